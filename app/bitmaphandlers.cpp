@@ -1,0 +1,9 @@
+#include "app/mainwindow.h"
+
+void MainWindow::GrSave_Click()
+{
+}
+
+void MainWindow::GrLoad_Click()
+{
+}

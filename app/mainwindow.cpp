@@ -1,0 +1,309 @@
+#include "app/mainwindow.h"
+
+#include "app/appicon.h"
+#include "graph/graphcanvas.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include "app/captionframe.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+
+QFont uiFont(const QString &family)
+{
+    QFont font(QFontDatabase::families().contains(family) ? family : QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QString indexed(const char *name, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+// Windows key codes, as the size fields' key handler expects them.
+int virtualKeyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    default:
+        return 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers mods)
+{
+    return (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0) | (mods & Qt::AltModifier ? 4 : 0);
+}
+
+} // namespace
+
+QString tagOf(const QObject *control)
+{
+    return control->property("tag").toString();
+}
+
+void setTag(QObject *control, const QString &tag)
+{
+    control->setProperty("tag", tag);
+}
+
+MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
+    : QMainWindow(parent), Dia(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>()), twips_(Twips::ofScreen())
+{
+    setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
+    setWindowIcon(appIcon());
+    setFont(uiFont(QStringLiteral("Verdana")));
+    buildMenu();
+    buildControls();
+    setTabOrder();
+
+    // Client area 8535 x 5775 twips below the menu bar.
+    resize(twips_.toPixelsX(8535), twips_.toPixelsY(5775) + menuBar()->sizeHint().height());
+    wireEvents();
+    Form_Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::place(QWidget *w, double left, double top, double width, double height)
+{
+    w->setGeometry(twips_.toPixelsX(left), twips_.toPixelsY(top), twips_.toPixelsX(width), twips_.toPixelsY(height));
+}
+
+void MainWindow::buildMenu()
+{
+    o_filem = menuBar()->addMenu(QStringLiteral("File:"));
+    o_filem->setObjectName(QStringLiteral("o_filem"));
+    const std::array<QString, 2> captions{QStringLiteral("Set"), QStringLiteral("copy it")};
+    for (int i = 0; i < 2; ++i) {
+        o_file[i] = o_filem->addAction(captions[i]);
+        o_file[i]->setObjectName(indexed("o_file", i));
+    }
+    datanz = menuBar()->addAction(QStringLiteral(" "));
+    datanz->setObjectName(QStringLiteral("datanz"));
+}
+
+void MainWindow::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    auto frame = [&](const char *name, const char *caption, double l, double t, double w, double h) {
+        auto *f = new CaptionFrame(QString::fromLatin1(caption), client);
+        f->setObjectName(QLatin1String(name));
+        place(f, l, t, w, h);
+        return f;
+    };
+    OffsetF = frame("OffsetF", "Offset:", 0, 0, 2895, 1455);
+    BufferF = frame("BufferF", "Buffer:", 3000, 0, 4455, 1455);
+    GraphF = frame("GraphF", "Graph:", 0, 1440, 8535, 4335);
+
+    auto button = [&](QWidget *parent, const QString &name, const char *caption, const char *tip, double l, double t, double w,
+                      double h) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), parent);
+        b->setObjectName(name);
+        b->setToolTip(QString::fromLatin1(tip));
+        place(b, l, t, w, h);
+        return b;
+    };
+
+    // Offset frame.
+    OffsetS = new QCheckBox(QStringLiteral("HEX"), OffsetF);
+    OffsetS->setObjectName(QStringLiteral("OffsetS"));
+    OffsetS->setChecked(true);
+    place(OffsetS, 720, 0, 735, 255);
+    OffsetJ[0] = button(OffsetF, indexed("OffsetJ", 0), "<<", "previous offset", 1800, 0, 495, 255);
+    OffsetJ[1] = button(OffsetF, indexed("OffsetJ", 1), ">>", "next offset", 2280, 0, 495, 255);
+    const std::array<const char *, 3> labels{"Start:", "End:", "Length:"};
+    const QFont optionFont = uiFont(QStringLiteral("MS Sans Serif"));
+    for (int i = 0; i < 3; ++i) {
+        const double top = 360 + 360 * i;
+        Des[i] = new QLabel(QString::fromLatin1(labels[i]), OffsetF);
+        Des[i]->setObjectName(indexed("Des", i));
+        place(Des[i], 120, top, 615, 255);
+        Offset[i] = new QLineEdit(QStringLiteral("0"), OffsetF);
+        Offset[i]->setObjectName(indexed("Offset", i));
+        place(Offset[i], 840, top, 1695, 285);
+        OFix[i] = new QRadioButton(OffsetF);
+        OFix[i]->setObjectName(indexed("OFix", i));
+        OFix[i]->setToolTip(QStringLiteral("fix this value"));
+        OFix[i]->setFont(optionFont);
+        place(OFix[i], 2520, top, 255, 255);
+    }
+    Offset[1]->setToolTip(QStringLiteral("without"));
+
+    // Buffer frame.
+    Buffer = new QPlainTextEdit(BufferF);
+    Buffer->setObjectName(QStringLiteral("Buffer"));
+    Buffer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Buffer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Buffer->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Buffer->setTabChangesFocus(true);
+    place(Buffer, 120, 240, 3855, 1095);
+    FileC[0] = button(BufferF, indexed("FileC", 0), "L", "load offset to buffer", 3960, 240, 375, 375);
+    FileC[1] = button(BufferF, indexed("FileC", 1), "S", "write buffer to offset", 3960, 600, 375, 375);
+    MakeBuffer = button(BufferF, QStringLiteral("MakeBuffer"), "<", "convert graph to hex", 3960, 960, 375, 375);
+
+    // Graph frame.
+    AutoHoleBuffer = new QCheckBox(QStringLiteral("Buffer2Graph"), GraphF);
+    AutoHoleBuffer->setObjectName(QStringLiteral("AutoHoleBuffer"));
+    AutoHoleBuffer->setToolTip(QStringLiteral("convert hex to graph"));
+    place(AutoHoleBuffer, 3120, 0, 1455, 255);
+    const std::array<const char *, 3> sizeTexts{"32", "16", "10"};
+    const std::array<const char *, 3> sizeTags{"96", "64", "30"};
+    const std::array<const char *, 3> sizeTips{"width", "height", "zoom"};
+    for (int i = 0; i < 3; ++i) {
+        GSize[i] = new QLineEdit(QString::fromLatin1(sizeTexts[i]), GraphF);
+        GSize[i]->setObjectName(indexed("GSize", i));
+        GSize[i]->setToolTip(QString::fromLatin1(sizeTips[i]));
+        setTag(GSize[i], QString::fromLatin1(sizeTags[i]));
+        place(GSize[i], 120, 360 + 360 * i, 375, 375);
+    }
+    GrSave = button(GraphF, QStringLiteral("GrSave"), "S", "save as bitmap", 120, 1440, 375, 435);
+    GrLoad = button(GraphF, QStringLiteral("GrLoad"), "L", "load from bitmap", 120, 1920, 375, 375);
+    Graf = new GraphCanvas(GraphF);
+    Graf->setObjectName(QStringLiteral("Graf"));
+    Graf->setFocusPolicy(Qt::TabFocus);
+    place(Graf, 720, 360, 2175, 1695);
+    // The picture box starts in a pixel scale; the size fields set their own.
+    Graf->setScaleWidth(Graf->width());
+    Graf->setScaleHeight(Graf->height());
+    setTag(Graf, QString());
+    setTag(Offset[0], QString());
+}
+
+void MainWindow::setTabOrder()
+{
+    // Focusable controls in the order of their tab positions.
+    const std::array<QWidget *, 20> order{OFix[2],   OFix[1], OFix[0],   Offset[0], Offset[1],      Offset[2],  OffsetS,
+                                          Buffer,    Graf,    GSize[0],  GSize[1],  GSize[2],       GrLoad,     GrSave,
+                                          FileC[0],  AutoHoleBuffer,     OffsetJ[0], OffsetJ[1], MakeBuffer, FileC[1]};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::wireEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        connect(Offset[i], &QLineEdit::textChanged, this, [this, i] { Offset_Change(i); });
+        Offset[i]->installEventFilter(this);
+        connect(OFix[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                OFix_Click(i);
+        });
+        connect(GSize[i], &QLineEdit::textChanged, this, [this, i] { GSize_Change(i); });
+        GSize[i]->installEventFilter(this);
+    }
+    connect(OffsetS, &QCheckBox::toggled, this, [this] { OffsetS_Click(); });
+    for (int i = 0; i < 2; ++i) {
+        connect(OffsetJ[i], &QPushButton::clicked, this, [this, i] { OffsetJ_Click(i); });
+        connect(FileC[i], &QPushButton::clicked, this, [this, i] { FileC_Click(i); });
+        connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
+    }
+    connect(Buffer, &QPlainTextEdit::textChanged, this, [this] { Buffer_Change(); });
+    connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
+    connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
+    connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
+    connect(GrLoad, &QPushButton::clicked, this, [this] { GrLoad_Click(); });
+    connect(Graf, &GraphCanvas::mouseDown, this, [this](int b, int s, double x, double y) { Graf_MouseDown(b, s, x, y); });
+    connect(Graf, &GraphCanvas::mouseMove, this, [this](int b, int s, double x, double y) { Graf_MouseMove(b, s, x, y); });
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    for (int i = 0; i < 3; ++i) {
+        if (watched == Offset[i]) {
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (!enter && key->text().isEmpty())
+                return false; // not a character key
+            int KeyAscii = enter ? 13 : key->text().at(0).unicode();
+            Offset_KeyPress(i, KeyAscii);
+            return KeyAscii == 0; // a code of 0 cancels the key
+        }
+        if (watched == GSize[i]) {
+            GSize_KeyDown(i, virtualKeyCode(key->key()), shiftState(key->modifiers()));
+            return false; // the field still handles the key as usual
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString MainWindow::bufferText() const
+{
+    // Raw text keeps every character as typed; only the paragraph breaks the
+    // editor stores are turned back into line feeds.
+    QString text = Buffer->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+void MainWindow::setBufferText(const QString &text)
+{
+    Buffer->setPlainText(text);
+}
+
+void MainWindow::centreOnScreen()
+{
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::Form_Load()
+{
+    WidthMargin = float(twips_.fromPixelsX(width()) - twips_.fromPixelsX(GraphF->width()));
+    HeightMargin = float(twips_.fromPixelsY(height()) - twips_.fromPixelsY(GraphF->height()));
+    OFix[2]->setChecked(true);
+    GSize[2]->setText(QStringLiteral("2"));
+    loaded_ = true;
+}
+
+void MainWindow::Form_Resize()
+{
+    // A size below zero cannot be given: the frame then keeps its last size.
+    const double width = twips_.fromPixelsX(this->width()) - WidthMargin;
+    if (width >= 0)
+        GraphF->resize(twips_.toPixelsX(width), GraphF->height());
+    const double height = twips_.fromPixelsY(this->height()) - HeightMargin;
+    if (height >= 0)
+        GraphF->resize(GraphF->width(), twips_.toPixelsY(height));
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (loaded_)
+        Form_Resize();
+}

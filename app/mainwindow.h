@@ -1,0 +1,127 @@
+#pragma once
+// The one window of the tool. Controls, window-level state and handlers keep
+// the names the rest of the team uses for them; handlers read their controls,
+// call named functions and write their controls.
+
+#include "app/twips.h"
+#include "app/userdialogs.h"
+#include "graph/cellgrid.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <optional>
+
+class GraphCanvas;
+class QAction;
+class QCheckBox;
+class CaptionFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The window uses the given dialogs, or Qt's own when none is given.
+    explicit MainWindow(std::shared_ptr<UserDialogs> dialogs = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The number in one offset field, read in the fields' current writing.
+    double OffsetA(int Index) const;
+
+    // Read access for other parts of the tool and for tests.
+    const CellGrid &pixelGrid() const { return PixelGrid; }
+    CellGrid &pixelGrid() { return PixelGrid; }
+    QString dumpPath() const { return DumpPath; }
+    std::optional<int> fixedField() const { return FixedField; }
+    const Twips &twips() const { return twips_; }
+    // The buffer text exactly as the box holds it (line breaks as '\n').
+    QString bufferText() const;
+    void setBufferText(const QString &text);
+    void centreOnScreen();
+
+    // Handlers, named after their control and event.
+    void Form_Load();
+    void Form_Resize();
+    void Offset_Change(int Index);
+    void Offset_KeyPress(int Index, int &KeyAscii);
+    void OFix_Click(int Index);
+    void OffsetS_Click();
+    void OffsetJ_Click(int Index);
+    void o_file_Click(int Index);
+    void FileC_Click(int Index);
+    void Buffer_Change();
+    void AutoHoleBuffer_Click();
+    void MakeBuffer_Click();
+    void GSize_Change(int Index);
+    void GSize_KeyDown(int Index, int KeyCode, int Shift);
+    void Graf_MouseDown(int Button, int Shift, double x, double Y);
+    void Graf_MouseMove(int Button, int Shift, double x, double Y);
+    void GrSave_Click();
+    void GrLoad_Click();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void wireEvents();
+    void setTabOrder();
+    void place(QWidget *w, double left, double top, double width, double height);
+
+    void RedrawGraph();
+    void BufferToGrid();
+    // The copy of the dump file through our own shell-copy layer.
+    void ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination);
+    // A modal "Fehler" box with the given reason, through the dialog seam.
+    void showFailure(const QString &reason);
+    void setFixedFieldLook(int Index, bool fixed);
+
+public:
+    // Controls, by the names in the layout.
+    CaptionFrame *OffsetF = nullptr;
+    CaptionFrame *BufferF = nullptr;
+    CaptionFrame *GraphF = nullptr;
+    QCheckBox *OffsetS = nullptr;
+    std::array<QPushButton *, 2> OffsetJ{};
+    std::array<QLabel *, 3> Des{};
+    std::array<QLineEdit *, 3> Offset{};
+    std::array<QRadioButton *, 3> OFix{};
+    QPlainTextEdit *Buffer = nullptr;
+    std::array<QPushButton *, 2> FileC{};
+    QPushButton *MakeBuffer = nullptr;
+    QCheckBox *AutoHoleBuffer = nullptr;
+    std::array<QLineEdit *, 3> GSize{};
+    QPushButton *GrSave = nullptr;
+    QPushButton *GrLoad = nullptr;
+    GraphCanvas *Graf = nullptr;
+    QMenu *o_filem = nullptr;
+    std::array<QAction *, 2> o_file{};
+    QAction *datanz = nullptr;
+
+private:
+    std::shared_ptr<UserDialogs> Dia;
+    Twips twips_;
+    bool loaded_ = false;
+
+    // Window-level state.
+    QString DumpPath;
+    std::optional<int> FixedField; // unset reads as 0
+    CellGrid PixelGrid;
+    float WidthMargin = 0;  // twips
+    float HeightMargin = 0; // twips
+    QString LastDumpName;
+    QString LastCopyName;
+    QString LastSaveBitmapName;
+    QString LastLoadBitmapName;
+};
+
+// The free tag text every control carries; the busy marks live there.
+QString tagOf(const QObject *control);
+void setTag(QObject *control, const QString &tag);

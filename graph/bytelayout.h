@@ -1,0 +1,19 @@
+#pragma once
+// Byte-to-pixel layout: byte k is column k mod W of the band of rows
+// 8*floor(k/W) .. +7; bit i (value 2^i) is the pixel i rows below the band top.
+
+#include "graph/cellgrid.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+// Rebuilds the whole grid from a buffer text. The band changes only when the
+// width text is exactly the decimal digits of the column count reached, so
+// "032" or " 32" never starts a second band. Reading stops as soon as no later
+// byte can land in the grid: the cost is bounded by the grid, not the text.
+void BufferToGrid(QStringView bufferText, QStringView widthText, CellGrid &grid);
+
+// Puts the grid's cells into the given bytes at width W and height H (as read
+// leniently from the size fields). Bits of rows at or below H are kept; bytes
+// whose band starts at or below H are unchanged. Returns as many bytes as given.
+QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const CellGrid &grid);
