@@ -1,0 +1,148 @@
+#include "graph/bytelayout.h"
+#include "text/buffertext.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <set>
+#include <utility>
+
+namespace {
+
+using Cells = std::set<std::pair<int, int>>;
+
+Cells setCells(const CellGrid &grid)
+{
+    Cells cells;
+    for (int x = 0; x < CellGrid::Size; ++x)
+        for (int y = 0; y < CellGrid::Size; ++y)
+            if (grid.at(x, y))
+                cells.insert({x, y});
+    return cells;
+}
+
+Cells column(int x, int fromRow, int toRow)
+{
+    Cells cells;
+    for (int y = fromRow; y <= toRow; ++y)
+        cells.insert({x, y});
+    return cells;
+}
+
+Cells operator+(Cells a, const Cells &b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+CellGrid decoded(const QString &text, const QString &width)
+{
+    CellGrid grid;
+    BufferToGrid(text, width, grid);
+    return grid;
+}
+
+} // namespace
+
+TEST(BufferToGrid, BytesFillBandsOfEightRowsLeastSignificantBitOnTop)
+{
+    EXPECT_EQ(setCells(decoded("0180FF", "2")), (Cells{{0, 0}, {1, 7}} + column(0, 8, 15)));
+}
+
+TEST(BufferToGrid, LoneLastCharacterIsAByteOfItsOwn)
+{
+    EXPECT_EQ(setCells(decoded("0F1", "2")), (column(0, 0, 3) + Cells{{1, 0}}));
+}
+
+TEST(BufferToGrid, BandsBelowRow100AreDropped)
+{
+    // 420 bytes at width 32: band 12 reaches rows 96..100 only, band 13 is gone.
+    const CellGrid grid = decoded(QString(840, QLatin1Char('F')), "32");
+    Cells expected;
+    for (int x = 0; x < 32; ++x)
+        expected = expected + column(x, 0, 100);
+    EXPECT_EQ(setCells(grid), expected);
+}
+
+TEST(BufferToGrid, WidthTextMustBeExactlyTheDigitsToStartABand)
+{
+    // Without a band change, bytes run along band 0 up to column 100.
+    for (const QString &width : {QStringLiteral("032"), QStringLiteral(" 32"), QStringLiteral("32.0"), QStringLiteral("12a"),
+                                QString()}) {
+        Cells expected;
+        for (int x = 0; x <= 100; ++x)
+            expected.insert({x, 0});
+        EXPECT_EQ(setCells(decoded(QStringLiteral("01").repeated(200), width)), expected) << width.toStdString();
+    }
+}
+
+TEST(BufferToGrid, WidthBeyondTheGridStillStartsTheNextBand)
+{
+    // Columns 101..199 have no cell, but byte 200 is column 0 of band 1.
+    QString text = QString(400, QLatin1Char('0'));
+    text += QStringLiteral("FF");
+    EXPECT_EQ(setCells(decoded(text, "200")), column(0, 8, 15));
+}
+
+TEST(BufferToGrid, RebuildsTheWholeGrid)
+{
+    CellGrid grid;
+    grid.set(50, 50, true);
+    BufferToGrid(QStringLiteral("01"), QStringLiteral("32"), grid);
+    EXPECT_EQ(setCells(grid), (Cells{{0, 0}}));
+}
+
+TEST(BufferToGrid, AnyCharacterTakesOnePosition)
+{
+    // The emoji and the letter after it form the first pair (not a hex start: 0),
+    // so "0F" is the second byte.
+    EXPECT_EQ(setCells(decoded(QStringLiteral("\U0001F600F0F"), "2")), column(1, 0, 3));
+    EXPECT_EQ(setCells(decoded(QStringLiteral("\u00e4F0F"), "2")), column(1, 0, 3));
+}
+
+TEST(GridToBytes, Cases)
+{
+    struct Case {
+        const char *name;
+        QByteArray old;
+        double W, H;
+        Cells set;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"partial band keeps its low rows' old bits", QByteArray::fromHex("FF00"), 1, 4, {{0, 0}}, QByteArray::fromHex("F100")},
+        {"second band partial, third below the graph", QByteArray::fromHex("0000FF"), 1, 12, column(0, 0, 7) + column(0, 8, 9),
+         QByteArray::fromHex("FF03FF")},
+        {"whole band takes all bits", QByteArray::fromHex("FF"), 1, 8, {{0, 3}}, QByteArray::fromHex("08")},
+        {"bytes fill columns before the next band", QByteArray::fromHex("000000"), 2, 16, {{1, 0}, {0, 15}},
+         QByteArray::fromHex("000180")},
+        {"no bytes", QByteArray(), 32, 16, {{0, 0}}, QByteArray()},
+        // A width that is not whole never starts a band; bytes past column 100
+        // have no cell and keep their bits.
+        {"fractional width", QByteArray(103, '\x00') + QByteArray::fromHex("AA"), 12.5, 8, {{100, 0}, {101, 0}},
+         QByteArray(100, '\x00') + QByteArray::fromHex("0100") + QByteArray::fromHex("00AA")},
+    };
+    for (const Case &c : cases) {
+        CellGrid grid;
+        for (const auto &[x, y] : c.set)
+            grid.set(x, y, true);
+        EXPECT_EQ(GridToBytes(c.old, c.W, c.H, grid).toHex(), c.expected.toHex()) << c.name;
+    }
+}
+
+TEST(ByteLayout, DecodeThenEncodeGivesTheWholeBandsBack)
+{
+    auto *random = QRandomGenerator::global();
+    for (int width : {1, 2, 7, 32, 96}) {
+        const int bands = std::min(12, 760 / width);
+        QByteArray bytes(width * bands, '\0');
+        for (char &b : bytes)
+            b = char(random->bounded(256));
+        CellGrid grid;
+        BufferToGrid(BytesToBufferText(bytes), QString::number(width), grid);
+        // Start from inverted bytes so that every bit must come from the grid.
+        QByteArray inverted = bytes;
+        for (char &b : inverted)
+            b = char(~b);
+        EXPECT_EQ(GridToBytes(inverted, width, bands * 8, grid).toHex(), bytes.toHex()) << "width " << width;
+    }
+}
