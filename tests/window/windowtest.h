@@ -30,10 +30,11 @@ public:
     FileDialogResult fileDialog(QWidget *, const FileDialogRequest &request) override
     {
         fileRequests.push_back(request);
-        if (fileAnswers.empty())
-            return {std::nullopt, QStringLiteral("cancelled")};
-        auto answer = fileAnswers.front();
-        fileAnswers.pop_front();
+        FileDialogResult answer{std::nullopt, QStringLiteral("cancelled")};
+        if (!fileAnswers.empty()) {
+            answer = std::move(fileAnswers.front());
+            fileAnswers.pop_front();
+        }
         return answer;
     }
 };

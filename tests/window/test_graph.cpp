@@ -1,0 +1,114 @@
+#include "windowtest.h"
+
+#include "app/captionframe.h"
+#include "graph/graphcanvas.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+
+namespace {
+
+class Graph : public WindowTest {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    QPlainTextEdit *buffer() const { return control<QPlainTextEdit>("Buffer"); }
+    QCheckBox *autoHole() const { return control<QCheckBox>("AutoHoleBuffer"); }
+    GraphCanvas *graf() const { return control<GraphCanvas>("Graf"); }
+    QLineEdit *size(int i) const { return control<QLineEdit>(QStringLiteral("GSize(%1)").arg(i)); }
+    QString bufferCaption() const { return control<CaptionFrame>("BufferF")->caption(); }
+
+    // The colour in the middle of a cell as the picture box shows it.
+    QColor shownColour(int x, int y) const
+    {
+        const QImage image = graf()->grab().toImage();
+        return image.pixelColor(graf()->cellRect(x, y).center());
+    }
+};
+
+} // namespace
+
+TEST_F(Graph, ByteCountFollowsEachKeystrokeInTheUsersLocale)
+{
+    struct Step {
+        QChar key;
+        const char *english;
+        const char *german;
+    };
+    const Step steps[] = {{u'A', "0.5", "0,5"}, {u'B', "1", "1"}, {u'C', "1.5", "1,5"}, {u' ', "2", "2"}};
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        window->setBufferText(QString());
+        EXPECT_EQ(bufferCaption(), "Buffer: ( 0 Bytes)");
+        for (const Step &step : steps) {
+            QTest::keyClick(buffer(), step.key.toLatin1());
+            const bool german = locale.language() == QLocale::German;
+            EXPECT_EQ(bufferCaption(), QStringLiteral("Buffer: ( %1 Bytes)").arg(german ? step.german : step.english));
+        }
+    }
+}
+
+TEST_F(Graph, TypedBytesAppearAtOnceWhileBuffer2GraphIsTicked)
+{
+    autoHole()->click();
+    QTest::keyClicks(buffer(), "0180");
+    EXPECT_TRUE(window->pixelGrid().at(0, 0));
+    EXPECT_TRUE(window->pixelGrid().at(1, 7));
+    EXPECT_EQ(graf()->look(0, 0), GraphCanvas::Look::Filled);
+    EXPECT_EQ(graf()->look(1, 7), GraphCanvas::Look::Filled);
+    EXPECT_EQ(graf()->look(1, 6), GraphCanvas::Look::Outline);
+
+    QTest::keyClick(buffer(), Qt::Key_Backspace);
+    EXPECT_FALSE(window->pixelGrid().at(1, 7)) << "the lone 8 reads 8: bit 3 only";
+    EXPECT_TRUE(window->pixelGrid().at(1, 3));
+}
+
+TEST_F(Graph, UntickedBoxLeavesTheGridAlone)
+{
+    window->pixelGrid().set(3, 3, true);
+    QTest::keyClicks(buffer(), "FF");
+    EXPECT_FALSE(window->pixelGrid().at(0, 0));
+    EXPECT_TRUE(window->pixelGrid().at(3, 3));
+    // Ticking it decodes and redraws; an empty buffer would give an all-clear grid.
+    autoHole()->click();
+    EXPECT_TRUE(window->pixelGrid().at(0, 7));
+    EXPECT_FALSE(window->pixelGrid().at(3, 3));
+}
+
+TEST_F(Graph, RedrawShowsSetCellsBlackAndClearCellsOutlined)
+{
+    window->pixelGrid().set(2, 1, true);
+    size(0)->setText("31"); // any size change redraws
+    const QColor background = graf()->palette().color(QPalette::Base);
+    EXPECT_EQ(shownColour(2, 1), QColor(Qt::black));
+    EXPECT_EQ(shownColour(3, 1), background);
+    const QImage image = graf()->grab().toImage();
+    const QRect clear = graf()->cellRect(3, 1);
+    EXPECT_EQ(image.pixelColor(clear.topLeft()), QColor(Qt::black)) << "outline";
+    EXPECT_EQ(image.pixelColor(clear.left(), clear.center().y()), QColor(Qt::black)) << "outline";
+    // Cells beyond the width are not drawn.
+    EXPECT_EQ(graf()->look(31, 0), GraphCanvas::Look::None);
+}
+
+TEST_F(Graph, AnyPastedTextReadsByPairsWithoutHanging)
+{
+    autoHole()->click();
+    // Letters, blanks, line breaks and non-ASCII characters, a megabyte at once.
+    const QString junk = QStringLiteral("1f\n \u00e4").repeated(1 << 19) + QStringLiteral("\U0001F600");
+    QElapsedTimer timer;
+    timer.start();
+    window->setBufferText(junk);
+    EXPECT_LT(timer.elapsed(), 10000);
+    // 5 characters per piece, the emoji one character.
+    const qsizetype characters = qsizetype(1 << 19) * 5 + 1;
+    EXPECT_EQ(bufferCaption(), QStringLiteral("Buffer: ( %1.5 Bytes)").arg(characters / 2));
+    // Pairs "1f", "\n ", "\u00e41", "f\n", " \u00e4" read 31, 0, 0, 15, 0.
+    EXPECT_TRUE(window->pixelGrid().at(0, 4));
+    EXPECT_FALSE(window->pixelGrid().at(0, 5));
+    EXPECT_FALSE(window->pixelGrid().at(1, 0));
+    EXPECT_TRUE(window->pixelGrid().at(3, 3));
+    EXPECT_FALSE(window->pixelGrid().at(4, 0));
+}
