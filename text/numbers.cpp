@@ -63,10 +63,11 @@ std::string compactAscii(QStringView text)
     return out;
 }
 
-// Digits of base 8 or 16 after "&O"/"&H". Up to `wrapDigits` significant
-// digits whose value fits in 32 bits give the 32-bit two's-complement value;
+// Digits of base 8 or 16 after "&O"/"&H". A value that fits in 32 bits (at
+// most 8 significant hex digits; at most 11 octal ones, not above
+// 37777777777) is taken as 32-bit two's complement, so FFFFFFF0 is -16;
 // anything longer gives the plain unsigned value, correctly rounded.
-double radixValue(const char *p, const char *end, int base, int wrapDigits)
+double radixValue(const char *p, const char *end, int base)
 {
     const int bitsPerDigit = base == 16 ? 4 : 3;
     while (p < end && *p == '0')
@@ -79,12 +80,10 @@ double radixValue(const char *p, const char *end, int base, int wrapDigits)
     int headBits = 0;
     bool sticky = false;
     std::int64_t droppedDigits = 0;
-    qsizetype significant = 0;
     for (; p < end; ++p) {
         const int d = digitValue(*p, base);
         if (d < 0)
             break;
-        ++significant;
         if (headBits + bitsPerDigit <= 60) {
             head = head * static_cast<unsigned>(base) + static_cast<unsigned>(d);
             headBits += bitsPerDigit;
@@ -96,7 +95,7 @@ double radixValue(const char *p, const char *end, int base, int wrapDigits)
         }
     }
 
-    if (significant <= wrapDigits && head <= 0xFFFFFFFFu)
+    if (droppedDigits == 0 && head <= 0xFFFFFFFFu)
         return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(head)));
 
     // With the sticky bit as the lowest bit a tie can only be a true tie.
@@ -209,9 +208,9 @@ double TextValue(QStringView text)
 
     if (s.size() >= 2 && s[0] == '&') {
         if (s[1] == 'H' || s[1] == 'h')
-            return radixValue(begin + 2, end, 16, 8);
+            return radixValue(begin + 2, end, 16);
         if (s[1] == 'O' || s[1] == 'o')
-            return radixValue(begin + 2, end, 8, 11);
+            return radixValue(begin + 2, end, 8);
     }
     return scanDecimal(begin, end).value;
 }

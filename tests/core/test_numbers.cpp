@@ -153,6 +153,8 @@ TEST(TextValue, OverflowIsClampedUnderflowGoesToZero)
         {"zero with huge exponent", u"0e99999999999"_s, 0.0},
         {"small mantissa cancels large exponent", u"0."_s + QString(500, u'0') + u"1e400"_s, 1e-101},
         {"large mantissa cancels small exponent", u"1"_s + QString(400, u'0') + u"e-400"_s, 1.0},
+        {"leading fraction zeros outweigh a large exponent", u"0."_s + QString(1000, u'0') + u"1e500"_s, 0.0},
+        {"many integer digits outweigh a small exponent", u"1"_s + QString(1000, u'0') + u"e-500"_s, kMax},
         {"smallest subnormal", u"4.9e-324"_s, std::numeric_limits<double>::denorm_min()},
     };
     for (const Case &c : cases) {
