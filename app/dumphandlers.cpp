@@ -1,26 +1,128 @@
 #include "app/mainwindow.h"
 
+#include "dump/dumpfile.h"
+#include "dump/filecopy.h"
+#include "dump/filedialogsettings.h"
+#include "text/buffertext.h"
+#include "text/numbers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressDialog>
+
+namespace {
+
+constexpr std::uint32_t DumpDialogFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES;
+static_assert(DumpDialogFlags == 2625542);
+const QString DumpFilter = QStringLiteral("Dump|*.fls");
+constexpr int FO_COPY = 2;
+
+const QString CopyTitle = QStringLiteral("Copy File");
+
+} // namespace
+
 void MainWindow::o_file_Click(int Index)
 {
-    Q_UNUSED(Index);
+    if (Index == 0) {
+        const FileDialogResult chosen = Dia->fileDialog(this, {LastDumpName, DumpDialogFlags, DumpFilter, FileDialogKind::Open});
+        if (!chosen.path)
+            return;
+        DumpPath = *chosen.path;
+        LastDumpName = *chosen.path;
+        // A menu caption takes '&' as a shortcut mark; the path shows as it is.
+        datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
+    } else if (Index == 1) {
+        const FileDialogResult chosen = Dia->fileDialog(this, {LastCopyName, DumpDialogFlags, DumpFilter, FileDialogKind::Save});
+        if (!chosen.path)
+            return;
+        // Later saves go to DumpPath: it names the copy only once the copy is there.
+        if (ShellFileOperation(this, FO_COPY, DumpPath, *chosen.path))
+            DumpPath = *chosen.path;
+        LastCopyName = *chosen.path;
+    }
 }
 
 void MainWindow::FileC_Click(int Index)
 {
-    Q_UNUSED(Index);
+    if (Index == 0) {
+        const TransferResult read = ReadDumpRange(DumpPath, OffsetA(0), OffsetA(2));
+        if (!read.ok) {
+            showFailure(read.failure);
+            return;
+        }
+        setBufferText(BytesToBufferText(read.bytes));
+        RedrawGraph();
+    } else if (Index == 1) {
+        const TransferResult written = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(bufferText()));
+        if (!written.ok)
+            showFailure(written.failure);
+    }
 }
 
 void MainWindow::OffsetJ_Click(int Index)
 {
-    Q_UNUSED(Index);
+    if (Index != 0 && Index != 1)
+        return;
+    const double s = OffsetA(0);
+    const double n = OffsetA(2);
+    const double start = Index == 0 ? s - n : s + n;
+    const double end = start + n;
+    const auto written = [this](double value) -> std::optional<QString> {
+        if (OffsetS->isChecked())
+            return HexText(value);
+        return DecimalText(value);
+    };
+
+    setTag(Offset[0], QStringLiteral("!"));
+    if (const std::optional<QString> text = written(start))
+        Offset[0]->setText(*text);
+    if (const std::optional<QString> text = written(end))
+        Offset[1]->setText(*text);
+    setTag(Offset[0], QString());
+    FileC_Click(0);
 }
 
-void MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination)
+bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination)
 {
-    Q_UNUSED(owner);
-    Q_UNUSED(operation);
-    Q_UNUSED(source);
-    Q_UNUSED(destination);
+    if (operation != FO_COPY)
+        return false;
+    const auto tell = [&](const QString &text) {
+        Dia->message(owner, {CopyTitle, text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+    };
+    if (source.isEmpty()) {
+        tell(QStringLiteral("Nothing was copied: no dump file has been chosen yet."));
+        return false;
+    }
+    if (SameFile(source, destination)) {
+        tell(QStringLiteral("Cannot copy \"%1\": the source and the destination are the same file.").arg(source));
+        return false;
+    }
+    const QFileInfo target(destination);
+    if (target.exists() && !target.isDir()) {
+        const MessageRequest question{CopyTitle,
+                                      QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?").arg(destination),
+                                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
+        if (Dia->message(owner, question) != QMessageBox::Yes)
+            return false;
+    }
+
+    // Shown only when the copy takes time.
+    QProgressDialog progress(QStringLiteral("Copying \"%1\"").arg(QFileInfo(source).fileName()), QStringLiteral("Cancel"), 0,
+                             1000, owner);
+    progress.setWindowTitle(CopyTitle);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const CopyOutcome outcome = CopyWholeFile(source, destination, [&progress](qint64 copied, qint64 total) {
+        progress.setValue(total > 0 ? int(copied * 1000 / total) : 1000);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+
+    if (outcome.status == CopyOutcome::Status::Failed)
+        tell(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(source, destination, outcome.failure));
+    return outcome.status == CopyOutcome::Status::Copied;
 }
 
 void MainWindow::showFailure(const QString &reason)

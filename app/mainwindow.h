@@ -64,6 +64,10 @@ public:
     void GrSave_Click();
     void GrLoad_Click();
 
+    // The one repaint of the graph: rebuilds the grid from the buffer first
+    // while "Buffer2Graph" is ticked.
+    void RedrawGraph();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,10 +79,10 @@ private:
     void setTabOrder();
     void place(QWidget *w, double left, double top, double width, double height);
 
-    void RedrawGraph();
     void BufferToGrid();
-    // The copy of the dump file through our own shell-copy layer.
-    void ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination);
+    // The copy of the dump file through our own shell-copy layer; true only
+    // when the destination now holds the copy.
+    bool ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination);
     // A modal "Fehler" box with the given reason, through the dialog seam.
     void showFailure(const QString &reason);
     void setFixedFieldLook(int Index, bool fixed);

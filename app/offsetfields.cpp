@@ -1,10 +1,18 @@
 #include "app/mainwindow.h"
 
-#include "text/numbers.h"
+#include "text/offsetrange.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPalette>
+#include <QRadioButton>
+
+namespace {
+
+// The busy mark lives in the tag of Offset(0); one mark for all three fields.
+const QString kBusy = QStringLiteral("!");
+
+} // namespace
 
 void MainWindow::setFixedFieldLook(int Index, bool fixed)
 {
@@ -28,21 +36,39 @@ double MainWindow::OffsetA(int Index) const
 {
     if (Index < 0 || Index > 2)
         return 0;
-    const QString text = Offset[Index]->text();
-    return OffsetS->isChecked() ? TextValue(QString(QStringLiteral("&H") + text)) : TextValue(text);
+    return OffsetValue(Offset[Index]->text(), OffsetS->isChecked());
 }
 
 void MainWindow::Offset_Change(int Index)
 {
-    Q_UNUSED(Index);
+    if (tagOf(Offset[0]) == kBusy)
+        return;
+    const std::optional<OffsetRecompute> plan = OffsetRecomputeFor(FixedField.value_or(0), Index);
+    if (!plan)
+        return;
+    setTag(Offset[0], kBusy);
+    const std::array<QString, 3> texts{Offset[0]->text(), Offset[1]->text(), Offset[2]->text()};
+    if (const std::optional<QString> text = RecomputedOffsetText(*plan, texts, OffsetS->isChecked()))
+        Offset[plan->target]->setText(*text);
+    setTag(Offset[0], QString());
 }
 
 void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
 {
-    Q_UNUSED(Index);
-    Q_UNUSED(KeyAscii);
+    if (KeyAscii != 13 || Index < 0 || Index > 2)
+        return;
+    KeyAscii = 0;
+    OFix[Index]->setChecked(true);
+    Offset[(Index + 1) % 3]->setFocus();
 }
 
 void MainWindow::OffsetS_Click()
 {
+    setTag(Offset[0], kBusy);
+    const bool hex = OffsetS->isChecked();
+    for (QLineEdit *field : Offset) {
+        if (const std::optional<QString> text = SwitchedOffsetText(field->text(), hex))
+            field->setText(*text);
+    }
+    setTag(Offset[0], QString());
 }

@@ -1,0 +1,135 @@
+// Timings of the paths a user feels: conversions of large buffers, decoding,
+// full and single-cell drawing, and a keystroke in a large buffer.
+
+#include "app/mainwindow.h"
+#include "graph/bytelayout.h"
+#include "graph/graphcanvas.h"
+#include "text/buffertext.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int MiB = 1 << 20;
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    QRandomGenerator generator(71);
+    for (char &b : bytes)
+        b = char(generator.bounded(256));
+    return bytes;
+}
+
+void BM_BytesToBufferText(benchmark::State &state)
+{
+    const QByteArray bytes = randomBytes(MiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BytesToBufferText(bytes));
+    state.SetBytesProcessed(state.iterations() * MiB);
+}
+BENCHMARK(BM_BytesToBufferText)->Unit(benchmark::kMillisecond);
+
+void BM_BufferTextToBytes(benchmark::State &state)
+{
+    const QString text = BytesToBufferText(randomBytes(MiB));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BufferTextToBytes(text));
+    state.SetBytesProcessed(state.iterations() * MiB);
+}
+BENCHMARK(BM_BufferTextToBytes)->Unit(benchmark::kMillisecond);
+
+void BM_BufferToGrid(benchmark::State &state)
+{
+    const QString text = BytesToBufferText(randomBytes(MiB));
+    CellGrid grid;
+    for (auto _ : state) {
+        BufferToGrid(text, QStringLiteral("96"), grid);
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_BufferToGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_GridToBytes768(benchmark::State &state)
+{
+    const QByteArray bytes = randomBytes(768);
+    CellGrid grid;
+    BufferToGrid(BytesToBufferText(randomBytes(768)), QStringLiteral("96"), grid);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GridToBytes(bytes, 96, 64, grid));
+}
+BENCHMARK(BM_GridToBytes768)->Unit(benchmark::kMicrosecond);
+
+// A shown window with a 96 x 64 graph at the given zoom.
+std::unique_ptr<MainWindow> graphWindow(const char *zoom)
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    window->GSize[0]->setText(QStringLiteral("96"));
+    window->GSize[1]->setText(QStringLiteral("64"));
+    window->GSize[2]->setText(QString::fromLatin1(zoom));
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// Grid to picture and the repaint of what is visible of it.
+void BM_RedrawGraph(benchmark::State &state)
+{
+    auto window = graphWindow(state.range(0) == 30 ? "30" : "2");
+    for (auto _ : state) {
+        window->RedrawGraph();
+        window->Graf->repaint();
+    }
+}
+BENCHMARK(BM_RedrawGraph)->Arg(2)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// One step of a drag with the left button: caption, grid, one cell repainted.
+void BM_MouseEditStep(benchmark::State &state)
+{
+    auto window = graphWindow("30");
+    int x = 0;
+    for (auto _ : state) {
+        window->Graf_MouseMove(1, 0, (x++ % 4) + 0.5, 0.5);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MouseEditStep)->Unit(benchmark::kMicrosecond);
+
+// One typed character and its undo in a buffer of the given size, with
+// "Buffer2Graph" ticked: text change, byte count, decode, repaint.
+void BM_KeystrokeInBuffer(benchmark::State &state)
+{
+    auto window = graphWindow("2");
+    window->AutoHoleBuffer->setChecked(true);
+    window->setBufferText(BytesToBufferText(randomBytes(int(state.range(0)))));
+    window->Buffer->setFocus();
+    window->Buffer->moveCursor(QTextCursor::Start);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QTest::keyClick(window->Buffer, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window->Buffer, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel("two keystrokes per iteration");
+}
+BENCHMARK(BM_KeystrokeInBuffer)->Arg(64 * 1024)->Arg(MiB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include "dump/dumpfile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+TransferResult failed(const QString &failure)
+{
+    return {false, {}, failure};
+}
+
+double roundHalfEven(double x)
+{
+    if (std::fabs(x - std::trunc(x)) == 0.5)
+        return 2.0 * std::round(x / 2.0);
+    return std::round(x);
+}
+
+std::optional<std::int64_t> toInt64(double x)
+{
+    // 2^63 itself is the first value out of range; NaN fails both tests.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(x >= -limit && x < limit))
+        return std::nullopt;
+    return static_cast<std::int64_t>(x);
+}
+
+// What the system says of a start that no file position can hold.
+int unrepresentableStart(double start)
+{
+    return start > 0 ? EOVERFLOW : EINVAL;
+}
+
+QString tooLargeToLoad()
+{
+    return QStringLiteral("The range is too large to load: at most %1 bytes (16 MiB) are loaded at once.")
+        .arg(MaxLoadLength);
+}
+
+int openDump(const QString &path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Returns the error of the close, 0 when none; data may only fail to reach
+// the disk here.
+int closeDump(int fd)
+{
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::optional<std::int64_t> RoundedStart(double start)
+{
+    if (!std::isfinite(start))
+        return std::nullopt;
+    const std::optional<std::int64_t> position = toInt64(roundHalfEven(start + 1.0));
+    if (!position || *position == std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return *position - 1;
+}
+
+std::optional<std::int64_t> RoundedLength(double length)
+{
+    if (!std::isfinite(length))
+        return std::nullopt;
+    return toInt64(roundHalfEven(length));
+}
+
+TransferResult ReadDumpRange(const QString &path, double start, double length)
+{
+    int fd = openDump(path, O_RDWR | O_CREAT);
+    if (fd < 0) {
+        const int refused = errno;
+        fd = openDump(path, O_RDONLY);
+        if (fd < 0)
+            return failed(systemText(refused));
+    }
+
+    TransferResult result;
+    const std::optional<std::int64_t> position = RoundedStart(start);
+    const std::optional<std::int64_t> count = RoundedLength(length);
+    if (!count)
+        result.failure = length > 0 ? tooLargeToLoad() : systemText(EINVAL);
+    else if (*count < 0)
+        result.failure = systemText(EINVAL);
+    else if (*count > MaxLoadLength)
+        result.failure = tooLargeToLoad();
+    else if (!position)
+        result.failure = systemText(unrepresentableStart(start));
+    else if (*position > kMaxPosition - *count)
+        result.failure = systemText(EOVERFLOW);
+    else {
+        result.bytes = QByteArray(*count, '\0');
+        std::int64_t done = 0;
+        // One call even for no bytes, so that the system judges the position.
+        for (;;) {
+            const ssize_t got = ::pread(fd, result.bytes.data() + done, std::size_t(*count - done), off_t(*position + done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                result.failure = systemText(errno);
+                break;
+            }
+            done += got;
+            if (got == 0 || done >= *count)
+                break; // at the end of the file the rest of the range stays 00
+        }
+    }
+
+    const int closeError = closeDump(fd);
+    if (result.failure.isEmpty() && closeError)
+        result.failure = systemText(closeError);
+    result.ok = result.failure.isEmpty();
+    if (!result.ok)
+        result.bytes.clear();
+    return result;
+}
+
+TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes)
+{
+    const int fd = openDump(path, O_RDWR | O_CREAT);
+    if (fd < 0)
+        return failed(systemText(errno));
+
+    TransferResult result;
+    const std::optional<std::int64_t> position = RoundedStart(start);
+    const std::int64_t size = bytes.size();
+    if (!position)
+        result.failure = systemText(unrepresentableStart(start));
+    else if (*position > kMaxPosition - size)
+        result.failure = systemText(EOVERFLOW);
+    else {
+        std::int64_t done = 0;
+        // One call even for no bytes, so that the system judges the position.
+        for (;;) {
+            const ssize_t put = ::pwrite(fd, bytes.constData() + done, std::size_t(size - done), off_t(*position + done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                result.failure = systemText(errno);
+                break;
+            }
+            done += put;
+            if (done >= size)
+                break;
+            if (put == 0) {
+                result.failure = systemText(EIO);
+                break;
+            }
+        }
+    }
+
+    const int closeError = closeDump(fd);
+    if (result.failure.isEmpty() && closeError)
+        result.failure = systemText(closeError);
+    result.ok = result.failure.isEmpty();
+    return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Moving bytes between a dump file and memory. Every call opens the file by
+// path and closes it before it returns, so no file stays open between events.
+// A failure comes back with the system's own description of it.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The largest range one load takes. Its buffer text is 32 Mi characters; the
+// 256 MiB that eight hexadecimal digits can ask for would exhaust memory or
+// freeze the window long before the text box showed it.
+inline constexpr std::int64_t MaxLoadLength = 16 * 1024 * 1024;
+
+struct TransferResult {
+    bool ok = false;
+    QByteArray bytes; // the bytes read (loads only)
+    QString failure;  // the system's description when !ok
+};
+
+// Zero-based offset from a start that may be fractional: Start + 1, the
+// one-based position, is rounded half to even. None when not a 64-bit value.
+std::optional<std::int64_t> RoundedStart(double start);
+// A length rounded half to even. None when not a 64-bit value.
+std::optional<std::int64_t> RoundedLength(double length);
+
+// Reads Length bytes from offset Start. The part of the range beyond the end
+// of the file reads as 00 bytes. A missing file is created empty; a file that
+// can only be read still loads.
+TransferResult ReadDumpRange(const QString &path, double start, double length);
+
+// Writes the bytes at offset Start over what is there; the file grows where
+// they pass its end. A missing file is created. No bytes write nothing.
+TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes);

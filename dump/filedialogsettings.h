@@ -1,0 +1,27 @@
+#pragma once
+// The flag set and filter text that the file dialogs' callers pass, in the
+// Windows dialogs' terms, turned into the settings of a Qt file dialog.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+
+inline constexpr std::uint32_t OFN_OVERWRITEPROMPT = 2;
+inline constexpr std::uint32_t OFN_HIDEREADONLY = 4;
+inline constexpr std::uint32_t OFN_FILEMUSTEXIST = 4096;
+inline constexpr std::uint32_t OFN_EXPLORER = 524288;
+inline constexpr std::uint32_t OFN_LONGNAMES = 2097152;
+
+struct FileDialogSettings {
+    bool save = false;
+    bool existingOnly = false;     // only names of existing files are accepted
+    bool confirmOverwrite = false; // ask before an existing file is replaced
+    QStringList nameFilters;       // Qt's form, "Dump (*.fls)"
+};
+
+// "Name|pattern|Name|pattern..." with patterns joined by ';' becomes one Qt
+// name filter per pair. A file-must-exist flag binds only an open dialog and
+// the overwrite prompt only a save dialog; the read-only box, explorer style
+// and long names have no Qt counterpart to set.
+FileDialogSettings ToFileDialogSettings(std::uint32_t flags, QStringView filter, bool saveDialog);

@@ -1,0 +1,36 @@
+#pragma once
+// The graph as a picture file: one pixel per cell, black for a set cell.
+// QtGui only; no window code.
+
+#include "graph/cellgrid.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// Cells (0, 0) .. (width - 1, height - 1) as a picture of width x height
+// pixels: colour value 0 for a set cell, the background for the rest. A null
+// image when either side is not positive.
+QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &background);
+
+// Writes the picture as a BMP file. Returns why it could not, empty on success.
+QString SaveBitmap(const QImage &image, const QString &path);
+
+struct PictureLoad {
+    QImage picture;  // the part of the picture that the grid holds; null when refused
+    QString failure; // the reason it was refused
+};
+
+// Reads any picture Qt can read and keeps its top left part of at most
+// CellGrid::Size x CellGrid::Size pixels. Refuses, with a reason, a file that
+// is no picture, an empty or incompletely stored one, and one too large to
+// read without allocating far more than the grid needs.
+PictureLoad LoadPicture(const QString &path);
+
+// Only an opaque pixel of colour value 0 is a set cell: a pixel with any
+// transparency would show the background through it.
+bool IsInk(QRgb pixel);
+
+// Sets or clears the cells under the picture's pixels; cells beyond its width
+// and height keep their values.
+void PictureToGrid(const QImage &picture, CellGrid &grid);

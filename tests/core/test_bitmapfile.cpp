@@ -1,0 +1,249 @@
+#include "graph/bitmapfile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <set>
+#include <utility>
+
+namespace {
+
+using Cells = std::set<std::pair<int, int>>;
+
+Cells setCells(const CellGrid &grid)
+{
+    Cells cells;
+    for (int x = 0; x < CellGrid::Size; ++x)
+        for (int y = 0; y < CellGrid::Size; ++y)
+            if (grid.at(x, y))
+                cells.insert({x, y});
+    return cells;
+}
+
+CellGrid gridOf(const Cells &cells)
+{
+    CellGrid grid;
+    for (const auto &[x, y] : cells)
+        grid.set(x, y, true);
+    return grid;
+}
+
+// A BMP file header and info header only, claiming the given size.
+QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel)
+{
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(54, b.data() + 2);
+    qToLittleEndian<quint32>(54, b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(width, b.data() + 18);
+    qToLittleEndian<qint32>(height, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(bitsPerPixel, b.data() + 28);
+    return b;
+}
+
+class BitmapFile : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QByteArray read(const QString &name) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(GridToImage, OnePixelPerCellBlackOnTheBackground)
+{
+    const QColor background(200, 220, 240);
+    // (40, 2) lies beyond every width below and must not show.
+    const CellGrid grid = gridOf({{0, 0}, {31, 15}, {5, 9}, {40, 2}, {100, 100}});
+    struct Case {
+        const char *name;
+        int width, height;
+    };
+    for (const Case c : {Case{"start-up size", 32, 16}, Case{"one cell", 1, 1}, Case{"whole grid", 101, 101}}) {
+        SCOPED_TRACE(c.name);
+        const QImage image = GridToImage(grid, c.width, c.height, background);
+        ASSERT_EQ(image.size(), QSize(c.width, c.height));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(image.pixel(x, y), grid.at(x, y) ? qRgb(0, 0, 0) : background.rgb()) << x << "," << y;
+    }
+    EXPECT_TRUE(GridToImage(grid, 0, 16, background).isNull());
+    EXPECT_TRUE(GridToImage(grid, 32, -1, background).isNull());
+}
+
+TEST(IsInk, OnlyOpaqueColourValueZero)
+{
+    struct Case {
+        const char *name;
+        QRgb pixel;
+        bool ink;
+    };
+    const Case cases[] = {
+        {"black", qRgb(0, 0, 0), true},
+        {"white", qRgb(255, 255, 255), false},
+        {"dark grey", qRgb(16, 16, 16), false},
+        {"one step of red", qRgb(1, 0, 0), false},
+        {"one step of blue", qRgb(0, 0, 1), false},
+        {"transparent black", qRgba(0, 0, 0, 0), false},
+        {"half transparent black", qRgba(0, 0, 0, 128), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsInk(c.pixel), c.ink) << c.name;
+}
+
+TEST_F(BitmapFile, SavedBitmapReadsBackToTheSameCells)
+{
+    const Cells cells{{0, 0}, {31, 0}, {0, 15}, {31, 15}, {7, 8}, {8, 7}};
+    const QString file = path("graph.bmp");
+    ASSERT_EQ(SaveBitmap(GridToImage(gridOf(cells), 32, 16, Qt::white), file), QString());
+    EXPECT_TRUE(read("graph.bmp").startsWith("BM")) << "a Windows bitmap";
+
+    const PictureLoad load = LoadPicture(file);
+    ASSERT_EQ(load.failure, QString());
+    EXPECT_EQ(load.picture.size(), QSize(32, 16));
+    CellGrid grid = gridOf({{50, 50}}); // outside the picture: kept
+    PictureToGrid(load.picture, grid);
+    Cells expected = cells;
+    expected.insert({50, 50});
+    EXPECT_EQ(setCells(grid), expected);
+}
+
+TEST_F(BitmapFile, ReadsPictureFormatsByTheirContent)
+{
+    // Each picture: black at (1, 2), white elsewhere, plus a pixel at (3, 0)
+    // that is black in colour but transparent where the format has alpha.
+    // Every file is named .bmp, so its content decides how it is read.
+    struct Case {
+        const char *name;
+        QImage::Format format;
+        const char *fileFormat;
+        bool transparentBlackIsInk; // false wherever the format keeps alpha
+    };
+    const Case cases[] = {
+        {"24-bit bitmap", QImage::Format_RGB32, "bmp", true},
+        {"1-bit bitmap", QImage::Format_Mono, "bmp", true},
+        {"palette bitmap", QImage::Format_Indexed8, "bmp", true},
+        {"png with alpha", QImage::Format_ARGB32, "png", false},
+        {"png without alpha", QImage::Format_RGB32, "png", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage source(6, 4, QImage::Format_ARGB32);
+        source.fill(Qt::white);
+        source.setPixel(1, 2, qRgb(0, 0, 0));
+        source.setPixel(3, 0, qRgba(0, 0, 0, 0));
+        const QImage image = source.convertToFormat(c.format, Qt::ThresholdDither | Qt::AvoidDither);
+        const QString file = path(QString::fromLatin1(c.name) + ".bmp");
+        ASSERT_TRUE(image.save(file, c.fileFormat));
+
+        const PictureLoad load = LoadPicture(file);
+        ASSERT_EQ(load.failure, QString());
+        CellGrid grid;
+        PictureToGrid(load.picture, grid);
+        Cells expected{{1, 2}};
+        if (c.transparentBlackIsInk)
+            expected.insert({3, 0});
+        EXPECT_EQ(setCells(grid), expected);
+    }
+}
+
+TEST_F(BitmapFile, KeepsThePartThatFitsTheGrid)
+{
+    QImage source(150, 120, QImage::Format_RGB32);
+    source.fill(Qt::white);
+    for (const auto &[x, y] : {std::pair{100, 100}, {0, 0}, {101, 5}, {5, 101}, {149, 119}})
+        source.setPixel(x, y, qRgb(0, 0, 0));
+    ASSERT_TRUE(source.save(path("wide.bmp")));
+
+    const PictureLoad load = LoadPicture(path("wide.bmp"));
+    ASSERT_EQ(load.failure, QString());
+    EXPECT_EQ(load.picture.size(), QSize(CellGrid::Size, CellGrid::Size));
+    CellGrid grid;
+    PictureToGrid(load.picture, grid);
+    EXPECT_EQ(setCells(grid), (Cells{{0, 0}, {100, 100}}));
+}
+
+TEST_F(BitmapFile, RefusesWhatIsNoCompletePicture)
+{
+    QImage source(32, 16, QImage::Format_RGB32);
+    source.fill(Qt::white);
+    ASSERT_TRUE(source.save(path("good.bmp")));
+    const QByteArray good = read("good.bmp");
+    // Garbage after the header, in place of the pixel data.
+    QByteArray scrambled = good;
+    scrambled.replace(14, 40, QByteArray(40, '\xA5'));
+
+    struct Case {
+        const char *name;
+        QString file;
+        const char *reasonPart; // what the reason must say, when it is ours
+    };
+    const Case cases[] = {
+        {"cut short in the pixel data", write("short.bmp", good.left(good.size() / 2)), "incomplete"},
+        {"cut short in the header", write("header.bmp", good.left(30)), ""},
+        {"damaged header", write("scrambled.bmp", scrambled), ""},
+        {"not a picture", write("text.bmp", "just some words\n"), ""},
+        {"empty file", write("empty.bmp", {}), ""},
+        {"0 x 0 picture", write("zero.bmp", bmpHeader(0, 0, 24)), ""},
+        {"header claims 16000 x 16000", write("big.bmp", bmpHeader(16000, 16000, 24)), "too large"},
+        {"header claims 60000 x 60000", write("huge.bmp", bmpHeader(60000, 60000, 24)), ""},
+        {"a folder", dir.path(), ""},
+        {"a vanished path", path("gone/none.bmp"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const PictureLoad load = LoadPicture(c.file);
+        EXPECT_LT(clock.elapsed(), 2000) << "refused at once";
+        EXPECT_TRUE(load.picture.isNull());
+        EXPECT_FALSE(load.failure.isEmpty());
+        EXPECT_TRUE(load.failure.contains(QLatin1String(c.reasonPart))) << load.failure.toStdString();
+    }
+}
+
+TEST_F(BitmapFile, SaveNamesWhyAFileCannotBeWritten)
+{
+    const QImage image = GridToImage(CellGrid(), 4, 4, Qt::white);
+    struct Case {
+        const char *name;
+        QString file;
+    };
+    const Case cases[] = {
+        {"a folder", dir.path()},
+        {"in a vanished folder", path("gone/out.bmp")},
+    };
+    for (const Case &c : cases)
+        EXPECT_FALSE(SaveBitmap(image, c.file).isEmpty()) << c.name;
+    EXPECT_FALSE(SaveBitmap(QImage(), path("nothing.bmp")).isEmpty());
+    EXPECT_FALSE(QFile::exists(path("nothing.bmp")));
+}
+
+TEST_F(BitmapFile, SaveReplacesAnExistingFile)
+{
+    write("old.bmp", QByteArray(5000, 'x'));
+    ASSERT_EQ(SaveBitmap(GridToImage(gridOf({{1, 1}}), 3, 2, Qt::white), path("old.bmp")), QString());
+    const QImage back(path("old.bmp"));
+    EXPECT_EQ(back.size(), QSize(3, 2));
+    EXPECT_EQ(back.pixel(1, 1), qRgb(0, 0, 0));
+}
