@@ -166,7 +166,7 @@ TEST_F(CopyTest, CopyThatFailsMidwayLeavesNoTruncatedDestination)
             store(at("b.fls"), *existing);
         CopyOutcome outcome;
         {
-            const FileSizeLimit limit(1536 * 1024);
+            const FileSizeLimit limit(2560 * 1024); // inside the last step of the copy
             outcome = CopyWholeFile(at("a.fls"), at("b.fls"));
         }
         EXPECT_EQ(outcome.status, CopyOutcome::Status::Failed);
