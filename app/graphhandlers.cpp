@@ -1,3 +1,4 @@
+#include "app/bufferedit.h"
 #include "app/captionframe.h"
 #include "app/mainwindow.h"
 #include "graph/bytelayout.h"
@@ -10,8 +11,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 #include <algorithm>
 #include <cmath>
 
@@ -143,13 +142,10 @@ void MainWindow::MakeBuffer_Click()
     setBufferText(BytesToBufferText(GridToBytes(oldBytes, W, H, PixelGrid)));
 
     if (n > covered) {
-        const qsizetype length = Buffer->document()->characterCount() - 1;
+        const qsizetype length = Buffer->length();
         const qsizetype from = std::clamp<qsizetype>(qsizetype(2 * covered), 0, length);
         const qsizetype to = std::clamp<qsizetype>(qsizetype(2 * n), from, length);
         Buffer->setFocus();
-        QTextCursor cursor = Buffer->textCursor();
-        cursor.setPosition(int(from));
-        cursor.setPosition(int(to), QTextCursor::KeepAnchor);
-        Buffer->setTextCursor(cursor);
+        Buffer->setSelection(from, to - from);
     }
 }

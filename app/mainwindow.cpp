@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "app/bufferedit.h"
 #include "graph/graphcanvas.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
@@ -159,12 +159,9 @@ void MainWindow::buildControls()
     Offset[1]->setToolTip(QStringLiteral("without"));
 
     // Buffer frame.
-    Buffer = new QPlainTextEdit(BufferF);
+    // Our own box: a megabyte of pairs on one line stays fast to edit.
+    Buffer = new BufferEdit(BufferF);
     Buffer->setObjectName(QStringLiteral("Buffer"));
-    Buffer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Buffer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Buffer->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Buffer->setTabChangesFocus(true);
     place(Buffer, 120, 240, 3855, 1095);
     FileC[0] = button(BufferF, indexed("FileC", 0), "L", "load offset to buffer", 3960, 240, 375, 375);
     FileC[1] = button(BufferF, indexed("FileC", 1), "S", "write buffer to offset", 3960, 600, 375, 375);
@@ -226,7 +223,7 @@ void MainWindow::wireEvents()
         connect(FileC[i], &QPushButton::clicked, this, [this, i] { FileC_Click(i); });
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
-    connect(Buffer, &QPlainTextEdit::textChanged, this, [this] { Buffer_Change(); });
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
@@ -259,17 +256,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 QString MainWindow::bufferText() const
 {
-    // Raw text keeps every character as typed; only the paragraph breaks the
-    // editor stores are turned back into line feeds.
-    QString text = Buffer->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return text;
+    return Buffer->text();
 }
 
 void MainWindow::setBufferText(const QString &text)
 {
-    Buffer->setPlainText(text);
+    Buffer->setText(text);
 }
 
 void MainWindow::centreOnScreen()

@@ -15,11 +15,11 @@
 class GraphCanvas;
 class QAction;
 class QCheckBox;
+class BufferEdit;
 class CaptionFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -97,7 +97,7 @@ public:
     std::array<QLabel *, 3> Des{};
     std::array<QLineEdit *, 3> Offset{};
     std::array<QRadioButton *, 3> OFix{};
-    QPlainTextEdit *Buffer = nullptr;
+    BufferEdit *Buffer = nullptr;
     std::array<QPushButton *, 2> FileC{};
     QPushButton *MakeBuffer = nullptr;
     QCheckBox *AutoHoleBuffer = nullptr;

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "app/bufferedit.h"
 #include <QRandomGenerator>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -110,7 +110,7 @@ void BM_KeystrokeInBuffer(benchmark::State &state)
     window->AutoHoleBuffer->setChecked(true);
     window->setBufferText(BytesToBufferText(randomBytes(int(state.range(0)))));
     window->Buffer->setFocus();
-    window->Buffer->moveCursor(QTextCursor::Start);
+    window->Buffer->setCursorPosition(0);
     QCoreApplication::processEvents();
     for (auto _ : state) {
         QTest::keyClick(window->Buffer, Qt::Key_A);

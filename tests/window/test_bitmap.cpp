@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "app/bufferedit.h"
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -256,7 +256,7 @@ TEST_F(Bitmap, SmallImportKeepsTheCellsOutsideIt)
 
 TEST_F(Bitmap, ImportUnticksBuffer2GraphAndLeavesTheBuffer)
 {
-    QTest::keyClicks(control<QPlainTextEdit>("Buffer"), "FF");
+    QTest::keyClicks(control<BufferEdit>("Buffer"), "FF");
     QTest::keyClick(autoHole(), Qt::Key_Space);
     ASSERT_TRUE(window->pixelGrid().at(0, 0));
 
@@ -271,7 +271,7 @@ TEST_F(Bitmap, ImportUnticksBuffer2GraphAndLeavesTheBuffer)
 
 TEST_F(Bitmap, ExportWithBuffer2GraphTickedWritesTheEditsThenShowsTheBuffer)
 {
-    QTest::keyClicks(control<QPlainTextEdit>("Buffer"), "01");
+    QTest::keyClicks(control<BufferEdit>("Buffer"), "01");
     QTest::keyClick(autoHole(), Qt::Key_Space);
     QTest::mouseClick(graf(), Qt::LeftButton, {}, graf()->cellRect(5, 5).center());
     ASSERT_TRUE(window->pixelGrid().at(5, 5));
@@ -290,7 +290,7 @@ TEST_F(Bitmap, ExportWithBuffer2GraphTickedWritesTheEditsThenShowsTheBuffer)
 
 TEST_F(Bitmap, BadPictureGetsTheFailureBoxAndChangesNothingElse)
 {
-    QTest::keyClicks(control<QPlainTextEdit>("Buffer"), "0F");
+    QTest::keyClicks(control<BufferEdit>("Buffer"), "0F");
     QTest::keyClick(autoHole(), Qt::Key_Space);
     const CellGrid grid = window->pixelGrid();
     const QSize shown = graf()->size();

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
+#include "app/bufferedit.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ class Graph : public WindowTest {
 protected:
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    QPlainTextEdit *buffer() const { return control<QPlainTextEdit>("Buffer"); }
+    BufferEdit *buffer() const { return control<BufferEdit>("Buffer"); }
     QCheckBox *autoHole() const { return control<QCheckBox>("AutoHoleBuffer"); }
     GraphCanvas *graf() const { return control<GraphCanvas>("Graf"); }
     QLineEdit *size(int i) const { return control<QLineEdit>(QStringLiteral("GSize(%1)").arg(i)); }
@@ -33,6 +33,7 @@ protected:
 
 TEST_F(Graph, ByteCountFollowsEachKeystrokeInTheUsersLocale)
 {
+    EXPECT_EQ(bufferCaption(), "Buffer:") << "until the text first changes";
     struct Step {
         QChar key;
         const char *english;
@@ -41,13 +42,14 @@ TEST_F(Graph, ByteCountFollowsEachKeystrokeInTheUsersLocale)
     const Step steps[] = {{u'A', "0.5", "0,5"}, {u'B', "1", "1"}, {u'C', "1.5", "1,5"}, {u' ', "2", "2"}};
     for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(locale);
-        window->setBufferText(QString());
-        EXPECT_EQ(bufferCaption(), "Buffer: ( 0 Bytes)");
         for (const Step &step : steps) {
             QTest::keyClick(buffer(), step.key.toLatin1());
             const bool german = locale.language() == QLocale::German;
             EXPECT_EQ(bufferCaption(), QStringLiteral("Buffer: ( %1 Bytes)").arg(german ? step.german : step.english));
         }
+        QTest::keyClick(buffer(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(buffer(), Qt::Key_Backspace);
+        EXPECT_EQ(bufferCaption(), "Buffer: ( 0 Bytes)");
     }
 }
 

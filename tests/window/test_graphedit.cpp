@@ -6,14 +6,13 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include "app/bufferedit.h"
 
 namespace {
 
 class GraphEdit : public WindowTest {
 protected:
-    QPlainTextEdit *buffer() const { return control<QPlainTextEdit>("Buffer"); }
+    BufferEdit *buffer() const { return control<BufferEdit>("Buffer"); }
     GraphCanvas *graf() const { return control<GraphCanvas>("Graf"); }
     QLineEdit *size(int i) const { return control<QLineEdit>(QStringLiteral("GSize(%1)").arg(i)); }
     QString graphCaption() const { return control<CaptionFrame>("GraphF")->caption(); }
@@ -205,14 +204,13 @@ TEST_F(GraphEdit, EncodingPutsTheGridIntoTheBuffer)
         QTest::mouseClick(control<QWidget>("MakeBuffer"), Qt::LeftButton);
         EXPECT_EQ(window->bufferText(), c.after);
         EXPECT_TRUE(dialogs->messages.empty());
-        const QTextCursor cursor = buffer()->textCursor();
         if (c.selectFrom < 0) {
-            EXPECT_FALSE(cursor.hasSelection());
+            EXPECT_FALSE(buffer()->hasSelection());
         } else {
-            EXPECT_EQ(cursor.selectionStart(), c.selectFrom);
-            EXPECT_EQ(cursor.selectionEnd(), c.selectTo);
+            EXPECT_EQ(buffer()->selectionStart(), c.selectFrom);
+            EXPECT_EQ(buffer()->selectionEnd(), c.selectTo);
         }
-        buffer()->setTextCursor(QTextCursor(buffer()->document()));
+        buffer()->setCursorPosition(0);
     }
 }
 
@@ -245,7 +243,7 @@ TEST_F(GraphEdit, TooFewBytesAskFirst)
     QTest::mouseClick(control<QWidget>("MakeBuffer"), Qt::LeftButton);
     EXPECT_EQ(window->bufferText(), "01000000000000000080");
     EXPECT_FALSE(autoHole->isChecked());
-    EXPECT_FALSE(buffer()->textCursor().hasSelection());
+    EXPECT_FALSE(buffer()->hasSelection());
     EXPECT_EQ(control<CaptionFrame>("BufferF")->caption(), "Buffer: ( 10 Bytes)");
 }
 

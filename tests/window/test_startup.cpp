@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include "app/bufferedit.h"
 #include <QRadioButton>
 
 namespace {
@@ -25,8 +25,8 @@ QString captionOf(QWidget *w)
         return label->text();
     if (auto *edit = qobject_cast<QLineEdit *>(w))
         return edit->text();
-    if (auto *text = qobject_cast<QPlainTextEdit *>(w))
-        return text->toPlainText();
+    if (auto *text = qobject_cast<BufferEdit *>(w))
+        return text->text();
     return {};
 }
 

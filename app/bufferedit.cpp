@@ -1,0 +1,1081 @@
+#include "app/bufferedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+// Space between the frame and the text, on every side.
+constexpr int Margin = 3;
+
+const char16_t *units(const QString &text)
+{
+    return reinterpret_cast<const char16_t *>(text.constData());
+}
+
+bool hasSurrogates(const char16_t *p, qsizetype n)
+{
+    // No early exit, so the compiler can check many units at a time.
+    bool any = false;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= (p[i] & 0xF800) == 0xD800;
+    return any;
+}
+
+qsizetype nextSurrogate(const char16_t *p, qsizetype from, qsizetype end)
+{
+    constexpr qsizetype Block = 64;
+    while (end - from >= Block && !hasSurrogates(p + from, Block))
+        from += Block;
+    while (from < end && (p[from] & 0xF800) != 0xD800)
+        ++from;
+    return from;
+}
+
+using Offsets = std::vector<qsizetype>;
+
+// Appends where the surrogate pairs wholly inside [from, to) start, counted
+// from base.
+void findPairs(const char16_t *p, qsizetype from, qsizetype to, qsizetype base, Offsets &out)
+{
+    for (qsizetype i = nextSurrogate(p, from, to); i < to; i = nextSurrogate(p, i, to)) {
+        if (i + 1 < to && QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
+            out.push_back(i - base);
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool isPrintable(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (!QChar::isPrint(c))
+            return false;
+    return !text.isEmpty();
+}
+
+qsizetype clampedSum(qsizetype a, qsizetype b, qsizetype high)
+{
+    if (b > 0 && a > std::numeric_limits<qsizetype>::max() - b)
+        return high;
+    if (b < 0 && a < std::numeric_limits<qsizetype>::min() - b)
+        return 0;
+    return std::clamp<qsizetype>(a + b, 0, high);
+}
+
+struct KeyMove {
+    QKeySequence::StandardKey key;
+    int move;
+    bool select;
+};
+
+bool isOwnShortcut(QKeyEvent *event)
+{
+    static const QKeySequence::StandardKey keys[] = {
+        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+        QKeySequence::SelectAll, QKeySequence::Delete, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord, QKeySequence::MoveToNextLine, QKeySequence::MoveToPreviousLine,
+        QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument, QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage,
+        QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord, QKeySequence::SelectNextLine, QKeySequence::SelectPreviousLine,
+        QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument, QKeySequence::SelectNextPage, QKeySequence::SelectPreviousPage,
+        QKeySequence::InsertParagraphSeparator, QKeySequence::InsertLineSeparator};
+    for (const auto key : keys)
+        if (event->matches(key))
+            return true;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return (mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier)) && isPrintable(event->text());
+}
+
+} // namespace
+
+BufferEdit::BufferEdit(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+    updateMetrics();
+    perLine_ = std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
+    rebuildLayout();
+    updateScrollBar();
+}
+
+BufferEdit::~BufferEdit() = default;
+
+// ---------------------------------------------------------------- layout
+
+void BufferEdit::updateMetrics()
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont own = font();
+    if (own.pointSizeF() > 0)
+        fixed.setPointSizeF(own.pointSizeF());
+    else if (own.pixelSize() > 0)
+        fixed.setPixelSize(own.pixelSize());
+    fixed.setKerning(false);
+    textFont_ = fixed;
+    const QFontMetricsF metrics(textFont_, viewport());
+    cellWidth_ = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    const QFontMetrics whole(textFont_, viewport());
+    lineHeight_ = std::max(1, whole.lineSpacing());
+    ascent_ = whole.ascent();
+}
+
+void BufferEdit::rebuildLayout()
+{
+    paragraphs_.clear();
+    // Room for more lines, so that the first new ones do not move them all.
+    const auto paragraphs = std::size_t(text_.count(u'\n')) + 1;
+    paragraphs_.reserve(paragraphs + paragraphs / 8 + 16);
+    const char16_t *t = units(text_);
+    qsizetype start = 0;
+    qsizetype line = 0;
+    for (;;) {
+        const qsizetype newline = text_.indexOf(u'\n', start);
+        const qsizetype end = newline < 0 ? text_.size() : newline;
+        Paragraph p;
+        p.start = start;
+        p.firstLine = line;
+        Offsets pairs;
+        findPairs(t, start, end, start, pairs);
+        if (!pairs.empty())
+            p.pairs = std::make_unique<Offsets>(std::move(pairs));
+        line += countLines(p, end);
+        paragraphs_.push_back(std::move(p));
+        if (newline < 0)
+            break;
+        start = newline + 1;
+    }
+    lineCount_ = line;
+}
+
+void BufferEdit::relayoutLines()
+{
+    qsizetype line = 0;
+    for (std::size_t k = 0; k < paragraphs_.size(); ++k) {
+        paragraphs_[k].firstLine = line;
+        line += countLines(paragraphs_[k], paragraphEnd(k));
+    }
+    lineCount_ = line;
+}
+
+void BufferEdit::updateLayoutAfter(qsizetype position, qsizetype removed, const QString &inserted)
+{
+    // Only the paragraphs the change touched are laid out anew: of the text
+    // around the change only a unit on either side is read again, and the
+    // paragraphs after it only move.
+    const qsizetype delta = inserted.size() - removed;
+    const std::size_t a = paragraphAt(position);
+    const std::size_t b = paragraphAt(position + removed);
+    const bool later = b + 1 < paragraphs_.size();
+    const qsizetype oldLinesEnd = later ? paragraphs_[b + 1].firstLine : lineCount_;
+    const qsizetype regionEnd = later ? paragraphs_[b + 1].start - 1 + delta : text_.size();
+    const qsizetype insertedEnd = position + inserted.size();
+    const qsizetype headLength = position - paragraphs_[a].start;
+    const qsizetype tailFrom = position + removed - paragraphs_[b].start;
+    const Offsets *headPairs = paragraphs_[a].pairs.get();
+    const Offsets *tailPairs = paragraphs_[b].pairs.get();
+    const char16_t *t = units(text_);
+
+    std::vector<Paragraph> fresh;
+    qsizetype start = paragraphs_[a].start;
+    qsizetype line = paragraphs_[a].firstLine;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype newline = inserted.indexOf(u'\n', from);
+        const bool first = fresh.empty();
+        const bool last = newline < 0;
+        const qsizetype end = last ? regionEnd : position + newline;
+        Offsets pairs;
+        if (first && headPairs) {
+            for (const qsizetype offset : *headPairs) {
+                if (offset + 2 > headLength)
+                    break;
+                pairs.push_back(offset);
+            }
+        }
+        // The inserted units, and one more on either side: a pair may have
+        // formed across either edge of the change.
+        findPairs(t, first ? std::max(start, position - 1) : start, last ? std::min(end, insertedEnd + 1) : end, start,
+                  pairs);
+        if (last && tailPairs) {
+            for (const qsizetype offset : *tailPairs)
+                if (offset >= tailFrom)
+                    pairs.push_back(offset - tailFrom + insertedEnd - start);
+        }
+        Paragraph p;
+        p.start = start;
+        p.firstLine = line;
+        if (!pairs.empty())
+            p.pairs = std::make_unique<Offsets>(std::move(pairs));
+        line += countLines(p, end);
+        fresh.push_back(std::move(p));
+        if (last)
+            break;
+        start = position + newline + 1;
+        from = newline + 1;
+    }
+
+    const auto first = paragraphs_.begin() + qsizetype(a);
+    const std::size_t old = b - a + 1;
+    const std::size_t common = std::min(old, fresh.size());
+    std::move(fresh.begin(), fresh.begin() + qsizetype(common), first);
+    if (fresh.size() > old)
+        paragraphs_.insert(first + qsizetype(old), std::make_move_iterator(fresh.begin() + qsizetype(old)),
+                           std::make_move_iterator(fresh.end()));
+    else if (fresh.size() < old)
+        paragraphs_.erase(first + qsizetype(common), first + qsizetype(old));
+
+    const qsizetype lineDelta = line - oldLinesEnd;
+    if (delta != 0 || lineDelta != 0) {
+        for (std::size_t k = a + fresh.size(); k < paragraphs_.size(); ++k) {
+            paragraphs_[k].start += delta;
+            paragraphs_[k].firstLine += lineDelta;
+        }
+    }
+    lineCount_ += lineDelta;
+}
+
+qsizetype BufferEdit::paragraphEnd(std::size_t k) const
+{
+    return k + 1 < paragraphs_.size() ? paragraphs_[k + 1].start - 1 : text_.size();
+}
+
+qsizetype BufferEdit::paragraphLines(std::size_t k) const
+{
+    return (k + 1 < paragraphs_.size() ? paragraphs_[k + 1].firstLine : lineCount_) - paragraphs_[k].firstLine;
+}
+
+qsizetype BufferEdit::countLines(const Paragraph &paragraph, qsizetype end) const
+{
+    const qsizetype cells = end - paragraph.start - (paragraph.pairs ? qsizetype(paragraph.pairs->size()) : 0);
+    return cells == 0 ? 1 : (cells + perLine_ - 1) / perLine_;
+}
+
+qsizetype BufferEdit::lineStartOffset(const Paragraph &paragraph, qsizetype line) const
+{
+    // Line j starts at cell j * perLine_; each pair before that cell adds a unit.
+    const qsizetype cell = line * perLine_;
+    if (!paragraph.pairs)
+        return cell;
+    const Offsets &pairs = *paragraph.pairs;
+    std::size_t low = 0;
+    std::size_t high = pairs.size();
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (pairs[mid] - qsizetype(mid) < cell)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return cell + qsizetype(low);
+}
+
+std::size_t BufferEdit::paragraphAt(qsizetype position) const
+{
+    const auto after = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), position,
+                                        [](qsizetype p, const Paragraph &paragraph) { return p < paragraph.start; });
+    return std::size_t(after - paragraphs_.begin()) - 1;
+}
+
+BufferEdit::Line BufferEdit::lineAt(qsizetype line) const
+{
+    line = std::clamp<qsizetype>(line, 0, lineCount_ - 1);
+    const auto after = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), line,
+                                        [](qsizetype l, const Paragraph &paragraph) { return l < paragraph.firstLine; });
+    const std::size_t k = std::size_t(after - paragraphs_.begin()) - 1;
+    const Paragraph &p = paragraphs_[k];
+    const qsizetype j = line - p.firstLine;
+    Line result;
+    result.start = p.start + lineStartOffset(p, j);
+    result.wrapped = j + 1 < paragraphLines(k);
+    result.end = result.wrapped ? p.start + lineStartOffset(p, j + 1) : paragraphEnd(k);
+    return result;
+}
+
+qsizetype BufferEdit::lineOf(qsizetype position, bool atLineEnd) const
+{
+    const std::size_t k = paragraphAt(position);
+    const Paragraph &p = paragraphs_[k];
+    const qsizetype offset = position - p.start;
+    const qsizetype pairsBefore
+        = p.pairs ? std::lower_bound(p.pairs->begin(), p.pairs->end(), offset) - p.pairs->begin() : 0;
+    const qsizetype cell = offset - pairsBefore;
+    qsizetype j = std::min(cell / perLine_, paragraphLines(k) - 1);
+    if (atLineEnd && j > 0 && cell == j * perLine_)
+        --j;
+    return p.firstLine + j;
+}
+
+qsizetype BufferEdit::cellsBetween(qsizetype from, qsizetype to) const
+{
+    const char16_t *t = units(text_);
+    qsizetype cells = 0;
+    for (qsizetype i = from; i < to; ++cells)
+        i += (i + 1 < to && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
+    return cells;
+}
+
+qsizetype BufferEdit::positionInLine(const Line &line, qsizetype cells) const
+{
+    const char16_t *t = units(text_);
+    qsizetype i = line.start;
+    for (; cells > 0 && i < line.end; --cells)
+        i += (i + 1 < line.end && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
+    return i;
+}
+
+int BufferEdit::visibleLines() const
+{
+    return std::max(1, (viewport()->height() - 2 * Margin) / lineHeight_);
+}
+
+int BufferEdit::firstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+void BufferEdit::updateScrollBar()
+{
+    const qsizetype top = std::max<qsizetype>(0, lineCount_ - visibleLines());
+    verticalScrollBar()->setPageStep(visibleLines());
+    verticalScrollBar()->setRange(0, int(std::min<qsizetype>(top, std::numeric_limits<int>::max())));
+}
+
+QRect BufferEdit::lineRect(qsizetype line) const
+{
+    // Clamped so that lines far off screen do not overflow the coordinates.
+    const qsizetype row = std::clamp<qsizetype>(line - firstVisibleLine(), -100000, 100000);
+    return QRect(0, Margin + int(row) * lineHeight_, viewport()->width(), lineHeight_);
+}
+
+// ------------------------------------------------------- cursor and selection
+
+bool BufferEdit::splitsPair(qsizetype position) const
+{
+    return position > 0 && position < text_.size() && text_.at(position - 1).isHighSurrogate()
+           && text_.at(position).isLowSurrogate();
+}
+
+qsizetype BufferEdit::snapped(qsizetype position, bool forward) const
+{
+    position = std::clamp<qsizetype>(position, 0, text_.size());
+    if (!splitsPair(position))
+        return position;
+    return forward ? position + 1 : position - 1;
+}
+
+qsizetype BufferEdit::nextPosition(qsizetype position) const
+{
+    if (position >= text_.size())
+        return text_.size();
+    return splitsPair(position + 1) ? position + 2 : position + 1;
+}
+
+qsizetype BufferEdit::previousPosition(qsizetype position) const
+{
+    if (position <= 0)
+        return 0;
+    return splitsPair(position - 1) ? position - 2 : position - 1;
+}
+
+qsizetype BufferEdit::wordEnd(qsizetype position) const
+{
+    // Past the rest of this run of non-blank characters and the blanks after it.
+    const qsizetype n = text_.size();
+    while (position < n && !text_.at(position).isSpace())
+        ++position;
+    while (position < n && text_.at(position).isSpace())
+        ++position;
+    return position;
+}
+
+qsizetype BufferEdit::wordStart(qsizetype position) const
+{
+    while (position > 0 && text_.at(position - 1).isSpace())
+        --position;
+    while (position > 0 && !text_.at(position - 1).isSpace())
+        --position;
+    return position;
+}
+
+qsizetype BufferEdit::hit(const QPoint &point, bool *atLineEnd) const
+{
+    const qsizetype row = firstVisibleLine() + qsizetype(std::floor(double(point.y() - Margin) / lineHeight_));
+    *atLineEnd = false;
+    // Above the text is its start, below it its end.
+    if (row < 0)
+        return 0;
+    if (row >= lineCount_)
+        return text_.size();
+    const Line line = lineAt(row);
+    const qsizetype cells = cellsBetween(line.start, line.end);
+    const qsizetype column
+        = std::clamp<qsizetype>(qsizetype(std::floor((point.x() - Margin) / cellWidth_ + 0.5)), 0, cells);
+    *atLineEnd = line.wrapped && column == cells;
+    return positionInLine(line, column);
+}
+
+void BufferEdit::setCursorPosition(qsizetype position)
+{
+    placeCursor(position, false);
+}
+
+void BufferEdit::setSelection(qsizetype start, qsizetype length)
+{
+    anchor_ = snapped(start);
+    placeCursor(clampedSum(start, length, text_.size()), true);
+}
+
+QString BufferEdit::selectedText() const
+{
+    return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void BufferEdit::selectAll()
+{
+    anchor_ = 0;
+    placeCursor(text_.size(), true);
+}
+
+void BufferEdit::moveCursor(Move move, bool select)
+{
+    qsizetype position = cursor_;
+    bool atEnd = false;
+    qsizetype goal = -1;
+    switch (move) {
+    case Move::Left:
+        position = !select && hasSelection() ? selectionStart() : previousPosition(cursor_);
+        break;
+    case Move::Right:
+        position = !select && hasSelection() ? selectionEnd() : nextPosition(cursor_);
+        break;
+    case Move::WordLeft:
+        position = wordStart(cursor_);
+        break;
+    case Move::WordRight:
+        position = wordEnd(cursor_);
+        break;
+    case Move::LineStart:
+        position = lineAt(lineOf(cursor_, atLineEnd_)).start;
+        break;
+    case Move::LineEnd: {
+        const Line line = lineAt(lineOf(cursor_, atLineEnd_));
+        position = line.end;
+        atEnd = line.wrapped;
+        break;
+    }
+    case Move::Top:
+        position = 0;
+        break;
+    case Move::Bottom:
+        position = text_.size();
+        break;
+    case Move::Up:
+    case Move::Down:
+    case Move::PageUp:
+    case Move::PageDown: {
+        const qsizetype line = lineOf(cursor_, atLineEnd_);
+        goal = goalColumn_ >= 0 ? goalColumn_ : cellsBetween(lineAt(line).start, cursor_);
+        const qsizetype step = move == Move::Up     ? -1
+                               : move == Move::Down ? 1
+                               : move == Move::PageUp ? -visibleLines()
+                                                      : visibleLines();
+        const qsizetype target = std::clamp<qsizetype>(line + step, 0, lineCount_ - 1);
+        if (move == Move::PageUp || move == Move::PageDown)
+            verticalScrollBar()->setValue(int(std::clamp<qsizetype>(firstVisibleLine() + step, 0, verticalScrollBar()->maximum())));
+        if (target == line) {
+            // Paging past either end goes to it; a line step there stays put.
+            if (move == Move::PageUp)
+                position = 0;
+            else if (move == Move::PageDown)
+                position = text_.size();
+            else
+                atEnd = atLineEnd_;
+            break;
+        }
+        const Line to = lineAt(target);
+        const qsizetype cells = cellsBetween(to.start, to.end);
+        const qsizetype column = std::min(goal, cells);
+        position = positionInLine(to, column);
+        atEnd = to.wrapped && column == cells;
+        break;
+    }
+    }
+    placeCursor(position, select, atEnd);
+    goalColumn_ = goal;
+}
+
+void BufferEdit::placeCursor(qsizetype position, bool select, bool atLineEnd)
+{
+    cursor_ = snapped(position);
+    if (!select)
+        anchor_ = cursor_;
+    atLineEnd_ = atLineEnd;
+    cursorMoved();
+}
+
+void BufferEdit::cursorMoved()
+{
+    goalColumn_ = -1;
+    ensureCursorVisible();
+    restartBlink();
+    viewport()->update();
+}
+
+void BufferEdit::ensureCursorVisible()
+{
+    const qsizetype line = lineOf(cursor_, atLineEnd_);
+    const qsizetype first = firstVisibleLine();
+    if (line < first)
+        verticalScrollBar()->setValue(int(line));
+    else if (line >= first + visibleLines())
+        verticalScrollBar()->setValue(int(line - visibleLines() + 1));
+}
+
+QRect BufferEdit::cursorRect() const
+{
+    const qsizetype line = lineOf(cursor_, atLineEnd_);
+    const qsizetype column = cellsBetween(lineAt(line).start, cursor_);
+    const QRect row = lineRect(line);
+    return QRect(Margin + int(std::floor(column * cellWidth_)), row.top(), 1, lineHeight_);
+}
+
+void BufferEdit::restartBlink()
+{
+    if (!hasFocus()) {
+        blinkTimer_.stop();
+        cursorShown_ = false;
+        return;
+    }
+    cursorShown_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash >= 2)
+        blinkTimer_.start(flash / 2, this);
+    else
+        blinkTimer_.stop();
+}
+
+void BufferEdit::updateCursorArea()
+{
+    viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+}
+
+// ---------------------------------------------------------------- changes
+
+void BufferEdit::setText(const QString &text)
+{
+    const bool differs = text != text_;
+    if (differs) {
+        text_ = text;
+        rebuildLayout();
+    }
+    cursor_ = anchor_ = 0;
+    atLineEnd_ = false;
+    undo_.clear();
+    redo_.clear();
+    merge_ = Merge::None;
+    updateScrollBar();
+    verticalScrollBar()->setValue(0);
+    cursorMoved();
+    if (differs)
+        emit textChanged();
+}
+
+void BufferEdit::insertText(const QString &text)
+{
+    edit(selectionStart(), selectionEnd() - selectionStart(), text, Merge::None);
+}
+
+void BufferEdit::edit(qsizetype position, qsizetype removed, const QString &inserted, Merge merge)
+{
+    const QString old = text_.mid(position, removed);
+    if (old == inserted) {
+        placeCursor(position + inserted.size(), false);
+        return;
+    }
+    // Typing and deleting at the same spot join the last undo step.
+    bool merged = false;
+    if (merge != Merge::None && merge == merge_ && mergeCursor_ == cursor_ && !undo_.empty()) {
+        Edit &last = undo_.back();
+        if (merge == Merge::Typing && removed == 0 && last.position + last.inserted.size() == position) {
+            last.inserted += inserted;
+            merged = true;
+        } else if (merge == Merge::Backspace && last.inserted.isEmpty() && position + removed == last.position) {
+            last.position = position;
+            last.removed.prepend(old);
+            merged = true;
+        } else if (merge == Merge::Delete && last.inserted.isEmpty() && position == last.position) {
+            last.removed += old;
+            merged = true;
+        }
+    }
+    if (!merged)
+        undo_.push_back(Edit{position, old, inserted});
+    redo_.clear();
+    apply(position, removed, inserted);
+    // After the change, as after typing; a half that joined its other half
+    // leaves the cursor after the character they make.
+    cursor_ = anchor_ = snapped(position + inserted.size(), true);
+    merge_ = merge;
+    mergeCursor_ = cursor_;
+    textEdited();
+}
+
+void BufferEdit::apply(qsizetype position, qsizetype removed, const QString &inserted)
+{
+    text_.replace(position, removed, inserted);
+    updateLayoutAfter(position, removed, inserted);
+    atLineEnd_ = false;
+}
+
+void BufferEdit::textEdited()
+{
+    updateScrollBar();
+    cursorMoved();
+    emit textChanged();
+}
+
+void BufferEdit::undo()
+{
+    if (undo_.empty())
+        return;
+    Edit step = std::move(undo_.back());
+    undo_.pop_back();
+    apply(step.position, step.inserted.size(), step.removed);
+    cursor_ = anchor_ = snapped(step.position + step.removed.size(), true);
+    redo_.push_back(std::move(step));
+    merge_ = Merge::None;
+    textEdited();
+}
+
+void BufferEdit::redo()
+{
+    if (redo_.empty())
+        return;
+    Edit step = std::move(redo_.back());
+    redo_.pop_back();
+    apply(step.position, step.removed.size(), step.inserted);
+    cursor_ = anchor_ = snapped(step.position + step.inserted.size(), true);
+    undo_.push_back(std::move(step));
+    merge_ = Merge::None;
+    textEdited();
+}
+
+void BufferEdit::deleteBackward(bool word)
+{
+    if (hasSelection()) {
+        edit(selectionStart(), selectionEnd() - selectionStart(), QString(), Merge::None);
+        return;
+    }
+    const qsizetype from = word ? wordStart(cursor_) : previousPosition(cursor_);
+    if (from < cursor_)
+        edit(from, cursor_ - from, QString(), word ? Merge::None : Merge::Backspace);
+}
+
+void BufferEdit::deleteForward(bool word)
+{
+    if (hasSelection()) {
+        edit(selectionStart(), selectionEnd() - selectionStart(), QString(), Merge::None);
+        return;
+    }
+    const qsizetype to = word ? wordEnd(cursor_) : nextPosition(cursor_);
+    if (to > cursor_)
+        edit(cursor_, to - cursor_, QString(), word ? Merge::None : Merge::Delete);
+}
+
+void BufferEdit::typed(const QString &text)
+{
+    edit(selectionStart(), selectionEnd() - selectionStart(), text, Merge::Typing);
+}
+
+void BufferEdit::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    edit(selectionStart(), selectionEnd() - selectionStart(), QString(), Merge::None);
+}
+
+void BufferEdit::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void BufferEdit::paste()
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (!pasted.isEmpty())
+        insertText(pasted);
+}
+
+void BufferEdit::copyToSelectionClipboard() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+QMenu *BufferEdit::createStandardContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    auto add = [&](const QString &text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        QAction *action = menu->addAction(shortcut.isEmpty() ? text : text + u'\t' + shortcut);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    add(tr("&Undo"), QKeySequence::Undo, isUndoAvailable(), [this] { undo(); });
+    add(tr("&Redo"), QKeySequence::Redo, isRedoAvailable(), [this] { redo(); });
+    menu->addSeparator();
+    add(tr("Cu&t"), QKeySequence::Cut, hasSelection(), [this] { cut(); });
+    add(tr("&Copy"), QKeySequence::Copy, hasSelection(), [this] { copy(); });
+    add(tr("&Paste"), QKeySequence::Paste, clip && clip->hasText(), [this] { paste(); });
+    add(tr("Delete"), QKeySequence::UnknownKey, hasSelection(), [this] { deleteForward(false); });
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, !text_.isEmpty(), [this] { selectAll(); });
+    return menu;
+}
+
+// ---------------------------------------------------------------- events
+
+bool BufferEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isOwnShortcut(static_cast<QKeyEvent *>(event))) {
+        // The box's own keys must not trigger a shortcut of the window.
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void BufferEdit::keyPressEvent(QKeyEvent *event)
+{
+    static const KeyMove moves[] = {
+        {QKeySequence::MoveToNextChar, int(Move::Right), false},
+        {QKeySequence::MoveToPreviousChar, int(Move::Left), false},
+        {QKeySequence::MoveToNextWord, int(Move::WordRight), false},
+        {QKeySequence::MoveToPreviousWord, int(Move::WordLeft), false},
+        {QKeySequence::MoveToNextLine, int(Move::Down), false},
+        {QKeySequence::MoveToPreviousLine, int(Move::Up), false},
+        {QKeySequence::MoveToStartOfLine, int(Move::LineStart), false},
+        {QKeySequence::MoveToEndOfLine, int(Move::LineEnd), false},
+        {QKeySequence::MoveToStartOfDocument, int(Move::Top), false},
+        {QKeySequence::MoveToEndOfDocument, int(Move::Bottom), false},
+        {QKeySequence::MoveToNextPage, int(Move::PageDown), false},
+        {QKeySequence::MoveToPreviousPage, int(Move::PageUp), false},
+        {QKeySequence::SelectNextChar, int(Move::Right), true},
+        {QKeySequence::SelectPreviousChar, int(Move::Left), true},
+        {QKeySequence::SelectNextWord, int(Move::WordRight), true},
+        {QKeySequence::SelectPreviousWord, int(Move::WordLeft), true},
+        {QKeySequence::SelectNextLine, int(Move::Down), true},
+        {QKeySequence::SelectPreviousLine, int(Move::Up), true},
+        {QKeySequence::SelectStartOfLine, int(Move::LineStart), true},
+        {QKeySequence::SelectEndOfLine, int(Move::LineEnd), true},
+        {QKeySequence::SelectStartOfDocument, int(Move::Top), true},
+        {QKeySequence::SelectEndOfDocument, int(Move::Bottom), true},
+        {QKeySequence::SelectNextPage, int(Move::PageDown), true},
+        {QKeySequence::SelectPreviousPage, int(Move::PageUp), true},
+    };
+
+    if (event->matches(QKeySequence::Undo))
+        undo();
+    else if (event->matches(QKeySequence::Redo))
+        redo();
+    else if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::Cut))
+        cut();
+    else if (event->matches(QKeySequence::Paste))
+        paste();
+    else if (event->matches(QKeySequence::Delete))
+        deleteForward(false);
+    else if (event->matches(QKeySequence::DeleteStartOfWord))
+        deleteBackward(true);
+    else if (event->matches(QKeySequence::DeleteEndOfWord))
+        deleteForward(true);
+    else if (event->key() == Qt::Key_Backspace
+             && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier)
+        deleteBackward(false);
+    else if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator))
+        typed(QStringLiteral("\n"));
+    else {
+        for (const KeyMove &m : moves) {
+            if (event->matches(m.key)) {
+                moveCursor(Move(m.move), m.select);
+                event->accept();
+                return;
+            }
+        }
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        // Ctrl+Alt is AltGr on some keyboards and types characters.
+        if ((mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier)) && isPrintable(event->text())) {
+            typed(event->text());
+        } else {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void BufferEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const bool replacing = event->replacementLength() > 0;
+    if (replacing) {
+        anchor_ = snapped(clampedSum(cursor_, event->replacementStart(), text_.size()));
+        cursor_ = snapped(clampedSum(anchor_, event->replacementLength(), text_.size()));
+    }
+    if (replacing || !event->commitString().isEmpty())
+        typed(event->commitString());
+    event->accept();
+}
+
+QVariant BufferEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Input methods see the visual line around the cursor, not the whole text.
+    const Line line = lineAt(lineOf(cursor_, atLineEnd_));
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect().translated(viewport()->pos());
+    case Qt::ImFont:
+        return textFont_;
+    case Qt::ImCursorPosition:
+        return int(cursor_ - line.start);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp(anchor_, line.start, line.end) - line.start);
+    case Qt::ImSurroundingText:
+        return text_.mid(line.start, line.end - line.start);
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void BufferEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    bool atEnd = false;
+    const qsizetype position = hit(event->position().toPoint(), &atEnd);
+    placeCursor(position, event->modifiers() & Qt::ShiftModifier, atEnd);
+    merge_ = Merge::None;
+    dragging_ = true;
+    dragPoint_ = event->position().toPoint();
+}
+
+void BufferEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    dragPoint_ = event->position().toPoint();
+    bool atEnd = false;
+    const qsizetype position = hit(dragPoint_, &atEnd);
+    placeCursor(position, true, atEnd);
+    // Dragging above or below the text keeps scrolling while the button is held.
+    if (dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height())
+        scrollTimer_.start(50, this);
+    else
+        scrollTimer_.stop();
+}
+
+void BufferEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = false;
+    scrollTimer_.stop();
+    copyToSelectionClipboard();
+}
+
+void BufferEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = false;
+    const QPoint point = event->position().toPoint();
+    const qsizetype row = qsizetype(std::floor(double(point.y() - Margin) / lineHeight_));
+    const Line line = lineAt(firstVisibleLine() + row);
+    const qsizetype cell = qsizetype(std::floor((point.x() - Margin) / cellWidth_));
+    if (cell < 0 || cell >= cellsBetween(line.start, line.end))
+        return;
+    const qsizetype at = positionInLine(line, cell);
+    if (text_.at(at).isSpace())
+        return;
+    qsizetype start = at;
+    qsizetype end = at;
+    while (start > 0 && !text_.at(start - 1).isSpace())
+        --start;
+    while (end < text_.size() && !text_.at(end).isSpace())
+        ++end;
+    anchor_ = start;
+    placeCursor(end, true);
+    copyToSelectionClipboard();
+}
+
+void BufferEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void BufferEdit::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+    viewport()->update();
+}
+
+void BufferEdit::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    restartBlink();
+    viewport()->update();
+}
+
+void BufferEdit::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == blinkTimer_.timerId()) {
+        cursorShown_ = !cursorShown_;
+        updateCursorArea();
+    } else if (event->timerId() == scrollTimer_.timerId()) {
+        if (!dragging_) {
+            scrollTimer_.stop();
+            return;
+        }
+        bool atEnd = false;
+        const qsizetype position = hit(dragPoint_, &atEnd);
+        placeCursor(position, true, atEnd);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void BufferEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void BufferEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const qsizetype perLine = std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
+    if (perLine != perLine_) {
+        // The line at the top stays at the top.
+        const qsizetype top = lineAt(firstVisibleLine()).start;
+        perLine_ = perLine;
+        relayoutLines();
+        updateScrollBar();
+        verticalScrollBar()->setValue(int(lineOf(top, false)));
+    } else {
+        updateScrollBar();
+    }
+}
+
+void BufferEdit::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateMetrics();
+        perLine_ = std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
+        relayoutLines();
+        updateScrollBar();
+        ensureCursorVisible();
+        viewport()->update();
+    }
+}
+
+void BufferEdit::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.setFont(textFont_);
+    const QPalette &pal = palette();
+    const QRect area = event->rect();
+    const qsizetype first = firstVisibleLine();
+    const qsizetype top = first + std::max(0, (area.top() - Margin) / lineHeight_);
+    const qsizetype bottom = std::min<qsizetype>(lineCount_ - 1, first + std::max(0, (area.bottom() - Margin) / lineHeight_));
+    const qsizetype selStart = selectionStart();
+    const qsizetype selEnd = selectionEnd();
+    const char16_t *t = units(text_);
+
+    // Draws [from, to) of one line, its first cell at x.
+    auto run = [&](qsizetype from, qsizetype to, qreal x, int y, const QColor &colour) {
+        if (from >= to)
+            return;
+        painter.setPen(colour);
+        bool plain = true;
+        for (qsizetype i = from; i < to && plain; ++i)
+            plain = t[i] >= 0x20 && t[i] < 0x7F;
+        if (plain) {
+            painter.drawText(QPointF(x, y + ascent_), QString::fromRawData(reinterpret_cast<const QChar *>(t + from), to - from));
+            return;
+        }
+        // Glyphs that are not one cell wide would push the rest out of place:
+        // each character goes into its own cell, clipped to it.
+        for (qsizetype i = from; i < to; x += cellWidth_) {
+            const qsizetype width = (i + 1 < to && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
+            const char16_t c = t[i];
+            if (width == 2 || (c >= 0x20 && !(c >= 0x7F && c < 0xA0))) {
+                painter.save();
+                painter.setClipRect(QRectF(x, y, cellWidth_, lineHeight_), Qt::IntersectClip);
+                painter.drawText(QPointF(x, y + ascent_), QString::fromRawData(reinterpret_cast<const QChar *>(t + i), width));
+                painter.restore();
+            }
+            i += width;
+        }
+    };
+
+    for (qsizetype l = top; l <= bottom; ++l) {
+        const Line line = lineAt(l);
+        const int y = lineRect(l).top();
+        const qsizetype a = std::clamp(selStart, line.start, line.end);
+        const qsizetype b = std::clamp(selEnd, line.start, line.end);
+        const qreal xa = Margin + cellsBetween(line.start, a) * cellWidth_;
+        const qreal xb = xa + cellsBetween(a, b) * cellWidth_;
+        // A selected line break shows as a half cell after the line.
+        const bool breakSelected = !line.wrapped && line.end < text_.size() && selStart <= line.end && selEnd > line.end;
+        if (a < b || breakSelected)
+            painter.fillRect(QRectF(xa, y, xb - xa + (breakSelected ? cellWidth_ / 2 : 0), lineHeight_), pal.highlight());
+        run(line.start, a, Margin, y, pal.color(QPalette::Text));
+        run(a, b, xa, y, pal.color(QPalette::HighlightedText));
+        run(b, line.end, xb, y, pal.color(QPalette::Text));
+    }
+
+    if (cursorShown_ && hasFocus())
+        painter.fillRect(cursorRect(), pal.text());
+}

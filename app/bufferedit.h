@@ -1,0 +1,167 @@
+#pragma once
+// A multi-line text box for very long texts (the hexadecimal buffer runs to
+// millions of characters on one line). Every character takes one cell of a
+// fixed-width font, so wrapping is arithmetic instead of text layout, and only
+// the visible lines are ever measured or drawn.
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QFont>
+#include <QString>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+class BufferEdit : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit BufferEdit(QWidget *parent = nullptr);
+    ~BufferEdit() override;
+
+    QString text() const { return text_; }
+    // Replaces everything and forgets the undo history, as a program's own
+    // setText does in Qt's boxes.
+    void setText(const QString &text);
+    qsizetype length() const { return text_.size(); }
+
+    qsizetype cursorPosition() const { return cursor_; }
+    void setCursorPosition(qsizetype position);
+    // Anchor at start, cursor at start + length, both clamped to the text.
+    void setSelection(qsizetype start, qsizetype length);
+    bool hasSelection() const { return anchor_ != cursor_; }
+    qsizetype selectionStart() const { return std::min(anchor_, cursor_); }
+    qsizetype selectionEnd() const { return std::max(anchor_, cursor_); }
+    QString selectedText() const;
+    void selectAll();
+
+    // Replaces the selection or inserts at the cursor, as typing does.
+    void insertText(const QString &text);
+
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return !undo_.empty(); }
+    bool isRedoAvailable() const { return !redo_.empty(); }
+    void cut();
+    void copy() const;
+    void paste();
+
+    // Characters that fit on one visual line at the current width.
+    qsizetype charactersPerLine() const { return perLine_; }
+    // Where the text cursor is drawn, in viewport coordinates.
+    QRect cursorRect() const;
+    QMenu *createStandardContextMenu(QWidget *parent = nullptr);
+
+signals:
+    void textChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // A run of text up to a '\n' (or the end). Its visual lines start every
+    // perLine_ cells; a surrogate pair is two units in one cell, so where the
+    // paragraph has any, their offsets are listed.
+    struct Paragraph {
+        qsizetype start = 0;
+        qsizetype firstLine = 0;
+        std::unique_ptr<std::vector<qsizetype>> pairs;
+    };
+    struct Line {
+        qsizetype start = 0;
+        qsizetype end = 0; // without the '\n'
+        bool wrapped = false; // the paragraph goes on on the next line
+    };
+    struct Edit {
+        qsizetype position = 0;
+        QString removed;
+        QString inserted;
+    };
+    enum class Merge { None, Typing, Backspace, Delete };
+    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, LineStart, LineEnd, Top, Bottom, PageUp, PageDown };
+
+    // Layout.
+    void updateMetrics();
+    void rebuildLayout();
+    void relayoutLines();
+    void updateLayoutAfter(qsizetype position, qsizetype removed, const QString &inserted);
+    qsizetype paragraphEnd(std::size_t k) const;
+    qsizetype paragraphLines(std::size_t k) const;
+    qsizetype countLines(const Paragraph &paragraph, qsizetype end) const;
+    qsizetype lineStartOffset(const Paragraph &paragraph, qsizetype line) const;
+    std::size_t paragraphAt(qsizetype position) const;
+    Line lineAt(qsizetype line) const;
+    qsizetype lineOf(qsizetype position, bool atLineEnd) const;
+    qsizetype cellsBetween(qsizetype from, qsizetype to) const;
+    qsizetype positionInLine(const Line &line, qsizetype cells) const;
+    int visibleLines() const;
+    int firstVisibleLine() const;
+    void updateScrollBar();
+    QRect lineRect(qsizetype line) const;
+
+    // Cursor and selection.
+    bool splitsPair(qsizetype position) const;
+    qsizetype snapped(qsizetype position, bool forward = false) const;
+    qsizetype nextPosition(qsizetype position) const;
+    qsizetype previousPosition(qsizetype position) const;
+    qsizetype wordEnd(qsizetype position) const;
+    qsizetype wordStart(qsizetype position) const;
+    qsizetype hit(const QPoint &point, bool *atLineEnd) const;
+    void moveCursor(Move move, bool select);
+    void placeCursor(qsizetype position, bool select, bool atLineEnd = false);
+    void cursorMoved();
+    void ensureCursorVisible();
+    void restartBlink();
+    void updateCursorArea();
+
+    // Changes.
+    void edit(qsizetype position, qsizetype removed, const QString &inserted, Merge merge);
+    void apply(qsizetype position, qsizetype removed, const QString &inserted);
+    void deleteBackward(bool word);
+    void deleteForward(bool word);
+    void typed(const QString &text);
+    void textEdited();
+    void copyToSelectionClipboard() const;
+
+    QString text_;
+    qsizetype cursor_ = 0;
+    qsizetype anchor_ = 0;
+    bool atLineEnd_ = false; // a cursor on a wrap point shows at the end of the upper line
+    qsizetype goalColumn_ = -1;
+
+    std::vector<Paragraph> paragraphs_;
+    qsizetype lineCount_ = 1;
+    qsizetype perLine_ = 1;
+
+    QFont textFont_;
+    qreal cellWidth_ = 1;
+    int lineHeight_ = 1;
+    int ascent_ = 0;
+
+    std::vector<Edit> undo_;
+    std::vector<Edit> redo_;
+    Merge merge_ = Merge::None;
+    qsizetype mergeCursor_ = -1;
+
+    QBasicTimer blinkTimer_;
+    bool cursorShown_ = false;
+    QBasicTimer scrollTimer_;
+    bool dragging_ = false;
+    QPoint dragPoint_;
+};
