@@ -2,12 +2,16 @@
 # Installs the Debian packages the tool needs when any is missing, then
 # configures and builds into the given build folder (default: build).
 # Usage: scripts/setup.sh [build-dir] [extra cmake options...]
+# QUILLBIT_PACKAGES adds packages to install; QUILLBIT_TARGETS builds only
+# the named targets instead of everything.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 shift || true
 
 packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+read -r -a extra <<< "${QUILLBIT_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -21,4 +25,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$root" -B "$root/$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$root/$build" -j"$(nproc)"
+targets=()
+for t in ${QUILLBIT_TARGETS:-}; do
+    targets+=(--target "$t")
+done
+cmake --build "$root/$build" -j"$(nproc)" "${targets[@]}"

@@ -1,0 +1,93 @@
+// Decoding a buffer text into the grid at a width text, then encoding the
+// same bytes back at that width and a height H that is a multiple of 8.
+//
+// Which bytes must come back unchanged: the decoding starts a new band only
+// where the width text is exactly the digits of a whole number W >= 1 (else
+// every byte stays in band 0); the encoding reads the width leniently and
+// starts a band where the column count equals that number. Byte k keeps its
+// value when
+// - its band (as the encoding places it) starts at or below row H: no bit of
+//   it is encoded; or
+// - both place it at the same column and band, the column lies within 0..100
+//   and the band's eight rows within 0..100: a whole band of the grid, each
+//   of whose cells holds exactly the bit this byte put there.
+// With the exact digits of W that is every byte of the whole bands in the
+// grid; with any other width text, the first bytes of band 0.
+//
+// Input: byte 0 text mode (see fuzzText), byte 1 the width text's length
+// (0..15), byte 2 the height in bands (0..15), then the width text as
+// Latin-1, then the buffer text.
+#include "fuzzcheck.h"
+#include "graph/bytelayout.h"
+#include "text/buffertext.h"
+#include "text/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+struct Place {
+    long long column;
+    long long top;
+    bool operator==(const Place &) const = default;
+};
+
+Place placeAt(long long k, std::optional<long long> width)
+{
+    if (!width)
+        return {k, 0};
+    return {k % *width, 8 * (k / *width)};
+}
+
+// The band width the decoding uses: the text must be exactly the decimal
+// digits of a number from 1 on (here at most 15 of them).
+std::optional<long long> decodingWidth(QStringView text)
+{
+    if (text.isEmpty() || text.front() == u'0')
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return text.toLongLong();
+}
+
+// The encoding compares the column count with the lenient reading; only a
+// whole number from 1 on is ever reached (and none beyond 10^15 bytes).
+std::optional<long long> encodingWidth(double w)
+{
+    if (w < 1 || w > 1e15 || w != std::floor(w))
+        return std::nullopt;
+    return static_cast<long long>(w);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const std::size_t widthLength = std::min<std::size_t>(data[1] % 16, size - 3);
+    const double H = 8.0 * (data[2] % 16);
+    const QString widthText = QString::fromLatin1(reinterpret_cast<const char *>(data + 3), qsizetype(widthLength));
+    const QString text = fuzzText(data[0], data + 3 + widthLength, size - 3 - widthLength);
+
+    CellGrid grid;
+    BufferToGrid(text, widthText, grid);
+    const QByteArray bytes = BufferTextToBytes(text);
+    const QByteArray encoded = GridToBytes(bytes, TextValue(widthText), H, grid);
+    FUZZ_CHECK(encoded.size() == bytes.size());
+
+    const std::optional<long long> decodedWidth = decodingWidth(widthText);
+    const std::optional<long long> encodedWidth = encodingWidth(TextValue(widthText));
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        const Place place = placeAt(k, encodedWidth);
+        const bool belowGraph = place.top >= H;
+        const bool wholeBandInGrid = place == placeAt(k, decodedWidth) && place.column < CellGrid::Size
+                                     && place.top + 7 < CellGrid::Size;
+        if (belowGraph || wholeBandInGrid)
+            FUZZ_CHECK(encoded[k] == bytes[k]);
+    }
+    return 0;
+}

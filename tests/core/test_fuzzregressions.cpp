@@ -1,0 +1,32 @@
+// Inputs on which a fuzz target (fuzz/) once stopped, kept as fixed cases.
+#include "text/buffertext.h"
+#include "text/numbers.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(FuzzFindings, ByteOrderMarkTakesItsPositionLikeAnyCharacter)
+{
+    // U+FEFF, which text decoders drop at the start of a text, is a character
+    // of the buffer text like any other: it is no digit and shifts no pair.
+    struct Case {
+        const char *name;
+        QString text;
+        QByteArray bytes;
+    } const cases[] = {
+        {"mark first", u"\uFEFFb"_s, QByteArray::fromHex("00")},
+        {"mark second", u"b\uFEFF"_s, QByteArray::fromHex("0B")},
+        {"mark before further pairs", u"\uFEFFb1F"_s, QByteArray::fromHex("001F")},
+        {"mark alone at the end", u"1F\uFEFF"_s, QByteArray::fromHex("1F00")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CharacterCount(c.text), c.text.size());
+        EXPECT_EQ(BufferTextToBytes(c.text).toHex(), c.bytes.toHex());
+        EXPECT_EQ(TextValue(u"&H"_s + c.text.left(2)), static_cast<std::uint8_t>(c.bytes[0]));
+    }
+}
