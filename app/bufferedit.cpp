@@ -78,33 +78,6 @@ qsizetype clampedSum(qsizetype a, qsizetype b, qsizetype high)
     return std::clamp<qsizetype>(a + b, 0, high);
 }
 
-struct KeyMove {
-    QKeySequence::StandardKey key;
-    int move;
-    bool select;
-};
-
-bool isOwnShortcut(QKeyEvent *event)
-{
-    static const QKeySequence::StandardKey keys[] = {
-        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
-        QKeySequence::SelectAll, QKeySequence::Delete, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-        QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord, QKeySequence::MoveToNextLine, QKeySequence::MoveToPreviousLine,
-        QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument,
-        QKeySequence::MoveToEndOfDocument, QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage,
-        QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord, QKeySequence::SelectNextLine, QKeySequence::SelectPreviousLine,
-        QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument, QKeySequence::SelectNextPage, QKeySequence::SelectPreviousPage,
-        QKeySequence::InsertParagraphSeparator, QKeySequence::InsertLineSeparator};
-    for (const auto key : keys)
-        if (event->matches(key))
-            return true;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    return (mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier)) && isPrintable(event->text());
-}
-
 } // namespace
 
 BufferEdit::BufferEdit(QWidget *parent)
@@ -305,8 +278,9 @@ std::size_t BufferEdit::paragraphAt(qsizetype position) const
 BufferEdit::Line BufferEdit::lineAt(qsizetype line) const
 {
     line = std::clamp<qsizetype>(line, 0, lineCount_ - 1);
-    const auto after = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), line,
-                                        [](qsizetype l, const Paragraph &paragraph) { return l < paragraph.firstLine; });
+    const auto after
+        = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), line,
+                           [](qsizetype l, const Paragraph &paragraph) { return l < paragraph.firstLine; });
     const std::size_t k = std::size_t(after - paragraphs_.begin()) - 1;
     const Paragraph &p = paragraphs_[k];
     const qsizetype j = line - p.firstLine;
@@ -378,7 +352,7 @@ QRect BufferEdit::lineRect(qsizetype line) const
 bool BufferEdit::splitsPair(qsizetype position) const
 {
     return position > 0 && position < text_.size() && text_.at(position - 1).isHighSurrogate()
-           && text_.at(position).isLowSurrogate();
+        && text_.at(position).isLowSurrogate();
 }
 
 qsizetype BufferEdit::snapped(qsizetype position, bool forward) const
@@ -501,13 +475,14 @@ void BufferEdit::moveCursor(Move move, bool select)
     case Move::PageDown: {
         const qsizetype line = lineOf(cursor_, atLineEnd_);
         goal = goalColumn_ >= 0 ? goalColumn_ : cellsBetween(lineAt(line).start, cursor_);
-        const qsizetype step = move == Move::Up     ? -1
-                               : move == Move::Down ? 1
-                               : move == Move::PageUp ? -visibleLines()
-                                                      : visibleLines();
+        const qsizetype step = move == Move::Up ? -1
+            : move == Move::Down                ? 1
+            : move == Move::PageUp              ? -visibleLines()
+                                                : visibleLines();
         const qsizetype target = std::clamp<qsizetype>(line + step, 0, lineCount_ - 1);
         if (move == Move::PageUp || move == Move::PageDown)
-            verticalScrollBar()->setValue(int(std::clamp<qsizetype>(firstVisibleLine() + step, 0, verticalScrollBar()->maximum())));
+            verticalScrollBar()->setValue(
+                int(std::clamp<qsizetype>(firstVisibleLine() + step, 0, verticalScrollBar()->maximum())));
         if (target == line) {
             // Paging past either end goes to it; a line step there stays put.
             if (move == Move::PageUp)
@@ -768,7 +743,7 @@ QMenu *BufferEdit::createStandardContextMenu(QWidget *parent)
 
 bool BufferEdit::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && isOwnShortcut(static_cast<QKeyEvent *>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && handleKey(static_cast<QKeyEvent *>(event), false)) {
         // The box's own keys must not trigger a shortcut of the window.
         event->accept();
         return true;
@@ -778,74 +753,75 @@ bool BufferEdit::event(QEvent *event)
 
 void BufferEdit::keyPressEvent(QKeyEvent *event)
 {
-    static const KeyMove moves[] = {
-        {QKeySequence::MoveToNextChar, int(Move::Right), false},
-        {QKeySequence::MoveToPreviousChar, int(Move::Left), false},
-        {QKeySequence::MoveToNextWord, int(Move::WordRight), false},
-        {QKeySequence::MoveToPreviousWord, int(Move::WordLeft), false},
-        {QKeySequence::MoveToNextLine, int(Move::Down), false},
-        {QKeySequence::MoveToPreviousLine, int(Move::Up), false},
-        {QKeySequence::MoveToStartOfLine, int(Move::LineStart), false},
-        {QKeySequence::MoveToEndOfLine, int(Move::LineEnd), false},
-        {QKeySequence::MoveToStartOfDocument, int(Move::Top), false},
-        {QKeySequence::MoveToEndOfDocument, int(Move::Bottom), false},
-        {QKeySequence::MoveToNextPage, int(Move::PageDown), false},
-        {QKeySequence::MoveToPreviousPage, int(Move::PageUp), false},
-        {QKeySequence::SelectNextChar, int(Move::Right), true},
-        {QKeySequence::SelectPreviousChar, int(Move::Left), true},
-        {QKeySequence::SelectNextWord, int(Move::WordRight), true},
-        {QKeySequence::SelectPreviousWord, int(Move::WordLeft), true},
-        {QKeySequence::SelectNextLine, int(Move::Down), true},
-        {QKeySequence::SelectPreviousLine, int(Move::Up), true},
-        {QKeySequence::SelectStartOfLine, int(Move::LineStart), true},
-        {QKeySequence::SelectEndOfLine, int(Move::LineEnd), true},
-        {QKeySequence::SelectStartOfDocument, int(Move::Top), true},
-        {QKeySequence::SelectEndOfDocument, int(Move::Bottom), true},
-        {QKeySequence::SelectNextPage, int(Move::PageDown), true},
-        {QKeySequence::SelectPreviousPage, int(Move::PageUp), true},
-    };
+    if (handleKey(event, true))
+        event->accept();
+    else
+        event->ignore();
+}
 
-    if (event->matches(QKeySequence::Undo))
-        undo();
-    else if (event->matches(QKeySequence::Redo))
-        redo();
-    else if (event->matches(QKeySequence::SelectAll))
-        selectAll();
-    else if (event->matches(QKeySequence::Copy))
-        copy();
-    else if (event->matches(QKeySequence::Cut))
-        cut();
-    else if (event->matches(QKeySequence::Paste))
-        paste();
-    else if (event->matches(QKeySequence::Delete))
-        deleteForward(false);
-    else if (event->matches(QKeySequence::DeleteStartOfWord))
-        deleteBackward(true);
-    else if (event->matches(QKeySequence::DeleteEndOfWord))
-        deleteForward(true);
-    else if (event->key() == Qt::Key_Backspace
-             && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier)
-        deleteBackward(false);
-    else if (event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator))
-        typed(QStringLiteral("\n"));
-    else {
-        for (const KeyMove &m : moves) {
-            if (event->matches(m.key)) {
-                moveCursor(Move(m.move), m.select);
-                event->accept();
-                return;
-            }
-        }
-        const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        // Ctrl+Alt is AltGr on some keyboards and types characters.
-        if ((mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier)) && isPrintable(event->text())) {
-            typed(event->text());
-        } else {
-            event->ignore();
-            return;
+bool BufferEdit::handleKey(QKeyEvent *event, bool act)
+{
+    struct Binding {
+        QKeySequence::StandardKey key;
+        void (*run)(BufferEdit *);
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::Undo, [](BufferEdit *e) { e->undo(); }},
+        {QKeySequence::Redo, [](BufferEdit *e) { e->redo(); }},
+        {QKeySequence::SelectAll, [](BufferEdit *e) { e->selectAll(); }},
+        {QKeySequence::Copy, [](BufferEdit *e) { e->copy(); }},
+        {QKeySequence::Cut, [](BufferEdit *e) { e->cut(); }},
+        {QKeySequence::Paste, [](BufferEdit *e) { e->paste(); }},
+        {QKeySequence::Delete, [](BufferEdit *e) { e->deleteForward(false); }},
+        {QKeySequence::DeleteStartOfWord, [](BufferEdit *e) { e->deleteBackward(true); }},
+        {QKeySequence::DeleteEndOfWord, [](BufferEdit *e) { e->deleteForward(true); }},
+        {QKeySequence::InsertParagraphSeparator, [](BufferEdit *e) { e->typed(QStringLiteral("\n")); }},
+        {QKeySequence::InsertLineSeparator, [](BufferEdit *e) { e->typed(QStringLiteral("\n")); }},
+        {QKeySequence::MoveToNextChar, [](BufferEdit *e) { e->moveCursor(Move::Right, false); }},
+        {QKeySequence::MoveToPreviousChar, [](BufferEdit *e) { e->moveCursor(Move::Left, false); }},
+        {QKeySequence::MoveToNextWord, [](BufferEdit *e) { e->moveCursor(Move::WordRight, false); }},
+        {QKeySequence::MoveToPreviousWord, [](BufferEdit *e) { e->moveCursor(Move::WordLeft, false); }},
+        {QKeySequence::MoveToNextLine, [](BufferEdit *e) { e->moveCursor(Move::Down, false); }},
+        {QKeySequence::MoveToPreviousLine, [](BufferEdit *e) { e->moveCursor(Move::Up, false); }},
+        {QKeySequence::MoveToStartOfLine, [](BufferEdit *e) { e->moveCursor(Move::LineStart, false); }},
+        {QKeySequence::MoveToEndOfLine, [](BufferEdit *e) { e->moveCursor(Move::LineEnd, false); }},
+        {QKeySequence::MoveToStartOfDocument, [](BufferEdit *e) { e->moveCursor(Move::Top, false); }},
+        {QKeySequence::MoveToEndOfDocument, [](BufferEdit *e) { e->moveCursor(Move::Bottom, false); }},
+        {QKeySequence::MoveToNextPage, [](BufferEdit *e) { e->moveCursor(Move::PageDown, false); }},
+        {QKeySequence::MoveToPreviousPage, [](BufferEdit *e) { e->moveCursor(Move::PageUp, false); }},
+        {QKeySequence::SelectNextChar, [](BufferEdit *e) { e->moveCursor(Move::Right, true); }},
+        {QKeySequence::SelectPreviousChar, [](BufferEdit *e) { e->moveCursor(Move::Left, true); }},
+        {QKeySequence::SelectNextWord, [](BufferEdit *e) { e->moveCursor(Move::WordRight, true); }},
+        {QKeySequence::SelectPreviousWord, [](BufferEdit *e) { e->moveCursor(Move::WordLeft, true); }},
+        {QKeySequence::SelectNextLine, [](BufferEdit *e) { e->moveCursor(Move::Down, true); }},
+        {QKeySequence::SelectPreviousLine, [](BufferEdit *e) { e->moveCursor(Move::Up, true); }},
+        {QKeySequence::SelectStartOfLine, [](BufferEdit *e) { e->moveCursor(Move::LineStart, true); }},
+        {QKeySequence::SelectEndOfLine, [](BufferEdit *e) { e->moveCursor(Move::LineEnd, true); }},
+        {QKeySequence::SelectStartOfDocument, [](BufferEdit *e) { e->moveCursor(Move::Top, true); }},
+        {QKeySequence::SelectEndOfDocument, [](BufferEdit *e) { e->moveCursor(Move::Bottom, true); }},
+        {QKeySequence::SelectNextPage, [](BufferEdit *e) { e->moveCursor(Move::PageDown, true); }},
+        {QKeySequence::SelectPreviousPage, [](BufferEdit *e) { e->moveCursor(Move::PageUp, true); }},
+    };
+    for (const Binding &binding : bindings) {
+        if (event->matches(binding.key)) {
+            if (act)
+                binding.run(this);
+            return true;
         }
     }
-    event->accept();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (event->key() == Qt::Key_Backspace && mods == Qt::NoModifier) {
+        if (act)
+            deleteBackward(false);
+        return true;
+    }
+    // Ctrl+Alt is AltGr on some keyboards and types characters.
+    if ((mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier)) && isPrintable(event->text())) {
+        if (act)
+            typed(event->text());
+        return true;
+    }
+    return false;
 }
 
 void BufferEdit::inputMethodEvent(QInputMethodEvent *event)
@@ -1028,7 +1004,8 @@ void BufferEdit::paintEvent(QPaintEvent *event)
     const QRect area = event->rect();
     const qsizetype first = firstVisibleLine();
     const qsizetype top = first + std::max(0, (area.top() - Margin) / lineHeight_);
-    const qsizetype bottom = std::min<qsizetype>(lineCount_ - 1, first + std::max(0, (area.bottom() - Margin) / lineHeight_));
+    const qsizetype bottom
+        = std::min<qsizetype>(lineCount_ - 1, first + std::max(0, (area.bottom() - Margin) / lineHeight_));
     const qsizetype selStart = selectionStart();
     const qsizetype selEnd = selectionEnd();
     const char16_t *t = units(text_);
@@ -1042,18 +1019,21 @@ void BufferEdit::paintEvent(QPaintEvent *event)
         for (qsizetype i = from; i < to && plain; ++i)
             plain = t[i] >= 0x20 && t[i] < 0x7F;
         if (plain) {
-            painter.drawText(QPointF(x, y + ascent_), QString::fromRawData(reinterpret_cast<const QChar *>(t + from), to - from));
+            painter.drawText(QPointF(x, y + ascent_),
+                             QString::fromRawData(reinterpret_cast<const QChar *>(t + from), to - from));
             return;
         }
         // Glyphs that are not one cell wide would push the rest out of place:
         // each character goes into its own cell, clipped to it.
         for (qsizetype i = from; i < to; x += cellWidth_) {
-            const qsizetype width = (i + 1 < to && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
+            const qsizetype width
+                = (i + 1 < to && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
             const char16_t c = t[i];
             if (width == 2 || (c >= 0x20 && !(c >= 0x7F && c < 0xA0))) {
                 painter.save();
                 painter.setClipRect(QRectF(x, y, cellWidth_, lineHeight_), Qt::IntersectClip);
-                painter.drawText(QPointF(x, y + ascent_), QString::fromRawData(reinterpret_cast<const QChar *>(t + i), width));
+                painter.drawText(QPointF(x, y + ascent_),
+                                 QString::fromRawData(reinterpret_cast<const QChar *>(t + i), width));
                 painter.restore();
             }
             i += width;
@@ -1068,9 +1048,11 @@ void BufferEdit::paintEvent(QPaintEvent *event)
         const qreal xa = Margin + cellsBetween(line.start, a) * cellWidth_;
         const qreal xb = xa + cellsBetween(a, b) * cellWidth_;
         // A selected line break shows as a half cell after the line.
-        const bool breakSelected = !line.wrapped && line.end < text_.size() && selStart <= line.end && selEnd > line.end;
+        const bool breakSelected
+            = !line.wrapped && line.end < text_.size() && selStart <= line.end && selEnd > line.end;
         if (a < b || breakSelected)
-            painter.fillRect(QRectF(xa, y, xb - xa + (breakSelected ? cellWidth_ / 2 : 0), lineHeight_), pal.highlight());
+            painter.fillRect(QRectF(xa, y, xb - xa + (breakSelected ? cellWidth_ / 2 : 0), lineHeight_),
+                             pal.highlight());
         run(line.start, a, Margin, y, pal.color(QPalette::Text));
         run(a, b, xa, y, pal.color(QPalette::HighlightedText));
         run(b, line.end, xb, y, pal.color(QPalette::Text));

@@ -130,6 +130,9 @@ private:
     void restartBlink();
     void updateCursorArea();
 
+    // Keys: does this box use the key (and with act, do what it says)?
+    bool handleKey(QKeyEvent *event, bool act);
+
     // Changes.
     void edit(qsizetype position, qsizetype removed, const QString &inserted, Merge merge);
     void apply(qsizetype position, qsizetype removed, const QString &inserted);
