@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -215,29 +216,92 @@ TEST_F(BufferEditTest, KeyEditsAndMoves)
         {"right steps over a pair", pair, 1, 1, {{Qt::Key_Right}}, "", pair, 3, 3, 0},
         {"left steps over a pair", pair, 3, 3, {{Qt::Key_Left}}, "", pair, 1, 1, 0},
         {"shift+left selects a pair", pair, 3, 3, {{Qt::Key_Left, Qt::ShiftModifier}}, "", pair, 1, 3, 0},
-        {"typing replaces the selection", "00112233", 2, 2,
-         {{Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}}, "AB", "00AB2233", 4, 4, 2},
+        {"typing replaces the selection",
+         "00112233",
+         2,
+         2,
+         {{Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}},
+         "AB",
+         "00AB2233",
+         4,
+         4,
+         2},
         {"backspace removes the selection", "00112233", 6, 2, {{Qt::Key_Backspace}}, "", "0033", 2, 2, 1},
         {"delete removes the selection", "00112233", 2, 6, {{Qt::Key_Delete}}, "", "0033", 2, 2, 1},
         {"left collapses a selection to its start", "00112233", 2, 6, {{Qt::Key_Left}}, "", "00112233", 2, 2, 0},
         {"right collapses a selection to its end", "00112233", 6, 2, {{Qt::Key_Right}}, "", "00112233", 6, 6, 0},
-        {"ctrl+a then typing replaces everything", "00112233", 3, 3, {{Qt::Key_A, Qt::ControlModifier}}, "F",
-         "F", 1, 1, 1},
-        {"ctrl+home and ctrl+end", "00\n11\n22", 4, 4,
-         {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier}}, "",
-         "00\n11\n22", 0, 8, 0},
+        {"ctrl+a then typing replaces everything",
+         "00112233",
+         3,
+         3,
+         {{Qt::Key_A, Qt::ControlModifier}},
+         "F",
+         "F",
+         1,
+         1,
+         1},
+        {"ctrl+home and ctrl+end",
+         "00\n11\n22",
+         4,
+         4,
+         {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier}},
+         "",
+         "00\n11\n22",
+         0,
+         8,
+         0},
         {"return inserts a line feed", "0011", 2, 2, {{Qt::Key_Return}}, "", "00\n11", 3, 3, 1},
-        {"keypad enter inserts a line feed", "0011", 2, 2, {{Qt::Key_Enter, Qt::KeypadModifier}}, "", "00\n11", 3, 3,
+        {"keypad enter inserts a line feed",
+         "0011",
+         2,
+         2,
+         {{Qt::Key_Enter, Qt::KeypadModifier}},
+         "",
+         "00\n11",
+         3,
+         3,
          1},
         {"backspace joins lines", "00\n11", 3, 3, {{Qt::Key_Backspace}}, "", "0011", 2, 2, 1},
-        {"home and end stop at a line feed", "00\n11\n22", 4, 4,
-         {{Qt::Key_Home}, {Qt::Key_End, Qt::ShiftModifier}}, "", "00\n11\n22", 3, 5, 0},
-        {"up and down keep the column", "0011\n2\n334455", 3, 3, {{Qt::Key_Down}, {Qt::Key_Down}}, "", "0011\n2\n334455",
-         10, 10, 0},
-        {"ctrl+backspace removes a run", "00 1122", 7, 7, {{Qt::Key_Backspace, Qt::ControlModifier}}, "", "00 ", 3,
-         3, 1},
-        {"ctrl+right moves past a run and blanks", "00 11 22", 0, 0, {{Qt::Key_Right, Qt::ControlModifier}}, "",
-         "00 11 22", 3, 3, 0},
+        {"home and end stop at a line feed",
+         "00\n11\n22",
+         4,
+         4,
+         {{Qt::Key_Home}, {Qt::Key_End, Qt::ShiftModifier}},
+         "",
+         "00\n11\n22",
+         3,
+         5,
+         0},
+        {"up and down keep the column",
+         "0011\n2\n334455",
+         3,
+         3,
+         {{Qt::Key_Down}, {Qt::Key_Down}},
+         "",
+         "0011\n2\n334455",
+         10,
+         10,
+         0},
+        {"ctrl+backspace removes a run",
+         "00 1122",
+         7,
+         7,
+         {{Qt::Key_Backspace, Qt::ControlModifier}},
+         "",
+         "00 ",
+         3,
+         3,
+         1},
+        {"ctrl+right moves past a run and blanks",
+         "00 11 22",
+         0,
+         0,
+         {{Qt::Key_Right, Qt::ControlModifier}},
+         "",
+         "00 11 22",
+         3,
+         3,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +373,8 @@ TEST_F(BufferEditTest, SetSelectionClampsToTheText)
         EXPECT_EQ(edit->selectionStart(), std::min(c.anchor, c.cursor));
         EXPECT_EQ(edit->selectionEnd(), std::max(c.anchor, c.cursor));
         EXPECT_EQ(edit->hasSelection(), c.anchor != c.cursor);
-        EXPECT_EQ(edit->selectedText(), edit->text().mid(edit->selectionStart(), edit->selectionEnd() - edit->selectionStart()));
+        EXPECT_EQ(edit->selectedText(),
+                  edit->text().mid(edit->selectionStart(), edit->selectionEnd() - edit->selectionStart()));
     }
     edit->setCursorPosition(-3);
     EXPECT_EQ(edit->cursorPosition(), 0);
@@ -331,7 +396,7 @@ TEST_F(BufferEditTest, LongLinesWrapAtTheRightEdge)
     EXPECT_EQ(edit->cursorPosition(), 3 * perLine + 1);
     click(cell(3, 20)); // right of the short last line
     EXPECT_EQ(edit->cursorPosition(), 3 * perLine + 2);
-    click(cell(9, 0)); // below the text
+    click(cell(4, 0)); // below the text
     EXPECT_EQ(edit->cursorPosition(), 3 * perLine + 2);
 
     // End of a wrapped line shows at its right end, and Home goes back along
@@ -368,7 +433,7 @@ TEST_F(BufferEditTest, LineFeedsStartNewLines)
     EXPECT_EQ(edit->cursorPosition(), perLine + 4) << "empty line";
     click(cell(3, 2));
     EXPECT_EQ(edit->cursorPosition(), perLine + 7);
-    click(cell(0, perLine + 3));
+    click(QPoint(edit->viewport()->width() - 2, cell(0, 0).y())); // right of the full line
     EXPECT_EQ(edit->cursorPosition(), perLine) << "the end of the full line, before its line feed";
     EXPECT_EQ(cursorCell(), QPoint(int(perLine), 0));
 }
@@ -385,7 +450,6 @@ TEST_F(BufferEditTest, SurrogatePairsTakeOneCell)
     click(cell(0, 2));
     EXPECT_EQ(edit->cursorPosition(), 4);
     EXPECT_EQ(cursorCell(), QPoint(2, 0));
-
 }
 
 TEST_F(BufferEditTest, HalvesOfPairsJoinAndPartWithEdits)
@@ -562,8 +626,16 @@ TEST_F(BufferEditTest, UndoAndRedo)
     };
     const std::vector<Case> cases = {
         {"typing a run", [&] { QTest::keyClicks(edit, QStringLiteral("AB")); }, "00AB11", "0011"},
-        {"backspaces in a row", [&] { press({{Qt::Key_Backspace}, {Qt::Key_Backspace}}); }, "11", "0011"},
-        {"deletes in a row", [&] { press({{Qt::Key_Delete}, {Qt::Key_Delete}}); }, "00", "0011"},
+        {"backspaces in a row",
+         [&] {
+             press({{Qt::Key_Backspace}, {Qt::Key_Backspace}});
+         },
+         "11", "0011"},
+        {"deletes in a row",
+         [&] {
+             press({{Qt::Key_Delete}, {Qt::Key_Delete}});
+         },
+         "00", "0011"},
         {"typing over a selection",
          [&] {
              press({{Qt::Key_Right, Qt::ShiftModifier}});
@@ -637,6 +709,60 @@ TEST_F(BufferEditTest, PaintsTextAndSelection)
     EXPECT_EQ(count(3, 0, base), cellArea) << "nothing below the text";
 }
 
+TEST_F(BufferEditTest, TheCursorStaysInView)
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+    start(lines.join(u'\n'));
+    const QRect view = edit->viewport()->rect();
+    QScrollBar *bar = edit->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 100 - bar->pageStep()) << "the last line can come to the bottom, no further";
+
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(view.contains(edit->cursorRect()));
+    EXPECT_EQ(cursorCell(), QPoint(3, 99));
+
+    QTest::keyClick(edit, Qt::Key_PageUp);
+    EXPECT_EQ(cursorCell(), QPoint(3, 99 - bar->pageStep()));
+    EXPECT_TRUE(view.contains(edit->cursorRect()));
+    QTest::keyClick(edit, Qt::Key_PageDown);
+    EXPECT_EQ(cursorCell(), QPoint(3, 99));
+
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_EQ(changes->count(), 0);
+}
+
+TEST_F(BufferEditTest, BlinkingRepaintsOnlyTheCursor)
+{
+    struct PaintLog : QObject {
+        QVector<QRect> rects;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                rects << static_cast<QPaintEvent *>(event)->rect();
+            return false;
+        }
+    } log;
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(60);
+    start(QString(500, u'0'));
+    edit->setCursorPosition(7); // restarts the blinking at the new pace
+    QApplication::processEvents();
+    edit->viewport()->installEventFilter(&log);
+    QTest::qWait(200);
+    edit->viewport()->removeEventFilter(&log);
+    QApplication::setCursorFlashTime(flashTime);
+
+    EXPECT_GE(log.rects.size(), 2);
+    const QRect around = edit->cursorRect().adjusted(-1, 0, 1, 0);
+    for (const QRect &r : log.rects)
+        EXPECT_TRUE(around.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
 TEST_F(BufferEditTest, EditsKeepTheLayoutOfEveryPosition)
 {
     // A narrow box and random edits with line feeds and surrogates, compared
@@ -646,8 +772,8 @@ TEST_F(BufferEditTest, EditsKeepTheLayoutOfEveryPosition)
     const qsizetype perLine = edit->charactersPerLine();
     ASSERT_GE(perLine, 3);
 
-    const QStringList pieces = {"", "A", "0123456789ABCDEF", "\n", "AB\nCD", "\n\n", kGrin, "X" + kGrin + "\nY",
-                                QString(kHigh), QString(kLow)};
+    const QStringList pieces = {"",     "A",   "0123456789ABCDEF",  "\n",           "AB\nCD",
+                                "\n\n", kGrin, "X" + kGrin + "\nY", QString(kHigh), QString(kLow)};
     std::mt19937 random(7);
     QString model = QStringLiteral("00112233\n44");
     QStringList undone;
