@@ -23,6 +23,15 @@ FileDialogResult runDialog(const FileDialogRequest &request, const std::function
         }
     });
     poll.start(10);
+    // A dialog that never shows up for the test must not hold the run.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the file dialog was not answered in time";
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    watchdog.start(20000);
     QtUserDialogs dialogs;
     const FileDialogResult result = dialogs.fileDialog(nullptr, request);
     EXPECT_TRUE(acted);
