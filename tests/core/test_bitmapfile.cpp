@@ -1,26 +1,14 @@
 #include "graph/bitmapfile.h"
+#include "support/bmp.h"
+#include "support/cells.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
-#include <set>
 #include <utility>
 
 namespace {
-
-using Cells = std::set<std::pair<int, int>>;
-
-Cells setCells(const CellGrid &grid)
-{
-    Cells cells;
-    for (int x = 0; x < CellGrid::Size; ++x)
-        for (int y = 0; y < CellGrid::Size; ++y)
-            if (grid.at(x, y))
-                cells.insert({x, y});
-    return cells;
-}
 
 CellGrid gridOf(const Cells &cells)
 {
@@ -28,22 +16,6 @@ CellGrid gridOf(const Cells &cells)
     for (const auto &[x, y] : cells)
         grid.set(x, y, true);
     return grid;
-}
-
-// A BMP file header and info header only, claiming the given size.
-QByteArray bmpHeader(qint32 width, qint32 height, quint16 bitsPerPixel)
-{
-    QByteArray b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    qToLittleEndian<quint32>(54, b.data() + 2);
-    qToLittleEndian<quint32>(54, b.data() + 10);
-    qToLittleEndian<quint32>(40, b.data() + 14);
-    qToLittleEndian<qint32>(width, b.data() + 18);
-    qToLittleEndian<qint32>(height, b.data() + 22);
-    qToLittleEndian<quint16>(1, b.data() + 26);
-    qToLittleEndian<quint16>(bitsPerPixel, b.data() + 28);
-    return b;
 }
 
 class BitmapFile : public ::testing::Test {

@@ -1,24 +1,11 @@
 #include "graph/bytelayout.h"
 #include "text/buffertext.h"
+#include "support/cells.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
-#include <set>
-#include <utility>
 
 namespace {
-
-using Cells = std::set<std::pair<int, int>>;
-
-Cells setCells(const CellGrid &grid)
-{
-    Cells cells;
-    for (int x = 0; x < CellGrid::Size; ++x)
-        for (int y = 0; y < CellGrid::Size; ++y)
-            if (grid.at(x, y))
-                cells.insert({x, y});
-    return cells;
-}
 
 Cells column(int x, int fromRow, int toRow)
 {

@@ -1,31 +1,17 @@
 #include "dump/filecopy.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void store(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Bytes of every value, long enough to take several steps of the copy.
 QByteArray pattern(qsizetype size)
@@ -44,6 +30,23 @@ protected:
     QStringList names() const
     {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // b.fls before a copy into it: missing, or a file with these bytes.
+    void prepareDestination(const std::optional<QByteArray> &existing)
+    {
+        QFile::remove(at("b.fls"));
+        if (existing)
+            store(at("b.fls"), *existing);
+    }
+    // A copy that did not finish leaves b.fls as prepared and no temporary file.
+    void expectDestinationAsItWas(const std::optional<QByteArray> &existing)
+    {
+        if (existing) {
+            EXPECT_TRUE(contents(at("b.fls")) == *existing);
+            EXPECT_EQ(names(), QStringList({"a.fls", "b.fls"}));
+        } else {
+            EXPECT_EQ(names(), QStringList({"a.fls"}));
+        }
     }
     QTemporaryDir dir;
 };
@@ -64,9 +67,7 @@ TEST_F(CopyTest, CopyGivesTheDestinationTheSourcesBytes)
     };
     for (const Row &row : rows) {
         store(at("a.fls"), row.source);
-        QFile::remove(at("b.fls"));
-        if (row.existing)
-            store(at("b.fls"), *row.existing);
+        prepareDestination(row.existing);
         std::vector<qint64> steps;
         const CopyOutcome outcome = CopyWholeFile(at("a.fls"), at("b.fls"), [&](qint64 copied, qint64 total) {
             EXPECT_EQ(total, row.source.size()) << row.name;
@@ -90,19 +91,13 @@ TEST_F(CopyTest, CancelledCopyLeavesTheDestinationAsItWas)
     const QByteArray source = pattern(3 * 1024 * 1024);
     store(at("a.fls"), source);
     for (const std::optional<QByteArray> &existing : {std::optional<QByteArray>(), std::optional(pattern(17))}) {
-        QFile::remove(at("b.fls"));
-        if (existing)
-            store(at("b.fls"), *existing);
+        SCOPED_TRACE(existing ? "over an existing file" : "to a new name");
+        prepareDestination(existing);
         int asked = 0;
         const CopyOutcome outcome = CopyWholeFile(at("a.fls"), at("b.fls"), [&](qint64, qint64) { return ++asked < 2; });
         EXPECT_EQ(outcome.status, CopyOutcome::Status::Cancelled);
         EXPECT_EQ(asked, 2) << "cancelled midway";
-        if (existing) {
-            EXPECT_TRUE(contents(at("b.fls")) == *existing);
-            EXPECT_EQ(names(), QStringList({"a.fls", "b.fls"}));
-        } else {
-            EXPECT_EQ(names(), QStringList({"a.fls"}));
-        }
+        expectDestinationAsItWas(existing);
     }
 }
 
@@ -118,12 +113,11 @@ TEST_F(CopyTest, CopyThatCannotStartFailsWithTheReason)
         QString failure; // a part of the description
     };
     const Row rows[] = {
-        {"source missing", at("none.fls"), at("c.fls"), QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {"source missing", at("none.fls"), at("c.fls"), systemText(ENOENT)},
         {"source is a folder", at("folder"), at("c.fls"), QStringLiteral("directory")},
-        {"destination folder missing", at("a.fls"), at("gone/c.fls"), QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {"destination folder missing", at("a.fls"), at("gone/c.fls"), systemText(ENOENT)},
         {"destination is a folder", at("a.fls"), at("folder"), QStringLiteral("directory")},
-        {"a file as the destination's folder", at("a.fls"), at("b.fls") + QStringLiteral("/c.fls"),
-         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        {"a file as the destination's folder", at("a.fls"), at("b.fls") + QStringLiteral("/c.fls"), systemText(ENOTDIR)},
     };
     for (const Row &row : rows) {
         const CopyOutcome outcome = CopyWholeFile(row.source, row.destination);
@@ -161,22 +155,16 @@ TEST_F(CopyTest, CopyThatFailsMidwayLeavesNoTruncatedDestination)
     const QByteArray source = pattern(3 * 1024 * 1024);
     store(at("a.fls"), source);
     for (const std::optional<QByteArray> &existing : {std::optional<QByteArray>(), std::optional(pattern(17))}) {
-        QFile::remove(at("b.fls"));
-        if (existing)
-            store(at("b.fls"), *existing);
+        SCOPED_TRACE(existing ? "over an existing file" : "to a new name");
+        prepareDestination(existing);
         CopyOutcome outcome;
         {
             const FileSizeLimit limit(2560 * 1024); // inside the last step of the copy
             outcome = CopyWholeFile(at("a.fls"), at("b.fls"));
         }
         EXPECT_EQ(outcome.status, CopyOutcome::Status::Failed);
-        EXPECT_EQ(outcome.failure, QString::fromLocal8Bit(std::strerror(EFBIG)));
-        if (existing) {
-            EXPECT_TRUE(contents(at("b.fls")) == *existing);
-            EXPECT_EQ(names(), QStringList({"a.fls", "b.fls"}));
-        } else {
-            EXPECT_EQ(names(), QStringList({"a.fls"}));
-        }
+        EXPECT_EQ(outcome.failure, systemText(EFBIG));
+        expectDestinationAsItWas(existing);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "windowtest.h"
 
 #include "graph/graphcanvas.h"
+#include "support/bmp.h"
+#include "support/cells.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -10,30 +12,9 @@
 #include "app/bufferedit.h"
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <functional>
-#include <set>
-#include <utility>
 
 namespace {
-
-using Cells = std::set<std::pair<int, int>>;
-
-// A BMP file header and info header only, claiming the given size.
-QByteArray bmpHeader(qint32 width, qint32 height)
-{
-    QByteArray b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    qToLittleEndian<quint32>(54, b.data() + 2);
-    qToLittleEndian<quint32>(54, b.data() + 10);
-    qToLittleEndian<quint32>(40, b.data() + 14);
-    qToLittleEndian<qint32>(width, b.data() + 18);
-    qToLittleEndian<qint32>(height, b.data() + 22);
-    qToLittleEndian<quint16>(1, b.data() + 26);
-    qToLittleEndian<quint16>(24, b.data() + 28);
-    return b;
-}
 
 class Bitmap : public WindowTest {
 protected:
@@ -78,15 +59,7 @@ protected:
         return path(name);
     }
 
-    Cells setCellsWithin(int width, int height) const
-    {
-        Cells cells;
-        for (int x = 0; x < width; ++x)
-            for (int y = 0; y < height; ++y)
-                if (window->pixelGrid().at(x, y))
-                    cells.insert({x, y});
-        return cells;
-    }
+    Cells setCellsWithin(int width, int height) const { return setCells(window->pixelGrid(), width, height); }
 
     QTemporaryDir dir;
 };

@@ -2,6 +2,7 @@
 
 #include "app/captionframe.h"
 #include "dump/filecopy.h"
+#include "support/files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,29 +16,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void store(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Distinct bytes, so that a shifted range shows.
 QByteArray pattern(int size)

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -16,13 +18,15 @@ FileDialogResult runDialog(const FileDialogRequest &request, const std::function
 {
     bool acted = false;
     QTimer poll;
+    // Acts again while the dialog stays open: it may still be reading its
+    // folder when first shown, and then not take the answer yet.
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); dialog && !acted) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             acted = true;
             act(dialog);
         }
     });
-    poll.start(10);
+    poll.start(50);
     // A dialog that never shows up for the test must not hold the run.
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -63,7 +67,13 @@ TEST(QtFileDialogTest, SaveDialogAsksBeforeReplacingAndTakesANewName)
                                                   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
                                                   EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
                                                   EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-                                                  dialog->selectFile(chosen);
+                                                  // Typed into the name field, as a user does: the
+                                                  // dialog ignores selectFile() while that field has focus.
+                                                  dialog->setDirectory(dir.path());
+                                                  auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                                                  ASSERT_NE(name, nullptr);
+                                                  name->clear();
+                                                  QTest::keyClicks(name, QStringLiteral("copy.fls"));
                                                   static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
                                               });
     EXPECT_EQ(result.path, chosen);
