@@ -7,7 +7,10 @@
 #include "text/buffertext.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include "app/bufferedit.h"
 #include <QRandomGenerator>
@@ -121,6 +124,48 @@ void BM_KeystrokeInBuffer(benchmark::State &state)
     state.SetLabel("two keystrokes per iteration");
 }
 BENCHMARK(BM_KeystrokeInBuffer)->Arg(64 * 1024)->Arg(MiB)->Unit(benchmark::kMillisecond);
+
+// Answers every file dialog with one path, so that "Set" picks it.
+class FixedPathDialogs : public UserDialogs {
+public:
+    explicit FixedPathDialogs(QString path) : path_(std::move(path)) {}
+    QMessageBox::StandardButton message(QWidget *, const MessageRequest &) override { return QMessageBox::Ok; }
+    FileDialogResult fileDialog(QWidget *, const FileDialogRequest &) override { return {path_, {}}; }
+
+private:
+    QString path_;
+};
+
+// "L" on a 16 MiB range with "Buffer2Graph" ticked: read, text, count,
+// decode, redraw.
+void BM_Load16MiB(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.fls"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the dump file");
+        file.write(randomBytes(16 * MiB));
+    }
+    MainWindow window(std::make_shared<FixedPathDialogs>(path));
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.o_file_Click(0);
+    window.OffsetS->setChecked(false);
+    window.OFix[0]->setChecked(true);
+    window.Offset[2]->setText(QString::number(16 * MiB));
+    window.AutoHoleBuffer->setChecked(true);
+    for (auto _ : state) {
+        window.FileC_Click(0);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        state.counters["bytes_loaded"] = double(window.Buffer->length() / 2);
+        window.setBufferText(QString());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Load16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
