@@ -61,7 +61,6 @@ protected:
 
 private:
     void resizeLooks();
-    long long columns() const { return cols_; }
     long long leftOf(long long x) const;
     long long topOf(long long y) const;
 
