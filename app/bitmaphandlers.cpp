@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "graph/bitmapfile.h"
 #include "graph/geometry.h"
-#include "graph/graphcanvas.h"
+#include "widgets/graphcanvas.h"
 #include "text/numbers.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "dump/dumpfile.h"
 #include "dump/filecopy.h"
-#include "dump/filedialogsettings.h"
+#include "dialogs/filedialogsettings.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
 

@@ -1,13 +1,13 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
-#include "app/bufferedit.h"
-#include "graph/graphcanvas.h"
+#include "widgets/bufferedit.h"
+#include "widgets/graphcanvas.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFontDatabase>
-#include "app/captionframe.h"
+#include "widgets/captionframe.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -104,6 +104,12 @@ void MainWindow::buildMenu()
         o_file[i] = o_filem->addAction(captions[i]);
         o_file[i]->setObjectName(indexed("o_file", i));
     }
+    // Menus of later features sit between "File:" and the dump path, which
+    // stays the last item of the bar.
+    o_editm = menuBar()->addMenu(QStringLiteral("Edit:"));
+    o_editm->setObjectName(QStringLiteral("o_editm"));
+    o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
+    o_viewm->setObjectName(QStringLiteral("o_viewm"));
     datanz = menuBar()->addAction(QStringLiteral(" "));
     datanz->setObjectName(QStringLiteral("datanz"));
 }

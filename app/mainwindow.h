@@ -4,7 +4,7 @@
 // call named functions and write their controls.
 
 #include "app/twips.h"
-#include "app/userdialogs.h"
+#include "dialogs/userdialogs.h"
 #include "graph/cellgrid.h"
 
 #include <QMainWindow>
@@ -107,6 +107,8 @@ public:
     GraphCanvas *Graf = nullptr;
     QMenu *o_filem = nullptr;
     std::array<QAction *, 2> o_file{};
+    QMenu *o_editm = nullptr; // "Edit:"
+    QMenu *o_viewm = nullptr; // "View:"
     QAction *datanz = nullptr;
 
 private:

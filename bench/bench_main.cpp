@@ -3,7 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "graph/bytelayout.h"
-#include "graph/graphcanvas.h"
+#include "widgets/graphcanvas.h"
 #include "text/buffertext.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
-#include "app/bufferedit.h"
+#include "widgets/bufferedit.h"
 #include <QRandomGenerator>
 #include <QTest>
 #include <benchmark/benchmark.h>

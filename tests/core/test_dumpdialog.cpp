@@ -1,4 +1,4 @@
-#include "dump/filedialogsettings.h"
+#include "dialogs/filedialogsettings.h"
 
 #include <gtest/gtest.h>
 

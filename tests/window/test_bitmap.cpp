@@ -1,6 +1,6 @@
 #include "windowtest.h"
 
-#include "graph/graphcanvas.h"
+#include "widgets/graphcanvas.h"
 #include "support/bmp.h"
 #include "support/cells.h"
 
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "app/bufferedit.h"
+#include "widgets/bufferedit.h"
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>

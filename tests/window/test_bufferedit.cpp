@@ -1,4 +1,4 @@
-#include "app/bufferedit.h"
+#include "widgets/bufferedit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "windowtest.h"
 
-#include "app/captionframe.h"
+#include "widgets/captionframe.h"
 #include "dump/filecopy.h"
 #include "support/files.h"
 

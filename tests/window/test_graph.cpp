@@ -1,13 +1,13 @@
 #include "windowtest.h"
 
-#include "app/captionframe.h"
-#include "graph/graphcanvas.h"
+#include "widgets/captionframe.h"
+#include "widgets/graphcanvas.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
-#include "app/bufferedit.h"
+#include "widgets/bufferedit.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "windowtest.h"
 
-#include "app/captionframe.h"
-#include "graph/graphcanvas.h"
+#include "widgets/captionframe.h"
+#include "widgets/graphcanvas.h"
 #include "text/numbers.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include "app/bufferedit.h"
+#include "widgets/bufferedit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "windowtest.h"
 
-#include "app/captionframe.h"
-#include "graph/graphcanvas.h"
+#include "widgets/captionframe.h"
+#include "widgets/graphcanvas.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenuBar>
-#include "app/bufferedit.h"
+#include "widgets/bufferedit.h"
 #include <QRadioButton>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/userdialogs.h"
+#include "dialogs/userdialogs.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "dump/filedialogsettings.h"
+#include "dialogs/filedialogsettings.h"
 
 FileDialogSettings ToFileDialogSettings(std::uint32_t flags, QStringView filter, bool saveDialog)
 {

@@ -1,4 +1,4 @@
-#include "graph/graphcanvas.h"
+#include "widgets/graphcanvas.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

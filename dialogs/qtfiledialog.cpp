@@ -1,6 +1,6 @@
-#include "app/userdialogs.h"
+#include "dialogs/userdialogs.h"
 
-#include "dump/filedialogsettings.h"
+#include "dialogs/filedialogsettings.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/captionframe.h"
+#include "widgets/captionframe.h"
 
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
