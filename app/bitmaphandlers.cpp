@@ -44,10 +44,14 @@ void MainWindow::GrLoad_Click()
     if (!chosen.path)
         return;
     LastLoadBitmapName = *chosen.path;
+    importPicture(*chosen.path);
+}
 
+void MainWindow::importPicture(const QString &path)
+{
     // The size fields take the picture's size unchecked while the mark is set.
     setTag(Graf, QStringLiteral("!"));
-    const PictureLoad load = LoadPicture(*chosen.path);
+    const PictureLoad load = LoadPicture(path);
     if (load.picture.isNull()) {
         setTag(Graf, QString());
         showFailure(load.failure);

@@ -29,10 +29,7 @@ void MainWindow::o_file_Click(int Index)
         const FileDialogResult chosen = Dia->fileDialog(this, {LastDumpName, DumpDialogFlags, DumpFilter, FileDialogKind::Open});
         if (!chosen.path)
             return;
-        DumpPath = *chosen.path;
-        LastDumpName = *chosen.path;
-        // A menu caption takes '&' as a shortcut mark; the path shows as it is.
-        datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
+        adoptDumpPath(*chosen.path);
     } else if (Index == 1) {
         const FileDialogResult chosen = Dia->fileDialog(this, {LastCopyName, DumpDialogFlags, DumpFilter, FileDialogKind::Save});
         if (!chosen.path)
@@ -42,6 +39,24 @@ void MainWindow::o_file_Click(int Index)
             DumpPath = *chosen.path;
         LastCopyName = *chosen.path;
     }
+}
+
+void MainWindow::adoptDumpPath(const QString &path)
+{
+    DumpPath = path;
+    LastDumpName = path;
+    // A menu caption takes '&' as a shortcut mark; the path shows as it is.
+    datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
+}
+
+bool MainWindow::openDumpFile(const QString &path)
+{
+    if (const std::optional<QString> problem = DumpFileProblem(path)) {
+        showFailure(QStringLiteral("%1: %2").arg(path, *problem));
+        return false;
+    }
+    adoptDumpPath(path);
+    return true;
 }
 
 void MainWindow::FileC_Click(int Index)

@@ -64,6 +64,14 @@ public:
     void GrSave_Click();
     void GrLoad_Click();
 
+    // Makes the path the dump file exactly as "Set" does. A path from outside
+    // a file dialog (a drop, the command line) is checked first: a missing,
+    // unreadable path or a folder ends in the failure box and changes nothing.
+    bool openDumpFile(const QString &path);
+    // Imports a picture file into the graph exactly as the graph's "L" does
+    // once a name is chosen.
+    void importPicture(const QString &path);
+
     // The one repaint of the graph: rebuilds the grid from the buffer first
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
@@ -80,6 +88,7 @@ private:
     void place(QWidget *w, double left, double top, double width, double height);
 
     void BufferToGrid();
+    void adoptDumpPath(const QString &path);
     // The copy of the dump file through our own shell-copy layer; true only
     // when the destination now holds the copy.
     bool ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination);

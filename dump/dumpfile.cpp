@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
 
@@ -175,4 +176,19 @@ TransferResult WriteDumpRange(const QString &path, double start, const QByteArra
         result.failure = systemText(closeError);
     result.ok = result.failure.isEmpty();
     return result;
+}
+
+std::optional<QString> DumpFileProblem(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (name.isEmpty())
+        return systemText(ENOENT);
+    if (::stat(name.constData(), &info) != 0)
+        return systemText(errno);
+    if (S_ISDIR(info.st_mode))
+        return systemText(EISDIR);
+    if (::access(name.constData(), R_OK) != 0)
+        return systemText(errno);
+    return std::nullopt;
 }

@@ -33,3 +33,8 @@ TransferResult ReadDumpRange(const QString &path, double start, double length);
 // Writes the bytes at offset Start over what is there; the file grows where
 // they pass its end. A missing file is created. No bytes write nothing.
 TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes);
+
+// Why a path cannot serve as the dump file (missing, a folder, unreadable),
+// in the system's words; none when it can. For paths that come from outside
+// a file dialog: a drop, the command line.
+std::optional<QString> DumpFileProblem(const QString &path);
