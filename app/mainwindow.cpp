@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "app/dumpmap.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
 
@@ -110,6 +111,9 @@ void MainWindow::buildMenu()
     o_editm->setObjectName(QStringLiteral("o_editm"));
     o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
     o_viewm->setObjectName(QStringLiteral("o_viewm"));
+    o_dumpmap = o_viewm->addAction(QStringLiteral("Dump map"));
+    o_dumpmap->setObjectName(QStringLiteral("o_dumpmap"));
+    o_dumpmap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     datanz = menuBar()->addAction(QStringLiteral(" "));
     datanz->setObjectName(QStringLiteral("datanz"));
 }
@@ -229,6 +233,7 @@ void MainWindow::wireEvents()
         connect(FileC[i], &QPushButton::clicked, this, [this, i] { FileC_Click(i); });
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
+    connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
@@ -268,6 +273,24 @@ QString MainWindow::bufferText() const
 void MainWindow::setBufferText(const QString &text)
 {
     Buffer->setText(text);
+}
+
+void MainWindow::openDumpMap()
+{
+    if (!DumpMapWindow) {
+        DumpMapWindow = new DumpMap(this, Dia);
+        DumpMapWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // Beside the main window where the screen has room.
+        DumpMapWindow->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    DumpMapWindow->show();
+    DumpMapWindow->raise();
+    DumpMapWindow->activateWindow();
+}
+
+DumpMap *MainWindow::dumpMap() const
+{
+    return DumpMapWindow;
 }
 
 void MainWindow::centreOnScreen()

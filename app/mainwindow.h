@@ -8,10 +8,12 @@
 #include "graph/cellgrid.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
 
+class DumpMap;
 class GraphCanvas;
 class QAction;
 class QCheckBox;
@@ -76,6 +78,14 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Opens the "Dump map" window, or brings it to the front.
+    void openDumpMap();
+    DumpMap *dumpMap() const;
+
+signals:
+    // The dump file was chosen, copied to, or written by "S".
+    void dumpFileChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +128,7 @@ public:
     std::array<QAction *, 2> o_file{};
     QMenu *o_editm = nullptr; // "Edit:"
     QMenu *o_viewm = nullptr; // "View:"
+    QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *datanz = nullptr;
 
 private:
@@ -135,6 +146,7 @@ private:
     QString LastCopyName;
     QString LastSaveBitmapName;
     QString LastLoadBitmapName;
+    QPointer<DumpMap> DumpMapWindow;
 };
 
 // The free tag text every control carries; the busy marks live there.
