@@ -45,7 +45,6 @@ void MapView::setPath(const QString &path)
 void MapView::reload()
 {
     probe();
-    frameValid_ = false;
     update();
     emit fileChanged();
 }
@@ -64,7 +63,6 @@ void MapView::rebuildGeometry()
     const std::int64_t last = lastTop();
     if (top_ > last)
         top_ = last;
-    frameValid_ = false;
 }
 
 void MapView::setBytesPerBand(int width)
@@ -100,7 +98,6 @@ void MapView::setPhase(int phase)
 void MapView::setLayout(MapLayout layout)
 {
     layout_ = layout;
-    frameValid_ = false;
     update();
 }
 
@@ -109,10 +106,17 @@ void MapView::setTopBand(std::int64_t band)
     band = std::clamp<std::int64_t>(band, 0, lastTop());
     if (band == top_)
         return;
+    const std::int64_t delta = band - top_;
     top_ = band;
-    frameValid_ = false;
-    update();
+    // A short step moves what is on screen and paints only the bands that
+    // come into view; the range outline and marks move with the bytes.
+    if (std::llabs(delta) < bandsShown() && !problem_ && size_ > 0 && !selection_)
+        scroll(0, int(-delta) * 8 * scale_);
+    else
+        update();
     emit topBandChanged(top_);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 std::int64_t MapView::visibleBands() const
@@ -176,9 +180,11 @@ QRect MapView::byteRect(std::int64_t offset) const
 
 std::optional<int> MapView::valueAt(std::int64_t offset) const
 {
-    if (offset < bytesFrom_ || offset >= bytesFrom_ + bytesGot_)
+    std::uint8_t byte = 0;
+    const MapRead r = ReadMapWindow(path_, offset, 1, &byte);
+    if (r.problem || r.got != 1)
         return std::nullopt;
-    return bytes_[std::size_t(offset - bytesFrom_)];
+    return byte;
 }
 
 QString MapView::describe() const
@@ -197,30 +203,26 @@ QString MapView::describe() const
         .arg(size_);
 }
 
-void MapView::renderBands()
+void MapView::renderBands(std::int64_t first, int count)
 {
-    frameValid_ = true;
-    const int bands = bandsShown();
-    const std::int64_t first = geometry_.bandStart(top_);
-    const int lead = first < 0 ? int(-first) : 0;
-    const std::int64_t want = std::min<std::int64_t>(std::int64_t(bands) * width_ - lead, MaxReadBytes);
+    const std::int64_t start = geometry_.bandStart(first);
+    const int lead = start < 0 ? int(-start) : 0;
+    const std::int64_t want = std::min<std::int64_t>(std::int64_t(count) * width_ - lead, MaxReadBytes);
     bytes_.resize(std::size_t(std::max<std::int64_t>(0, want)));
-    bytesFrom_ = first + lead;
-    bytesGot_ = 0;
-    if (!problem_ && want > 0) {
-        const MapRead r = ReadMapWindow(path_, bytesFrom_, want, bytes_.data());
+    std::int64_t got = 0;
+    if (want > 0) {
+        const MapRead r = ReadMapWindow(path_, start + lead, want, bytes_.data());
         if (r.problem || r.fileSize != size_) {
-            // Changed on disk since it was last looked at: show what is there now,
-            // once this paint is over.
+            // Changed on disk since it was last looked at: show what is there
+            // now, once this paint is over.
             QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
         }
         if (!r.problem)
-            bytesGot_ = r.got;
+            got = r.got;
     }
-    const int columns = width_;
-    if (frame_.width() != columns || frame_.height() != bands * 8)
-        frame_ = QImage(columns, bands * 8, QImage::Format_RGB32);
-    DecodeMapBands(layout_, bytes_.data(), bytesGot_, lead, columns, bands, reinterpret_cast<std::uint32_t *>(frame_.bits()),
+    if (frame_.width() < width_ || frame_.height() < count * 8)
+        frame_ = QImage(width_, std::max(count, bandsShown()) * 8, QImage::Format_RGB32);
+    DecodeMapBands(layout_, bytes_.data(), got, lead, width_, count, reinterpret_cast<std::uint32_t *>(frame_.bits()),
                    frame_.bytesPerLine() / 4);
 }
 
@@ -235,13 +237,25 @@ void MapView::paintEvent(QPaintEvent *event)
         painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, text);
         return;
     }
-    if (!frameValid_)
-        renderBands();
-    const QRect picture(0, 0, columnsShown() * scale_, frame_.height() * scale_);
-    const QRect source(0, 0, columnsShown(), frame_.height());
-    painter.drawImage(picture, frame_, source);
+    // Only the bands the dirty rectangle touches are read and drawn; a scroll
+    // step moves the rest on screen.
+    const QRect dirty = event->rect();
+    const int bandPixels = 8 * scale_;
+    const int firstRow = std::max(0, dirty.top() / bandPixels);
+    const int lastRow = std::min(bandsShown() - 1, dirty.bottom() / bandPixels);
+    const int rows = lastRow - firstRow + 1;
+    const QRect picture(0, 0, columnsShown() * scale_, bandsShown() * bandPixels);
+    if (rows > 0 && dirty.intersects(picture)) {
+        renderBands(top_ + firstRow, rows);
+        const QRect source(0, 0, columnsShown(), rows * 8);
+        const int y = firstRow * bandPixels;
+        if (scale_ == 1)
+            painter.drawImage(QPoint(0, y), frame_, source); // a plain copy
+        else
+            painter.drawImage(QRect(0, y, source.width() * scale_, source.height() * scale_), frame_, source);
+    }
     // Around the picture: the part of the view no band reaches.
-    const QRegion rest = QRegion(event->rect()).subtracted(picture);
+    const QRegion rest = QRegion(dirty).subtracted(picture);
     for (const QRect &r : rest)
         painter.fillRect(r, background);
 
@@ -251,19 +265,19 @@ void MapView::paintEvent(QPaintEvent *event)
         const std::int64_t end = start + rangeLength_; // just past the range
         const MapCell a = geometry_.cellOf(start);
         const MapCell b = geometry_.cellOf(end - 1);
-        const std::int64_t from = std::max(a.band, top_);
-        const std::int64_t to = std::min(b.band, top_ + bandsShown() - 1);
+        const std::int64_t from = std::max(a.band, top_ + firstRow);
+        const std::int64_t to = std::min(b.band, top_ + lastRow);
         painter.setPen(QPen(RangeColour, 2));
         painter.setBrush(QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
         for (std::int64_t band = from; band <= to; ++band) {
             const int c0 = band == a.band ? a.column : 0;
             const int c1 = band == b.band ? b.column : width_ - 1;
-            painter.drawRect(QRect(c0 * scale_, int(band - top_) * 8 * scale_, (c1 - c0 + 1) * scale_, 8 * scale_).adjusted(0, 0, -1, -1));
+            painter.drawRect(QRect(c0 * scale_, int(band - top_) * bandPixels, (c1 - c0 + 1) * scale_, bandPixels).adjusted(0, 0, -1, -1));
         }
     }
     if (selection_) {
         const auto [first, count] = *selection_;
-        const QRect r(0, int(first - top_) * 8 * scale_, width_ * scale_, int(count) * 8 * scale_);
+        const QRect r(0, int(first - top_) * bandPixels, width_ * scale_, int(count) * bandPixels);
         painter.fillRect(r, SelectionColour);
         painter.setPen(QPen(MarkColour, 1));
         painter.setBrush(Qt::NoBrush);

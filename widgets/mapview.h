@@ -80,7 +80,8 @@ protected:
 private:
     void probe();
     void rebuildGeometry();
-    void renderBands();
+    // Reads and decodes bands [first, first + count) into frame_'s top rows.
+    void renderBands(std::int64_t first, int count);
     std::int64_t bandAtY(int y) const;
     std::pair<std::int64_t, std::int64_t> selectionBands(std::int64_t a, std::int64_t b) const;
     int columnsShown() const;
@@ -100,12 +101,10 @@ private:
     std::int64_t rangeLength_ = 0;
     std::optional<std::int64_t> mark_;
 
-    // The bands last read and their pixels, one pixel per map pixel.
+    // The bytes and pixels of the bands of one paint, one pixel per map
+    // pixel; kept between paints only to save allocations.
     std::vector<std::uint8_t> bytes_;
-    std::int64_t bytesFrom_ = 0; // file offset of bytes_[0]
-    std::int64_t bytesGot_ = 0;
     QImage frame_;
-    bool frameValid_ = false;
 
     std::optional<QPoint> pressPos_;
     std::int64_t pressBand_ = 0;
