@@ -9,6 +9,7 @@
 #include "widgets/mapview.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
@@ -31,6 +32,22 @@ constexpr int GraphMaxBands = 64 / 8;
 // Rows of the strip's scan; the strip paints the darkest of those per pixel.
 constexpr int StripRows = 1024;
 
+// A label whose accessible name is its control name reads its text out as
+// its description.
+void showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
+// The map is a window of its own for assistive technology too.
+QAccessibleInterface *dumpMapAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DumpMap") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 QString hexOf(std::int64_t v)
 {
     return QString::number(v, 16).toUpper();
@@ -41,6 +58,8 @@ QString hexOf(std::int64_t v)
 DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
     : QWidget(main, Qt::Window), main_(main), dialogs_(std::move(dialogs))
 {
+    static const bool accessible = (QAccessible::installFactory(dumpMapAccessible), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("DumpMap"));
     setAccessibleName(QStringLiteral("DumpMap"));
     setAccessibleDescription(QStringLiteral("The dump file as pixels, to find pictures in it"));
@@ -241,7 +260,7 @@ void DumpMap::showPosition()
         MapStrip_->setShown(double(top) / double(count), double(std::min(count, top + MapView_->visibleBands())) / double(count));
     else
         MapStrip_->setShown(0, 0);
-    MapStatus->setText(MapView_->describe());
+    showText(MapStatus, MapView_->describe());
     QAccessibleEvent event(MapView_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
@@ -249,13 +268,13 @@ void DumpMap::showPosition()
 void DumpMap::showPointer(std::int64_t offset, int value)
 {
     if (offset < 0) {
-        MapStatus->setText(MapView_->describe());
+        showText(MapStatus, MapView_->describe());
         return;
     }
     QString text = QStringLiteral("Offset 0x%1 = %2").arg(hexOf(offset)).arg(offset);
     if (value >= 0)
         text += QStringLiteral(", value 0x%1 = %2").arg(hexOf(value), 2, QLatin1Char('0')).arg(value);
-    MapStatus->setText(text);
+    showText(MapStatus, text);
 }
 
 void DumpMap::tell(const QString &text)
@@ -375,13 +394,13 @@ void DumpMap::startScan()
     MapStrip_->setShares({}, false);
     if (MapView_->problem()) {
         MapStrip_->setState(QString());
-        MapStripNote->setText(QString());
+        showText(MapStripNote, QString());
         MapScanCancel->setEnabled(false);
         return;
     }
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     const QString path = MapView_->path();
-    MapStripNote->setText(QStringLiteral("scanning"));
+    showText(MapStripNote, QStringLiteral("scanning"));
     MapStrip_->setState(QStringLiteral("scanning"));
     MapScanCancel->setEnabled(true);
     scan_ = QThread::create([this, path, generation, cancel = cancel_] {
@@ -392,7 +411,7 @@ void DumpMap::startScan()
                     if (generation != scanGeneration_)
                         return;
                     const QString state = QStringLiteral("scanning %1 %").arg(permille / 10);
-                    MapStripNote->setText(state);
+                    showText(MapStripNote, state);
                     MapStrip_->setState(state);
                 },
                 Qt::QueuedConnection);
@@ -415,7 +434,7 @@ void DumpMap::startScan()
                     state = QStringLiteral("whole file");
                 if (!result.cancelled && !result.problem)
                     MapStrip_->setShares(std::move(result.shares), result.sampled);
-                MapStripNote->setText(state);
+                showText(MapStripNote, state);
                 MapStrip_->setState(state);
             },
             Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -267,13 +268,16 @@ void MapView::paintEvent(QPaintEvent *event)
         const MapCell b = geometry_.cellOf(end - 1);
         const std::int64_t from = std::max(a.band, top_ + firstRow);
         const std::int64_t to = std::min(b.band, top_ + lastRow);
-        painter.setPen(QPen(RangeColour, 2));
-        painter.setBrush(QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
+        // One outline around the bands' pieces, not one per band.
+        QPainterPath outline;
         for (std::int64_t band = from; band <= to; ++band) {
             const int c0 = band == a.band ? a.column : 0;
             const int c1 = band == b.band ? b.column : width_ - 1;
-            painter.drawRect(QRect(c0 * scale_, int(band - top_) * bandPixels, (c1 - c0 + 1) * scale_, bandPixels).adjusted(0, 0, -1, -1));
+            outline.addRect(QRect(c0 * scale_, int(band - top_) * bandPixels, (c1 - c0 + 1) * scale_, bandPixels));
         }
+        outline = outline.simplified();
+        painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
+        painter.strokePath(outline, QPen(RangeColour, 2));
     }
     if (selection_) {
         const auto [first, count] = *selection_;
