@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,7 +42,12 @@ int main(int argc, char *argv[])
         break;
     }
 
-    QApplication app(argc, argv);
+    // Qt reads its own options up to "--": a dump file named like one of
+    // them, given after it, stays a file.
+    int qtArgc = 1;
+    while (qtArgc < argc && std::strcmp(argv[qtArgc], "--") != 0)
+        ++qtArgc;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationVersion(QStringLiteral(QUILLBIT_VERSION));
     // Lets Wayland compositors and docks find the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBIT_APP_ID));
