@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "dump/dumpfile.h"
+#include "graph/graphsize.h"
 #include "map/mapfile.h"
 #include "map/mapgeometry.h"
 #include "text/numbers.h"
@@ -26,9 +27,9 @@
 
 namespace {
 
-// The graph's size fields take at most this many bytes across and rows down.
-constexpr int GraphMaxWidth = 96;
-constexpr int GraphMaxBands = 64 / 8;
+// The graph's size fields take at most this many bytes across and bands down.
+constexpr int GraphMaxWidth = GraphSizeLimits[0];
+constexpr int GraphMaxBands = GraphSizeLimits[1] / 8;
 // Rows of the strip's scan; the strip paints the darkest of those per pixel.
 constexpr int StripRows = 1024;
 

@@ -45,7 +45,7 @@ Cells mapCells(const QByteArray &bytes, int width)
 Cells graphCells(const QByteArray &bytes, int width)
 {
     CellGrid grid;
-    BufferToGrid(BytesToBufferText(bytes), QString::number(width), grid);
+    DecodeBufferText(BytesToBufferText(bytes), QString::number(width), grid);
     return setCells(grid);
 }
 
