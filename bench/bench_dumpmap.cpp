@@ -207,7 +207,9 @@ void BM_DumpMapScrollMemory64GiB(benchmark::State &state)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_DumpMapScrollMemory64GiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// One run per process: memory that the allocator keeps after a run would
+// count as "closed" in the next one. Repeat by running the program again.
+BENCHMARK(BM_DumpMapScrollMemory64GiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The strip's scan of a file in the page cache, read whole.
 void BM_DumpMapStripScanCached(benchmark::State &state)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -394,4 +395,36 @@ TEST_F(DumpMapTest, GoToAndPhaseMoveThePicture)
     QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClick(view, Qt::Key_Left);
     EXPECT_EQ(map->MapPhase->value(), 31);
+}
+
+TEST_F(DumpMapTest, ScrollStepsShowWhatAWholePaintShows)
+{
+    QByteArray bytes = pattern(64 * 1024);
+    const QString path = write("dump.fls", bytes);
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    typeInto(window->Offset[0], QStringLiteral("700"));
+    QTest::keyClick(window->Offset[0], Qt::Key_Return);
+    typeInto(window->Offset[2], QStringLiteral("50"));
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    // What the screen shows of the view after each step, against a paint of
+    // the whole view: the moved part and the newly painted bands must join.
+    const auto onScreen = [&] {
+        const QPoint at = view->mapTo(map, QPoint(0, 0));
+        return map->screen()->grabWindow(map->winId(), at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const std::vector<std::pair<Qt::Key, const char *>> steps{
+        {Qt::Key_Down, "one band down"}, {Qt::Key_Down, "another"}, {Qt::Key_Up, "one up"},
+        {Qt::Key_PageDown, "a page down"}, {Qt::Key_Down, "down into the range"}, {Qt::Key_Down, "and on"}};
+    for (const auto &[key, name] : steps) {
+        const std::int64_t before = view->topBand();
+        QTest::keyClick(view, key);
+        ASSERT_NE(view->topBand(), before) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
+    }
 }
