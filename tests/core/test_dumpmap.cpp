@@ -7,10 +7,13 @@
 #include "text/buffertext.h"
 #include "text/offsetrange.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -275,6 +278,34 @@ TEST_F(DumpMapFile, RefusesWhatIsNoFileWithTheReason)
         ASSERT_TRUE(scan.problem);
         EXPECT_EQ(*scan.problem, c.reason);
     }
+}
+
+TEST(DumpMapDevice, BlockDeviceShowsItsDeviceSize)
+{
+    // Any block device this user may open; its size in 512-byte sectors is
+    // in sysfs. Only the size is asked for: nothing of the device is read.
+    const QDir blocks(QStringLiteral("/sys/class/block"));
+    for (const QString &name : blocks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString device = QStringLiteral("/dev/") + name;
+        QFile sectors(blocks.filePath(name + QStringLiteral("/size")));
+        struct stat info {};
+        if (::stat(QFile::encodeName(device).constData(), &info) != 0 || !S_ISBLK(info.st_mode)
+            || ::access(QFile::encodeName(device).constData(), R_OK) != 0 || !sectors.open(QIODevice::ReadOnly))
+            continue;
+        const std::int64_t expected = sectors.readAll().trimmed().toLongLong() * 512;
+        if (expected == 0)
+            continue; // an empty loop device would prove nothing
+        const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY);
+        if (fd < 0)
+            continue; // a sandbox may refuse devices even to root
+        ::close(fd);
+        const MapRead r = ReadMapWindow(device, 0, 0, nullptr);
+        ASSERT_FALSE(r.problem) << device.toStdString() << ": " << r.problem->toStdString();
+        EXPECT_EQ(r.fileSize, expected) << device.toStdString();
+        std::cout << "checked " << device.toStdString() << ", " << expected << " bytes\n";
+        return;
+    }
+    GTEST_SKIP() << "no block device can be opened here";
 }
 
 TEST_F(DumpMapFile, DensityIsTheShareOfSetBitsPerSlice)
