@@ -11,13 +11,12 @@ namespace {
 // Overwrite prompt, hidden read-only box, existing files only, explorer
 // style, long names: the same set as the dump file dialogs.
 constexpr std::uint32_t BitmapDialogFlags = 2625542;
-const QString BitmapFilter = QStringLiteral("Bitmap|*.bmp");
 } // namespace
 
 void MainWindow::GrSave_Click()
 {
     const FileDialogResult chosen =
-        Dia->fileDialog(this, {LastSaveBitmapName, BitmapDialogFlags, BitmapFilter, FileDialogKind::Save});
+        Dia->fileDialog(this, {LastSaveBitmapName, BitmapDialogFlags, PictureSaveFilter(), FileDialogKind::Save});
     if (!chosen.path)
         return;
 
@@ -28,7 +27,7 @@ void MainWindow::GrSave_Click()
     if (!W || !H)
         failure = QStringLiteral("The width or height of the graph is not a number");
     else
-        failure = SaveBitmap(GridToImage(PixelGrid, int(VisibleCells(*W)), int(VisibleCells(*H)),
+        failure = SavePicture(GridToImage(PixelGrid, int(VisibleCells(*W)), int(VisibleCells(*H)),
                                          Graf->palette().color(QPalette::Base)),
                              *chosen.path);
     LastSaveBitmapName = *chosen.path;
@@ -40,7 +39,7 @@ void MainWindow::GrSave_Click()
 void MainWindow::GrLoad_Click()
 {
     const FileDialogResult chosen =
-        Dia->fileDialog(this, {LastLoadBitmapName, BitmapDialogFlags, BitmapFilter, FileDialogKind::Open});
+        Dia->fileDialog(this, {LastLoadBitmapName, BitmapDialogFlags, PictureLoadFilter(), FileDialogKind::Open});
     if (!chosen.path)
         return;
     LastLoadBitmapName = *chosen.path;
