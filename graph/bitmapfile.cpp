@@ -1,5 +1,7 @@
 #include "graph/bitmapfile.h"
 
+#include "text/carray.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -144,6 +146,14 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
     QImageWriter writer(&buffer, format);
     if (!writer.write(image))
         return writer.errorString();
+    if (format == "xbm") {
+        // The writer names the picture after the file it writes to, and a
+        // buffer has no name; C code wants the file's own.
+        const QByteArray name = CIdentifier(QFileInfo(path).completeBaseName()).toLatin1();
+        bytes.replace("#define _width ", "#define " + name + "_width ");
+        bytes.replace("#define _height ", "#define " + name + "_height ");
+        bytes.replace("static char _bits[]", "static char " + name + "_bits[]");
+    }
     // A failed write leaves an existing file as it was.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
