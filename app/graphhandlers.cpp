@@ -1,7 +1,7 @@
 #include "widgets/bufferedit.h"
 #include "widgets/captionframe.h"
 #include "app/mainwindow.h"
-#include "graph/bytelayout.h"
+#include "graph/layouts.h"
 #include "graph/geometry.h"
 #include "widgets/graphcanvas.h"
 #include "text/buffertext.h"
@@ -31,7 +31,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    ::BufferToGrid(bufferText(), GSize[0]->text(), PixelGrid);
+    LayoutBufferToGrid(bufferText(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -123,7 +123,11 @@ void MainWindow::MakeBuffer_Click()
     const double n = characters / 2.0;
     const double W = TextValue(GSize[0]->text());
     const double H = TextValue(GSize[1]->text());
-    const double covered = std::floor(H / 8) * W;
+    // Pages count the whole bands only; the other layouts every byte the
+    // picture takes.
+    const double covered = Layout_.layout == Layout::Pages
+                               ? std::floor(H / 8) * W
+                               : double(LayoutByteCount(Layout_.layout, WholeSize(GSize[0]->text()), WholeSize(GSize[1]->text())));
 
     if (n < covered) {
         const MessageRequest question{QStringLiteral("Fehler"),
@@ -139,7 +143,7 @@ void MainWindow::MakeBuffer_Click()
     // Whole pairs only; a lone last character is dropped.
     const QByteArray oldBytes = BufferTextToBytes(text).first(characters / 2);
     setBufferText(QString());
-    setBufferText(BytesToBufferText(GridToBytes(oldBytes, W, H, PixelGrid)));
+    setBufferText(BytesToBufferText(LayoutGridToBytes(oldBytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid)));
 
     if (n > covered) {
         const qsizetype length = Buffer->length();

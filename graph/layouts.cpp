@@ -33,7 +33,7 @@ void decodeInto(QByteArrayView bytes, const LayoutChoice &choice, std::int64_t w
 {
     forEachBit(choice.layout, width, height, bytes.size(), [&](std::int64_t k, int b, PixelPlace p) {
         if (p.x < width && p.y < height)
-            grid.set(p.x, p.y, (((std::uint8_t(bytes[k]) >> b) & 1) != 0) != choice.inverted);
+            grid.set(p.x, p.y, (((std::uint8_t(bytes[qsizetype(k)]) >> b) & 1) != 0) != choice.inverted);
     });
 }
 
@@ -47,8 +47,8 @@ QByteArray encodeFrom(const QByteArray &oldBytes, const LayoutChoice &choice, st
         if (p.x >= width || p.y >= height || !grid.contains(p.x, p.y))
             return;
         const auto bit = std::uint8_t(1u << b);
-        const auto v = std::uint8_t(out[k]);
-        out[k] = char(grid.at(p.x, p.y) != choice.inverted ? (v | bit) : (v & ~bit));
+        const auto v = std::uint8_t(out[qsizetype(k)]);
+        out[qsizetype(k)] = char(grid.at(p.x, p.y) != choice.inverted ? (v | bit) : (v & ~bit));
     });
     return out;
 }
