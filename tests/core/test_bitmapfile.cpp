@@ -238,6 +238,9 @@ TEST_F(BitmapFile, EverySaveFormatReadsBackToTheSameCells)
         SCOPED_TRACE(c.file);
         ASSERT_EQ(SavePicture(GridToImage(gridOf(cells), 17, 11, QColor(200, 200, 200)), path(c.file)), QString());
         EXPECT_TRUE(read(c.file).startsWith(c.magic)) << read(c.file).left(16).toStdString();
+        if (QByteArray(c.magic) == "#define") {
+            EXPECT_TRUE(read(c.file).startsWith("#define graph_width 17\n")) << "named after the file";
+        }
         const PictureLoad load = LoadPicture(path(c.file));
         ASSERT_EQ(load.failure, QString());
         EXPECT_EQ(load.picture.size(), QSize(17, 11));
