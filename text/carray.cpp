@@ -113,8 +113,11 @@ CArrayReading refused(const QString &why)
 QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t width, std::int64_t height,
                       const QString &layout)
 {
-    return QStringLiteral("// offset 0x%1, %2 bytes, %3 x %4, layout %5")
-        .arg(QString::number(qulonglong(offset), 16).toUpper())
+    // A start before the file (which nothing can load) still shows as typed.
+    const QString sign = offset < 0 ? QStringLiteral("-") : QString();
+    const qulonglong magnitude = offset < 0 ? 0 - qulonglong(offset) : qulonglong(offset);
+    return QStringLiteral("// offset %1, %2 bytes, %3 x %4, layout %5")
+        .arg(sign + QStringLiteral("0x") + QString::number(magnitude, 16).toUpper())
         .arg(byteCount)
         .arg(width)
         .arg(height)

@@ -14,6 +14,8 @@ TEST(CArrayWriter, SixteenALineAfterTheComment)
                   + "\n0x00, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1,\n"
                     "0xF0, 0xFF\n");
     EXPECT_EQ(CArrayLines(QByteArray()), QString());
+    EXPECT_TRUE(CArrayComment(-16, 0, 1, 1, "pages").startsWith("// offset -0x10, 0 bytes"));
+    EXPECT_TRUE(CArrayComment(INT64_MIN, 0, 1, 1, "pages").startsWith("// offset -0x8000000000000000,"));
     EXPECT_EQ(CArrayDeclaration(QByteArray::fromHex("3C42"), comment, QStringLiteral("logo")),
               comment + "\nstatic const unsigned char logo[2] = {\n    0x3C, 0x42\n};\n");
 }
