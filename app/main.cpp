@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "cli/commandline.h"
+#include "cli/transfercommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>

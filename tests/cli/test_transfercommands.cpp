@@ -1,5 +1,6 @@
 // The real quillbit binary run as a process on real files in a temporary
 // folder, as a firmware build script runs it.
+#include "cli/transfercommands.h"
 #include "graph/layouts.h"
 #include "support/files.h"
 #include "text/carray.h"
@@ -186,7 +187,7 @@ TEST_F(CommandLine, WrongUsageExitsWithTwoAndTouchesNothing)
         const QString firstLine = r.err.section(u'\n', 0, 0);
         EXPECT_TRUE(firstLine.startsWith("quillbit " + c.args[0] + ": ")) << firstLine.toStdString();
         EXPECT_TRUE(firstLine.contains(QString::fromUtf8(c.problem))) << firstLine.toStdString();
-        EXPECT_TRUE(r.err.section(u'\n', 1).startsWith("Usage:\n"));
+        EXPECT_EQ(r.err.section(u'\n', 1), CommandLineUsage());
         EXPECT_EQ(contents(path("dump.fls")), dump);
         EXPECT_FALSE(QFile::exists(path("out.png")));
     }

@@ -1,4 +1,4 @@
-#include "cli/commandline.h"
+#include "cli/transfercommands.h"
 
 #include "dump/dumpfile.h"
 #include "dump/filecopy.h"
@@ -250,11 +250,9 @@ QString writeOutput(const CommandArguments &a, const QByteArray &bytes, const In
 QString CommandLineUsage()
 {
     return QStringLiteral(
-        "Usage:\n"
-        "  quillbit [DUMP]\n"
+        "Commands for scripts:\n"
         "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
-        "  quillbit --help | --version\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
