@@ -1,24 +1,65 @@
 #include "app/mainwindow.h"
+#include "app/startup.h"
+#include "cli/commandline.h"
 #include "cli/transfercommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    // The scripts' commands run before any window or display is needed.
-    if (argc > 1 && (qstrcmp(argv[1], "export") == 0 || qstrcmp(argv[1], "import") == 0)) {
+    // Read before QApplication exists: --help and --version need no display.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(words);
+
+    switch (line.action) {
+    case CommandLine::Action::PrintHelp:
+        print(stdout, HelpText() + u'\n' + CommandLineUsage());
+        return 0;
+    case CommandLine::Action::PrintVersion:
+        print(stdout, VersionText());
+        return 0;
+    case CommandLine::Action::UsageError:
+        print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
+        return 2;
+    case CommandLine::Action::Export:
+    case CommandLine::Action::Import: {
+        // The scripts' commands need no window; the picture readers only
+        // want an application object for their plugins.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        const QStringList args = QCoreApplication::arguments().mid(2);
-        return qstrcmp(argv[1], "export") == 0 ? RunExportCommand(args, out, err) : RunImportCommand(args, out, err);
+        return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
+                                                          : RunImportCommand(line.arguments, out, err);
     }
-    QApplication app(argc, argv);
+    case CommandLine::Action::ShowWindow:
+        break;
+    }
+
+    // Qt reads its own options up to "--": a dump file named like one of
+    // them, given after it, stays a file.
+    int qtArgc = 1;
+    while (qtArgc < argc && std::strcmp(argv[qtArgc], "--") != 0)
+        ++qtArgc;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(QUILLBIT_VERSION));
+    // Lets Wayland compositors and docks find the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBIT_APP_ID));
     MainWindow window;
-    window.centreOnScreen();
-    window.show();
+    StartWindow(window, line.dumpPath);
     return app.exec();
 }

@@ -12,7 +12,7 @@
 // "032" or " 32" never starts a second band. Reading stops as soon as no later
 // byte can land in the grid: the cost is bounded by the grid, not the text.
 // Inverted, a 0 bit is a set cell.
-void BufferToGrid(QStringView bufferText, QStringView widthText, CellGrid &grid, bool inverted = false);
+void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid, bool inverted = false);
 
 // Puts the grid's cells into the given bytes at width W and height H (as read
 // leniently from the size fields). Bits of rows at or below H are kept; bytes

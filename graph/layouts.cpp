@@ -6,6 +6,7 @@
 #include "text/numbers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -126,7 +127,7 @@ void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringVi
                         const LayoutChoice &choice, CellGrid &grid)
 {
     if (choice.layout == Layout::Pages) {
-        BufferToGrid(bufferText, widthText, grid, choice.inverted);
+        DecodeBufferText(bufferText, widthText, grid, choice.inverted);
         return;
     }
     grid.clear();
@@ -141,6 +142,13 @@ void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringVi
     while (bytes.size() < needed && pairs.next(v))
         bytes.append(char(v));
     decodeInto(bytes, choice, width, height, grid);
+}
+
+double LayoutCoveredBytes(QStringView widthText, QStringView heightText, const LayoutChoice &choice)
+{
+    if (choice.layout == Layout::Pages)
+        return std::floor(TextValue(heightText) / 8) * TextValue(widthText);
+    return double(LayoutByteCount(choice.layout, WholeSize(widthText), WholeSize(heightText)));
 }
 
 QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,

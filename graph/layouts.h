@@ -97,6 +97,11 @@ std::int64_t WholeSize(QStringView text);
 void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringView heightText,
                         const LayoutChoice &choice, CellGrid &grid);
 
+// The bytes "<" wants before it encodes without asking: for `pages` its
+// whole bands, floor(H / 8) x W of the lenient readings; for the other
+// layouts every byte the picture takes.
+double LayoutCoveredBytes(QStringView widthText, QStringView heightText, const LayoutChoice &choice);
+
 // The grid put into the old bytes. `pages` is GridToBytes of graph/bytelayout
 // (W and H as its lenient readings); the other layouts take whole numbers.
 QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,

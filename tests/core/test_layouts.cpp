@@ -196,7 +196,7 @@ TEST(LayoutBufferToGrid, PagesIsTheBandDecoding)
         SCOPED_TRACE(width);
         const QString text = QStringLiteral("0180FF1G F");
         CellGrid expected;
-        BufferToGrid(text, QString::fromLatin1(width), expected);
+        DecodeBufferText(text, QString::fromLatin1(width), expected);
         CellGrid grid;
         LayoutBufferToGrid(text, QString::fromLatin1(width), QStringLiteral("16"), {}, grid);
         EXPECT_EQ(grid, expected);
