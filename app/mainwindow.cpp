@@ -83,6 +83,12 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     buildMenu();
     buildControls();
     buildLayoutMenus();
+    // The map's window below the layouts.
+    o_viewm->addSeparator()->setObjectName(QStringLiteral("o_mapsep"));
+    o_dumpmap = o_viewm->addAction(QStringLiteral("Dump map"));
+    o_dumpmap->setObjectName(QStringLiteral("o_dumpmap"));
+    o_dumpmap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    o_dumpmap->setStatusTip(QStringLiteral("Shows the whole dump file as pixels, to find pictures in it"));
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -113,9 +119,6 @@ void MainWindow::buildMenu()
     o_editm->setObjectName(QStringLiteral("o_editm"));
     o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
     o_viewm->setObjectName(QStringLiteral("o_viewm"));
-    o_dumpmap = o_viewm->addAction(QStringLiteral("Dump map"));
-    o_dumpmap->setObjectName(QStringLiteral("o_dumpmap"));
-    o_dumpmap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     datanz = menuBar()->addAction(QStringLiteral(" "));
     datanz->setObjectName(QStringLiteral("datanz"));
 }

@@ -279,6 +279,19 @@ TEST_F(DumpMapTest, EndOfA64GiBSparseFileShowsThePatternAtItsOffset)
     QTest::keyClick(view, Qt::Key_Home);
     EXPECT_EQ(view->topBand(), 0);
     EXPECT_EQ(map->MapScroll->value(), 0);
+
+    // The strip samples a file this large; a click at its foot jumps there.
+    MapStrip *strip = map->strip();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, strip->height() - 1));
+    EXPECT_GT(view->topBand(), view->lastTop() - view->lastTop() / strip->height() - view->visibleBands());
+    if (map->scanning()) {
+        QTest::mouseClick(map->MapScanCancel, Qt::LeftButton);
+        ASSERT_TRUE(scanDone(map));
+        EXPECT_EQ(map->MapStripNote->text(), QStringLiteral("scan stopped"));
+    } else {
+        ASSERT_TRUE(scanDone(map));
+        EXPECT_TRUE(map->MapStripNote->text().startsWith(QLatin1String("sampled: ")));
+    }
 }
 
 TEST_F(DumpMapTest, FileThatShrinksOrVanishesShowsWhatExistsNow)
