@@ -74,53 +74,53 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
     rescan_->setInterval(300); // a program writing in bursts starts one scan
     connect(rescan_, &QTimer::timeout, this, [this] { startScan(); });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
-        MapView_->reload();
+        mapView_->reload();
         watch(path); // a file replaced by a new one is watched anew
         rescan_->start();
     });
 
     connect(MapWidth, &QSpinBox::valueChanged, this, [this](int w) {
         MapPhase->setMaximum(w - 1);
-        MapView_->setBytesPerBand(w);
-        MapView_->setPhase(MapPhase->value());
+        mapView_->setBytesPerBand(w);
+        mapView_->setPhase(MapPhase->value());
     });
-    connect(MapScale, &QSpinBox::valueChanged, MapView_, &MapView::setScale);
-    connect(MapPhase, &QSpinBox::valueChanged, MapView_, &MapView::setPhase);
-    connect(MapView_, &MapView::phaseStepped, this, [this](int d) {
+    connect(MapScale, &QSpinBox::valueChanged, mapView_, &MapView::setScale);
+    connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
+    connect(mapView_, &MapView::phaseStepped, this, [this](int d) {
         const int w = MapWidth->value();
         MapPhase->setValue(((MapPhase->value() + d) % w + w) % w);
     });
     connect(MapGoto, &QLineEdit::returnPressed, this, &DumpMap::goTo);
-    connect(MapView_, &MapView::topBandChanged, this, &DumpMap::showPosition);
-    connect(MapView_, &MapView::fileChanged, this, &DumpMap::showPosition);
-    connect(MapView_, &MapView::hovered, this, &DumpMap::showPointer);
-    connect(MapView_, &MapView::clicked, this, &DumpMap::putStart);
-    connect(MapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
-    connect(MapView_, &MapView::bandsSelected, this, &DumpMap::loadBands);
+    connect(mapView_, &MapView::topBandChanged, this, &DumpMap::showPosition);
+    connect(mapView_, &MapView::fileChanged, this, &DumpMap::showPosition);
+    connect(mapView_, &MapView::hovered, this, &DumpMap::showPointer);
+    connect(mapView_, &MapView::clicked, this, &DumpMap::putStart);
+    connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
+    connect(mapView_, &MapView::bandsSelected, this, &DumpMap::loadBands);
     connect(MapScroll, &QScrollBar::actionTriggered, this, [this](int action) {
         // Steps are bands, also where a scroll unit spans many of them.
-        const std::int64_t top = MapView_->topBand();
+        const std::int64_t top = mapView_->topBand();
         std::int64_t to = top;
         if (action == QAbstractSlider::SliderSingleStepAdd)
             to = top + 1;
         else if (action == QAbstractSlider::SliderSingleStepSub)
             to = top - 1;
         else if (action == QAbstractSlider::SliderPageStepAdd)
-            to = top + MapView_->visibleBands();
+            to = top + mapView_->visibleBands();
         else if (action == QAbstractSlider::SliderPageStepSub)
-            to = top - MapView_->visibleBands();
+            to = top - mapView_->visibleBands();
         else
             return;
-        MapView_->setTopBand(to);
-        MapScroll->setSliderPosition(ScrollValueOfBand(MapView_->topBand(), MapView_->lastTop()));
+        mapView_->setTopBand(to);
+        MapScroll->setSliderPosition(ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()));
     });
     connect(MapScroll, &QScrollBar::valueChanged, this, [this](int v) {
-        if (ScrollValueOfBand(MapView_->topBand(), MapView_->lastTop()) != v)
-            MapView_->setTopBand(BandOfScrollValue(v, MapView_->lastTop()));
+        if (ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()) != v)
+            mapView_->setTopBand(BandOfScrollValue(v, mapView_->lastTop()));
     });
-    connect(MapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
-        const std::int64_t count = MapView_->mapGeometry().bandCount();
-        MapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - MapView_->visibleBands() / 2);
+    connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
+        const std::int64_t count = mapView_->mapGeometry().bandCount();
+        mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
     });
     connect(MapScanCancel, &QPushButton::clicked, this, &DumpMap::cancelScan);
 
@@ -133,8 +133,8 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
         const std::optional<double> w = StrictValue(main->GSize[0]->text());
         MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapGeometry::MaxWidth))) : 32);
     }
-    MapView_->setBytesPerBand(MapWidth->value());
-    MapView_->setMaxSelectedBands(GraphMaxBands);
+    mapView_->setBytesPerBand(MapWidth->value());
+    mapView_->setMaxSelectedBands(GraphMaxBands);
     followDumpFile();
     showRange();
 }
@@ -185,12 +185,12 @@ void DumpMap::buildControls()
     label("&Go to:", MapGoto);
     bar->addStretch(1);
 
-    MapView_ = new MapView(this);
-    named(MapView_, "MapView", QStringLiteral("The file as pixels: bands of eight rows, bit 0 on top"));
+    mapView_ = new MapView(this);
+    named(mapView_, "MapView", QStringLiteral("The file as pixels: bands of eight rows, bit 0 on top"));
     MapScroll = new QScrollBar(Qt::Vertical, this);
     named(MapScroll, "MapScroll", QStringLiteral("Position in the file"));
-    MapStrip_ = new MapStrip(this);
-    named(MapStrip_, "MapStrip", QStringLiteral("The whole file at a glance"));
+    mapStrip_ = new MapStrip(this);
+    named(mapStrip_, "MapStrip", QStringLiteral("The whole file at a glance"));
     MapStripNote = new QLabel(this);
     named(MapStripNote, "MapStripNote", QStringLiteral("State of the strip's scan"));
     MapStripNote->setWordWrap(true);
@@ -203,27 +203,27 @@ void DumpMap::buildControls()
     MapStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *side = new QVBoxLayout;
-    side->addWidget(MapStrip_, 1, Qt::AlignHCenter);
+    side->addWidget(mapStrip_, 1, Qt::AlignHCenter);
     side->addWidget(MapStripNote);
     side->addWidget(MapScanCancel);
     auto *middle = new QHBoxLayout;
-    middle->addWidget(MapView_, 1);
+    middle->addWidget(mapView_, 1);
     middle->addWidget(MapScroll);
     middle->addLayout(side);
     auto *all = new QVBoxLayout(this);
     all->addLayout(bar);
     all->addLayout(middle, 1);
     all->addWidget(MapStatus);
-    MapView_->setScale(MapScale->value());
+    mapView_->setScale(MapScale->value());
 }
 
 void DumpMap::followDumpFile()
 {
     const QString path = main_ ? main_->dumpPath() : QString();
-    if (path != MapView_->path())
-        MapView_->setPath(path);
+    if (path != mapView_->path())
+        mapView_->setPath(path);
     else
-        MapView_->reload();
+        mapView_->reload();
     watch(path);
     startScan();
 }
@@ -232,7 +232,7 @@ void DumpMap::watch(const QString &path)
 {
     if (!watcher_->files().isEmpty())
         watcher_->removePaths(watcher_->files());
-    if (!path.isEmpty() && !MapView_->problem())
+    if (!path.isEmpty() && !mapView_->problem())
         watcher_->addPath(path);
 }
 
@@ -242,34 +242,34 @@ void DumpMap::showRange()
         return;
     const std::optional<std::int64_t> start = RoundedStart(main_->OffsetA(0));
     const std::optional<std::int64_t> length = RoundedLength(main_->OffsetA(2));
-    MapView_->setRange(start, length.value_or(0));
+    mapView_->setRange(start, length.value_or(0));
 }
 
 void DumpMap::showPosition()
 {
-    const std::int64_t last = MapView_->lastTop();
-    const std::int64_t top = MapView_->topBand();
+    const std::int64_t last = mapView_->lastTop();
+    const std::int64_t top = mapView_->topBand();
     {
         const QSignalBlocker quiet(MapScroll);
         MapScroll->setMaximum(ScrollMaximum(last));
-        const std::int64_t visible = MapView_->visibleBands();
+        const std::int64_t visible = mapView_->visibleBands();
         MapScroll->setPageStep(int(last <= ScrollUnits ? visible : std::max<std::int64_t>(1, ScrollValueOfBand(visible, last))));
         MapScroll->setValue(ScrollValueOfBand(top, last));
     }
-    const std::int64_t count = MapView_->mapGeometry().bandCount();
+    const std::int64_t count = mapView_->mapGeometry().bandCount();
     if (count > 0)
-        MapStrip_->setShown(double(top) / double(count), double(std::min(count, top + MapView_->visibleBands())) / double(count));
+        mapStrip_->setShown(double(top) / double(count), double(std::min(count, top + mapView_->visibleBands())) / double(count));
     else
-        MapStrip_->setShown(0, 0);
-    showText(MapStatus, MapView_->describe());
-    QAccessibleEvent event(MapView_, QAccessible::DescriptionChanged);
+        mapStrip_->setShown(0, 0);
+    showText(MapStatus, mapView_->describe());
+    QAccessibleEvent event(mapView_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 void DumpMap::showPointer(std::int64_t offset, int value)
 {
     if (offset < 0) {
-        showText(MapStatus, MapView_->describe());
+        showText(MapStatus, mapView_->describe());
         return;
     }
     QString text = QStringLiteral("Offset 0x%1 = %2").arg(hexOf(offset)).arg(offset);
@@ -292,15 +292,15 @@ void DumpMap::goTo()
                  .arg(MapGoto->text(), hex ? QStringLiteral("hexadecimal") : QStringLiteral("decimal")));
         return;
     }
-    const std::int64_t size = MapView_->mapGeometry().fileSize();
-    if (MapView_->problem() || *offset >= size) {
-        tell(MapView_->problem() ? *MapView_->problem()
+    const std::int64_t size = mapView_->mapGeometry().fileSize();
+    if (mapView_->problem() || *offset >= size) {
+        tell(mapView_->problem() ? *mapView_->problem()
                                  : QStringLiteral("Offset %1 lies beyond the end of the file, which holds %2 bytes.")
                                        .arg(MapGoto->text().trimmed())
                                        .arg(size));
         return;
     }
-    MapView_->showOffset(*offset);
+    mapView_->showOffset(*offset);
 }
 
 // The texts are checked before any is written, so a refusal changes nothing.
@@ -361,14 +361,14 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
 {
     if (!main_)
         return;
-    const int width = MapView_->mapGeometry().width();
+    const int width = mapView_->mapGeometry().width();
     if (width > GraphMaxWidth) {
         tell(QStringLiteral("The graph is at most %1 bytes wide; set the map's width to %1 or less to load bands into it.")
                  .arg(GraphMaxWidth));
         return;
     }
     bands = std::clamp<std::int64_t>(bands, 1, GraphMaxBands);
-    const std::int64_t start = MapView_->mapGeometry().bandStart(firstBand);
+    const std::int64_t start = mapView_->mapGeometry().bandStart(firstBand);
     if (start < 0 || !writeOffsets(start, std::int64_t(width) * bands))
         return;
     main_->GSize[0]->setText(QString::number(width));
@@ -392,17 +392,17 @@ void DumpMap::startScan()
     }
     rescan_->stop();
     const int generation = ++scanGeneration_;
-    MapStrip_->setShares({}, false);
-    if (MapView_->problem()) {
-        MapStrip_->setState(QString());
+    mapStrip_->setShares({}, false);
+    if (mapView_->problem()) {
+        mapStrip_->setState(QString());
         showText(MapStripNote, QString());
         MapScanCancel->setEnabled(false);
         return;
     }
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    const QString path = MapView_->path();
+    const QString path = mapView_->path();
     showText(MapStripNote, QStringLiteral("scanning"));
-    MapStrip_->setState(QStringLiteral("scanning"));
+    mapStrip_->setState(QStringLiteral("scanning"));
     MapScanCancel->setEnabled(true);
     scan_ = QThread::create([this, path, generation, cancel = cancel_] {
         const auto progress = [this, generation](int permille) {
@@ -413,7 +413,7 @@ void DumpMap::startScan()
                         return;
                     const QString state = QStringLiteral("scanning %1 %").arg(permille / 10);
                     showText(MapStripNote, state);
-                    MapStrip_->setState(state);
+                    mapStrip_->setState(state);
                 },
                 Qt::QueuedConnection);
         };
@@ -434,9 +434,9 @@ void DumpMap::startScan()
                 else
                     state = QStringLiteral("whole file");
                 if (!result.cancelled && !result.problem)
-                    MapStrip_->setShares(std::move(result.shares), result.sampled);
+                    mapStrip_->setShares(std::move(result.shares), result.sampled);
                 showText(MapStripNote, state);
-                MapStrip_->setState(state);
+                mapStrip_->setState(state);
             },
             Qt::QueuedConnection);
     });

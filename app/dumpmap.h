@@ -30,8 +30,8 @@ public:
     DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs);
     ~DumpMap() override;
 
-    MapView *view() const { return MapView_; }
-    MapStrip *strip() const { return MapStrip_; }
+    MapView *view() const { return mapView_; }
+    MapStrip *strip() const { return mapStrip_; }
     // True while the strip's scan runs.
     bool scanning() const;
     void cancelScan();
@@ -64,14 +64,14 @@ public:
     QSpinBox *MapScale = nullptr;
     QSpinBox *MapPhase = nullptr;
     QLineEdit *MapGoto = nullptr;
-    MapView *MapView_ = nullptr;
     QScrollBar *MapScroll = nullptr;
-    MapStrip *MapStrip_ = nullptr;
     QLabel *MapStripNote = nullptr;
     QPushButton *MapScanCancel = nullptr;
     QLabel *MapStatus = nullptr;
 
 private:
+    MapView *mapView_ = nullptr;
+    MapStrip *mapStrip_ = nullptr;
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *rescan_ = nullptr;
     QThread *scan_ = nullptr;
