@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "dump/dumpfile.h"
 #include "graph/graphsize.h"
+#include "graph/layouts.h"
 #include "map/mapfile.h"
 #include "map/mapgeometry.h"
 #include "text/numbers.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QCheckBox>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
@@ -129,14 +131,33 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
             connect(field, &QLineEdit::textChanged, this, &DumpMap::showRange);
         connect(main->OffsetS, &QCheckBox::toggled, this, &DumpMap::showRange);
         connect(main, &MainWindow::dumpFileChanged, this, &DumpMap::followDumpFile);
+        // Connected after the window's own handlers, so the choice is made.
+        for (QAction *item : main->o_layout)
+            connect(item, &QAction::triggered, this, &DumpMap::followLayout);
+        connect(main->o_inverted, &QAction::triggered, this, &DumpMap::followLayout);
         // The map starts at the graph's width.
         const std::optional<double> w = StrictValue(main->GSize[0]->text());
         MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapGeometry::MaxWidth))) : 32);
     }
     mapView_->setBytesPerBand(MapWidth->value());
     mapView_->setMaxSelectedBands(GraphMaxBands);
+    followLayout();
     followDumpFile();
     showRange();
+}
+
+void DumpMap::followLayout()
+{
+    if (!main_)
+        return;
+    const LayoutChoice choice = main_->layoutChoice();
+    // The map's bands hold the page layouts; rows and columns would need
+    // pixels of another shape and are shown as pages.
+    const bool msb = choice.layout == Layout::PagesMsb;
+    const bool pages = choice.layout == Layout::Pages || msb;
+    mapView_->setLayout(msb ? MapLayout::PagesMsb : MapLayout::Pages, choice.inverted);
+    mapView_->setNote(pages ? QString() : QStringLiteral("shown as pages: the map does not show %1").arg(LayoutName(choice.layout)));
+    showPosition();
 }
 
 DumpMap::~DumpMap()

@@ -51,6 +51,7 @@ private:
     void showPointer(std::int64_t offset, int value);
     void goTo();
     void startScan();
+    void followLayout();
     void watch(const QString &path);
     bool writeOffsets(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);

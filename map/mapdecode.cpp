@@ -5,7 +5,7 @@
 namespace {
 
 void decodePages(const std::uint8_t *bytes, std::int64_t count, int firstColumn, int width, int bands,
-                 std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
+                 std::uint32_t *pixels, std::int64_t stride, const MapColors &colors, bool msbOnTop)
 {
     // Row by row: each pixel row is written front to back, which is what
     // keeps a full-screen map fast; the eight rows of a band read the same
@@ -19,9 +19,10 @@ void decodePages(const std::uint8_t *bytes, std::int64_t count, int firstColumn,
         const std::uint8_t *row = bytes + (k0 + c0); // the byte of column c0
         for (int i = 0; i < 8; ++i) {
             std::uint32_t *p = pixels + (std::int64_t(b) * 8 + i) * stride;
+            const int bit = msbOnTop ? 7 - i : i;
             std::fill(p, p + c0, colors.outside);
             for (int c = c0; c < c1; ++c)
-                p[c] = colors.clear ^ (flip & (0u - ((unsigned(row[c - c0]) >> i) & 1u)));
+                p[c] = colors.clear ^ (flip & (0u - ((unsigned(row[c - c0]) >> bit) & 1u)));
             std::fill(p + c1, p + width, colors.outside);
         }
     }
@@ -34,7 +35,8 @@ void DecodeMapBands(MapLayout layout, const std::uint8_t *bytes, std::int64_t co
 {
     switch (layout) {
     case MapLayout::Pages:
-        decodePages(bytes, count, firstColumn, width, bands, pixels, stride, colors);
+    case MapLayout::PagesMsb:
+        decodePages(bytes, count, firstColumn, width, bands, pixels, stride, colors, layout == MapLayout::PagesMsb);
         break;
     }
 }

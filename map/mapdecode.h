@@ -8,6 +8,8 @@ enum class MapLayout {
     // The graph's layout: each byte a column of eight pixels, bit 0 on top,
     // bytes left to right along a band of eight rows.
     Pages,
+    // The same bands with bit 7 on top.
+    PagesMsb,
 };
 
 struct MapColors {
@@ -16,6 +18,7 @@ struct MapColors {
     std::uint32_t outside = 0xffc8c8c8; // no byte of the file there
 };
 
+// Inverted pictures (ink is a 0 bit) swap `set` and `clear`.
 // Paints `bands` bands of `width` columns into pixels (32 bits each, rows
 // `stride` pixels apart, 8 * bands rows, `width` columns). `bytes` holds the
 // bytes of the first band's column `firstColumn` onwards: byte k is the

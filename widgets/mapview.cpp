@@ -96,10 +96,16 @@ void MapView::setPhase(int phase)
     emit topBandChanged(top_);
 }
 
-void MapView::setLayout(MapLayout layout)
+void MapView::setLayout(MapLayout layout, bool inverted)
 {
     layout_ = layout;
+    inverted_ = inverted;
     update();
+}
+
+void MapView::setNote(const QString &note)
+{
+    note_ = note;
 }
 
 void MapView::setTopBand(std::int64_t band)
@@ -195,13 +201,16 @@ QString MapView::describe() const
     if (size_ == 0)
         return QStringLiteral("The file is empty.");
     const std::int64_t count = geometry_.bandCount();
-    return QStringLiteral("Bands %1 to %2 of %3, %4 bytes per band, phase %5, file of %6 bytes")
-        .arg(top_)
-        .arg(std::min(count, top_ + visibleBands()) - 1)
-        .arg(count)
-        .arg(width_)
-        .arg(geometry_.phase())
-        .arg(size_);
+    QString text = QStringLiteral("Bands %1 to %2 of %3, %4 bytes per band, phase %5, file of %6 bytes")
+                       .arg(top_)
+                       .arg(std::min(count, top_ + visibleBands()) - 1)
+                       .arg(count)
+                       .arg(width_)
+                       .arg(geometry_.phase())
+                       .arg(size_);
+    if (!note_.isEmpty())
+        text += QStringLiteral(" (") + note_ + QLatin1Char(')');
+    return text;
 }
 
 void MapView::renderBands(std::int64_t first, int count)
@@ -223,8 +232,11 @@ void MapView::renderBands(std::int64_t first, int count)
     }
     if (frame_.width() < width_ || frame_.height() < count * 8)
         frame_ = QImage(width_, std::max(count, bandsShown()) * 8, QImage::Format_RGB32);
+    MapColors colors;
+    if (inverted_)
+        std::swap(colors.set, colors.clear);
     DecodeMapBands(layout_, bytes_.data(), got, lead, width_, count, reinterpret_cast<std::uint32_t *>(frame_.bits()),
-                   frame_.bytesPerLine() / 4);
+                   frame_.bytesPerLine() / 4, colors);
 }
 
 void MapView::paintEvent(QPaintEvent *event)

@@ -29,7 +29,9 @@ public:
     void setBytesPerBand(int width);
     void setScale(int pixelsPerPixel);
     void setPhase(int phase);
-    void setLayout(MapLayout layout);
+    void setLayout(MapLayout layout, bool inverted);
+    // A line that the description adds (what the map cannot show, say).
+    void setNote(const QString &note);
     MapGeometry mapGeometry() const { return geometry_; }
     int scale() const { return scale_; }
 
@@ -92,6 +94,8 @@ private:
     std::int64_t size_ = 0;
     MapGeometry geometry_;
     MapLayout layout_ = MapLayout::Pages;
+    bool inverted_ = false;
+    QString note_;
     int width_ = 32;
     int scale_ = 1;
     int phase_ = 0;

@@ -1,4 +1,5 @@
 #include "graph/bytelayout.h"
+#include "graph/layouts.h"
 #include "map/mapdecode.h"
 #include "map/mapfile.h"
 #include "map/mapgeometry.h"
@@ -90,6 +91,36 @@ TEST(DumpMapDecoding, EqualsTheGraphsDecodingAtWholeWidths)
         const int width = 1 + int(g.bounded(130));
         const QByteArray bytes = randomBytes(g, int(g.bounded(1500)));
         ASSERT_EQ(mapCells(bytes, width), graphCells(bytes, width)) << "width " << width << ", " << bytes.size() << " bytes";
+    }
+}
+
+TEST(DumpMapDecoding, BandLayoutsAndInversionEqualTheGraphsDecodingOfThem)
+{
+    QRandomGenerator g(31);
+    for (const Layout layout : {Layout::Pages, Layout::PagesMsb}) {
+        for (const bool inverted : {false, true}) {
+            for (int round = 0; round < 40; ++round) {
+                const int width = 1 + int(g.bounded(110));
+                const int bands = 1 + int(g.bounded(14));
+                const QByteArray bytes = randomBytes(g, width * bands);
+                // Ink is the pixel of colour 1, whichever bit value draws it.
+                const MapColors colours{inverted ? 0u : 1u, inverted ? 1u : 0u, 2};
+                std::vector<std::uint32_t> pixels(std::size_t(width) * 8 * bands);
+                DecodeMapBands(layout == Layout::PagesMsb ? MapLayout::PagesMsb : MapLayout::Pages,
+                               reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), 0, width, bands,
+                               pixels.data(), width, colours);
+                Cells map;
+                for (int y = 0; y < std::min(8 * bands, CellGrid::Size); ++y)
+                    for (int x = 0; x < std::min(width, CellGrid::Size); ++x)
+                        if (pixels[std::size_t(y) * width + x] == 1)
+                            map.insert({x, y});
+                CellGrid grid;
+                LayoutBufferToGrid(BytesToBufferText(bytes), QString::number(width), QString::number(8 * bands),
+                                   {layout, inverted}, grid);
+                ASSERT_EQ(map, setCells(grid)) << LayoutName(layout).toStdString() << (inverted ? " inverted " : " ")
+                                               << width << " x " << bands;
+            }
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -64,13 +65,22 @@ std::array<QString, 3> offsetTexts(const MainWindow &w)
     return {w.Offset[0]->text(), w.Offset[1]->text(), w.Offset[2]->text()};
 }
 
+// The layout chosen in "View:" is remembered; each test starts and leaves
+// with the default one.
+void forgetLayout()
+{
+    QSettings(QStringLiteral("Quillbit"), QStringLiteral("Quillbit")).clear();
+}
+
 class DumpMapTest : public WindowTest {
 protected:
     void SetUp() override
     {
+        forgetLayout();
         WindowTest::SetUp();
         ASSERT_TRUE(dir.isValid());
     }
+    void TearDown() override { forgetLayout(); }
 
     QString write(const char *name, const QByteArray &bytes)
     {
@@ -440,4 +450,29 @@ TEST_F(DumpMapTest, ScrollStepsShowWhatAWholePaintShows)
         QCoreApplication::processEvents();
         EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
     }
+}
+
+TEST_F(DumpMapTest, FollowsTheChosenBandLayout)
+{
+    const QString path = write("dump.fls", QByteArray::fromHex("01") + QByteArray(255, '\0'));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(pixelOf(map, 0, 0), Black); // bit 0 on top
+    EXPECT_EQ(pixelOf(map, 0, 7), White);
+
+    window->o_layout[1]->trigger(); // pages, bit 7 on top
+    EXPECT_EQ(pixelOf(map, 0, 0), White);
+    EXPECT_EQ(pixelOf(map, 0, 7), Black);
+    window->o_inverted->trigger();
+    EXPECT_EQ(pixelOf(map, 0, 0), Black);
+    EXPECT_EQ(pixelOf(map, 0, 7), White);
+    EXPECT_EQ(pixelOf(map, 1, 3), Black); // a 00 byte is all ink
+
+    // Rows have no bands of eight: shown as pages, and the map says so.
+    window->o_layout[2]->trigger();
+    EXPECT_EQ(pixelOf(map, 0, 0), White); // inverted pages
+    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(shown as pages: the map does not show rows)")))
+        << map->MapStatus->text().toStdString();
 }
