@@ -345,7 +345,7 @@ bool DumpMap::writeOffsets(std::int64_t start, std::optional<std::int64_t> lengt
         field[0]->setText(*startText);
         return true;
     }
-    const std::int64_t n = length ? *length : std::llround(main_->OffsetA(2));
+    const std::int64_t n = length ? *length : RoundedLength(main_->OffsetA(2)).value_or(0);
     const std::optional<QString> lengthText = OffsetFieldText(n, hex);
     const std::optional<QString> endText = OffsetFieldText(start + n, hex);
     // The fixed field first, then one other: the third follows from them.
