@@ -110,6 +110,9 @@ void MainWindow::buildMenu()
     o_editm->setObjectName(QStringLiteral("o_editm"));
     o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
     o_viewm->setObjectName(QStringLiteral("o_viewm"));
+    // An open menu is read by its title, as its item in the bar is.
+    for (QMenu *menu : {o_filem, o_editm, o_viewm})
+        menu->setAccessibleName(menu->title());
     datanz = menuBar()->addAction(QStringLiteral(" "));
     datanz->setObjectName(QStringLiteral("datanz"));
 }
@@ -161,13 +164,23 @@ void MainWindow::buildControls()
         OFix[i]->setToolTip(QStringLiteral("fix this value"));
         OFix[i]->setFont(optionFont);
         place(OFix[i], 2520, top, 255, 255);
+        // A screen reader reads each field by its label, and each option
+        // button by the field it fixes; the tool tip stays the description.
+        Des[i]->setBuddy(Offset[i]);
+        OFix[i]->setAccessibleName(QStringLiteral("fix ") + QString::fromLatin1(labels[i]).chopped(1));
     }
     Offset[1]->setToolTip(QStringLiteral("without"));
+    Offset[0]->setAccessibleDescription(QStringLiteral("offset of the first byte"));
+    Offset[1]->setAccessibleDescription(QStringLiteral("offset just past the last byte"));
+    Offset[2]->setAccessibleDescription(QStringLiteral("number of bytes"));
+    OffsetS->setAccessibleDescription(QStringLiteral("offsets written in hexadecimal"));
 
     // Buffer frame.
     // Our own box: a megabyte of pairs on one line stays fast to edit.
     Buffer = new BufferEdit(BufferF);
     Buffer->setObjectName(QStringLiteral("Buffer"));
+    Buffer->setAccessibleName(QStringLiteral("Buffer"));
+    Buffer->setAccessibleDescription(QStringLiteral("the bytes of the range as hexadecimal pairs"));
     place(Buffer, 120, 240, 3855, 1095);
     FileC[0] = button(BufferF, indexed("FileC", 0), "L", "load offset to buffer", 3960, 240, 375, 375);
     FileC[1] = button(BufferF, indexed("FileC", 1), "S", "write buffer to offset", 3960, 600, 375, 375);
@@ -181,10 +194,15 @@ void MainWindow::buildControls()
     const std::array<const char *, 3> sizeTexts{"32", "16", "10"};
     const std::array<const char *, 3> sizeTags{"96", "64", "30"};
     const std::array<const char *, 3> sizeTips{"width", "height", "zoom"};
+    const std::array<const char *, 3> sizeDescriptions{"width of the graph in cells, 1 to 96",
+                                                       "height of the graph in cells, 1 to 64",
+                                                       "size of a cell on screen, 1 to 30"};
     for (int i = 0; i < 3; ++i) {
         GSize[i] = new QLineEdit(QString::fromLatin1(sizeTexts[i]), GraphF);
         GSize[i]->setObjectName(indexed("GSize", i));
         GSize[i]->setToolTip(QString::fromLatin1(sizeTips[i]));
+        GSize[i]->setAccessibleName(QString::fromLatin1(sizeTips[i]));
+        GSize[i]->setAccessibleDescription(QString::fromLatin1(sizeDescriptions[i]));
         setTag(GSize[i], QString::fromLatin1(sizeTags[i]));
         place(GSize[i], 120, 360 + 360 * i, 375, 375);
     }
@@ -192,6 +210,7 @@ void MainWindow::buildControls()
     GrLoad = button(GraphF, QStringLiteral("GrLoad"), "L", "load from bitmap", 120, 1920, 375, 375);
     Graf = new GraphCanvas(GraphF);
     Graf->setObjectName(QStringLiteral("Graf"));
+    Graf->setAccessibleName(QStringLiteral("Graph")); // the canvas describes its size in cells
     Graf->setFocusPolicy(Qt::TabFocus);
     place(Graf, 720, 360, 2175, 1695);
     // The picture box starts in a pixel scale; the size fields set their own.

@@ -68,6 +68,7 @@ void GraphCanvas::resizeLooks()
     looks_.swap(looks);
     cols_ = cols;
     rows_ = rows;
+    setAccessibleDescription(QStringLiteral("%1 x %2 cells").arg(cols).arg(rows));
     update();
 }
 
