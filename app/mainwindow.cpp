@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
 
@@ -75,6 +76,8 @@ void setTag(QObject *control, const QString &tag)
 MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     : QMainWindow(parent), Dia(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>()), twips_(Twips::ofScreen())
 {
+    // Before the first control: Qt keeps the interface it first finds.
+    installWidgetAccessibility();
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
     setFont(uiFont(QStringLiteral("Verdana")));
@@ -253,12 +256,21 @@ void MainWindow::wireEvents()
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
     connect(GrLoad, &QPushButton::clicked, this, [this] { GrLoad_Click(); });
+    // Files dropped on the buffer's frame or box or on an offset field become
+    // the dump file; a picture dropped on the graph is imported.
+    for (QWidget *target : std::initializer_list<QWidget *>{BufferF, Buffer, Offset[0], Offset[1], Offset[2], Graf}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+    Buffer->viewport()->installEventFilter(this);
     connect(Graf, &GraphCanvas::mouseDown, this, [this](int b, int s, double x, double y) { Graf_MouseDown(b, s, x, y); });
     connect(Graf, &GraphCanvas::mouseMove, this, [this](int b, int s, double x, double y) { Graf_MouseMove(b, s, x, y); });
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isFileDrag(event))
+        return fileDropEvent(watched, event);
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

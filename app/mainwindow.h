@@ -88,6 +88,9 @@ private:
     void place(QWidget *w, double left, double top, double width, double height);
 
     void BufferToGrid();
+    // Drags that carry files or links, and what a drop of one does.
+    static bool isFileDrag(const QEvent *event);
+    bool fileDropEvent(QObject *watched, QEvent *event);
     void adoptDumpPath(const QString &path);
     // The copy of the dump file through our own shell-copy layer; true only
     // when the destination now holds the copy.
