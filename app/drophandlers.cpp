@@ -1,9 +1,12 @@
 #include "app/mainwindow.h"
 
+#include "widgets/bufferedit.h"
+#include "widgets/captionframe.h"
 #include "widgets/graphcanvas.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <optional>
@@ -44,7 +47,11 @@ bool MainWindow::isFileDrag(const QEvent *event)
 bool MainWindow::fileDropEvent(QObject *watched, QEvent *event)
 {
     auto *drop = static_cast<QDropEvent *>(event);
-    const std::optional<QString> path = droppedFile(drop->mimeData());
+    const bool picture = watched == Graf;
+    const bool dump = watched == BufferF || watched == Buffer || watched == Buffer->viewport() || watched == Offset[0]
+                      || watched == Offset[1] || watched == Offset[2];
+    // Elsewhere (the size fields) a file's path is not text to drop in.
+    const std::optional<QString> path = picture || dump ? droppedFile(drop->mimeData()) : std::nullopt;
     // Taken here either way: a refused link must not land in a box as text.
     if (!path) {
         drop->setDropAction(Qt::IgnoreAction);
@@ -57,7 +64,6 @@ bool MainWindow::fileDropEvent(QObject *watched, QEvent *event)
         return true;
     // After the drop has returned: a failure box must not hold the program
     // the file came from.
-    const bool picture = watched == Graf;
     QMetaObject::invokeMethod(
         this,
         [this, picture, file = *path] {

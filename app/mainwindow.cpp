@@ -269,6 +269,8 @@ void MainWindow::wireEvents()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the drop targets and the text fields watch drags; a field must not
+    // take a file's path as text.
     if (isFileDrag(event))
         return fileDropEvent(watched, event);
     if (event->type() != QEvent::KeyPress)
