@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "widgets/bufferaccessible.h"
+#include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
 
@@ -195,18 +196,17 @@ void MainWindow::buildControls()
     AutoHoleBuffer->setToolTip(QStringLiteral("convert hex to graph"));
     place(AutoHoleBuffer, 3120, 0, 1455, 255);
     const std::array<const char *, 3> sizeTexts{"32", "16", "10"};
-    const std::array<const char *, 3> sizeTags{"96", "64", "30"};
     const std::array<const char *, 3> sizeTips{"width", "height", "zoom"};
-    const std::array<const char *, 3> sizeDescriptions{"width of the graph in cells, 1 to 96",
-                                                       "height of the graph in cells, 1 to 64",
-                                                       "size of a cell on screen, 1 to 30"};
+    const std::array<const char *, 3> sizeDescriptions{"width of the graph in cells, 1 to %1",
+                                                       "height of the graph in cells, 1 to %1",
+                                                       "size of a cell on screen, 1 to %1"};
     for (int i = 0; i < 3; ++i) {
         GSize[i] = new QLineEdit(QString::fromLatin1(sizeTexts[i]), GraphF);
         GSize[i]->setObjectName(indexed("GSize", i));
         GSize[i]->setToolTip(QString::fromLatin1(sizeTips[i]));
         GSize[i]->setAccessibleName(QString::fromLatin1(sizeTips[i]));
-        GSize[i]->setAccessibleDescription(QString::fromLatin1(sizeDescriptions[i]));
-        setTag(GSize[i], QString::fromLatin1(sizeTags[i]));
+        GSize[i]->setAccessibleDescription(QString::fromLatin1(sizeDescriptions[i]).arg(GraphSizeLimits[i]));
+        setTag(GSize[i], QString::number(GraphSizeLimits[i]));
         place(GSize[i], 120, 360 + 360 * i, 375, 375);
     }
     GrSave = button(GraphF, QStringLiteral("GrSave"), "S", "save as bitmap", 120, 1440, 375, 435);
@@ -214,6 +214,7 @@ void MainWindow::buildControls()
     Graf = new GraphCanvas(GraphF);
     Graf->setObjectName(QStringLiteral("Graf"));
     Graf->setAccessibleName(QStringLiteral("Graph")); // the canvas describes its size in cells
+    Graf->setGrid(&PixelGrid);
     Graf->setFocusPolicy(Qt::TabFocus);
     place(Graf, 720, 360, 2175, 1695);
     // The picture box starts in a pixel scale; the size fields set their own.

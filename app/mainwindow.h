@@ -3,6 +3,7 @@
 // the names the rest of the team uses for them; handlers read their controls,
 // call named functions and write their controls.
 
+#include "app/controltags.h"
 #include "app/twips.h"
 #include "dialogs/userdialogs.h"
 #include "graph/cellgrid.h"
@@ -91,6 +92,8 @@ private:
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);
+    // True for the press of a stroke, false for its moves.
+    bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
     // The copy of the dump file through our own shell-copy layer; true only
     // when the destination now holds the copy.
@@ -140,6 +143,3 @@ private:
     QString LastLoadBitmapName;
 };
 
-// The free tag text every control carries; the busy marks live there.
-QString tagOf(const QObject *control);
-void setTag(QObject *control, const QString &tag);

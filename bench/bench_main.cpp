@@ -68,7 +68,7 @@ void BM_GridToBytes768(benchmark::State &state)
 {
     const QByteArray bytes = randomBytes(768);
     CellGrid grid;
-    BufferToGrid(BytesToBufferText(randomBytes(768)), QStringLiteral("96"), grid);
+    DecodeBufferText(BytesToBufferText(randomBytes(768)), QStringLiteral("96"), grid);
     for (auto _ : state)
         benchmark::DoNotOptimize(GridToBytes(bytes, 96, 64, grid));
 }

@@ -1,5 +1,7 @@
 #include "dump/filecopy.h"
 
+#include <QFileInfo>
+
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
@@ -7,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 kChunk = 1024 * 1024;
+constexpr qint64 Chunk = 1024 * 1024;
 
 CopyOutcome failed(const QString &failure)
 {
@@ -26,7 +28,7 @@ CopyOutcome CopyWholeFile(const QString &source, const QString &destination, con
         return failed(out.errorString());
 
     const qint64 total = in.size();
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QByteArray chunk(Chunk, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
         const qint64 got = in.read(chunk.data(), chunk.size());
@@ -66,4 +68,16 @@ bool SameFile(const QString &a, const QString &b)
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+CopyCheck CheckCopy(const QString &source, const QString &destination)
+{
+    if (source.isEmpty())
+        return CopyCheck::NoSource;
+    if (SameFile(source, destination))
+        return CopyCheck::SameFile;
+    const QFileInfo target(destination);
+    if (target.exists() && !target.isDir())
+        return CopyCheck::AskReplace;
+    return CopyCheck::Copy;
 }

@@ -94,8 +94,8 @@ QAccessible::State BufferAccessible::state() const
 
 QString BufferAccessible::slice(int start, int end) const
 {
-    // The text is shared, not copied; only the range is.
-    return edit()->text().mid(start, end - start);
+    // From the model: only the range is copied, never the whole text.
+    return edit()->model().mid(start, end - start);
 }
 
 // ---------------------------------------------------------------- caret and selection
@@ -165,7 +165,7 @@ std::pair<int, int> BufferAccessible::lineAround(int offset) const
     const auto [start, end] = edit()->visualLine(offset);
     // The last visual line of a paragraph owns its line break, so that the
     // lines cover the text without gaps.
-    const bool newline = end < edit()->length() && slice(int(end), int(end) + 1) == QLatin1String("\n");
+    const bool newline = end < edit()->length() && edit()->model().at(end) == u'\n';
     return {toInt(start), toInt(end) + (newline ? 1 : 0)};
 }
 
@@ -200,10 +200,12 @@ QString BufferAccessible::textNear(Side side, int offset, QAccessible::TextBound
     }
     case QAccessible::ParagraphBoundary: {
         // Asked for on purpose; costs the paragraph's length.
-        const QString all = edit()->text();
+        const TextModel &model = edit()->model();
         auto paragraph = [&](int at) -> std::pair<int, int> {
-            const int start = at == 0 ? 0 : int(all.lastIndexOf(u'\n', at - 1)) + 1;
-            const qsizetype newline = all.indexOf(u'\n', at);
+            int start = at;
+            while (start > 0 && model.at(start - 1) != u'\n')
+                --start;
+            const qsizetype newline = model.indexOf(u'\n', at);
             return {start, newline < 0 ? count : int(newline) + 1};
         };
         const auto [start, end] = paragraph(offset);

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct HeardEvent {
-    QAccessible::Event type;
+    QAccessible::Event type = QAccessible::InvalidEvent;
     QObject *object = nullptr;
     int position = -1; // change position, or caret for caret moves
     QString removed;
@@ -56,7 +56,9 @@ public:
 private:
     static void record(QAccessibleEvent *event)
     {
-        HeardEvent e{event->type(), event->object()};
+        HeardEvent e;
+        e.type = event->type();
+        e.object = event->object();
         if (!e.object && event->accessibleInterface())
             e.object = event->accessibleInterface()->object();
         switch (event->type()) {

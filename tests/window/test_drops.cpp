@@ -255,8 +255,9 @@ TEST_F(BufferMouse, TripleClickSelectsTheParagraph)
         QTest::mouseClick(view(), Qt::LeftButton, {}, cellPoint(c.at));
         EXPECT_EQ(buffer()->selectedText(), c.selected);
         QClipboard *clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection())
+        if (clipboard->supportsSelection()) {
             EXPECT_EQ(clipboard->text(QClipboard::Selection), c.selected);
+        }
     }
     // A click long after a double click is a plain click again.
     QTest::mouseDClick(view(), Qt::LeftButton, {}, cellPoint(1));
