@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -285,4 +286,29 @@ TEST_F(BufferMouse, MiddleClickPastesThePrimarySelection)
     buffer()->setReadOnly(true);
     QTest::mouseClick(view(), Qt::MiddleButton, {}, cellPoint(2));
     EXPECT_EQ(window->bufferText(), "0A1B 2C3D");
+}
+
+// A drag of the selection to another place in the box moves it there in one
+// undo step. Real drags need the X11 drag machinery.
+TEST_F(BufferMouse, DraggingTheSelectionMovesIt)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "a real drag needs X11; ctest runs this test again under Xvfb";
+    window->setBufferText("0A1B2C3D");
+    buffer()->setSelection(2, 2); // "1B"
+    const QPoint from = cellPoint(2);
+    const QPoint to = cellPoint(7);
+    QTimer::singleShot(200, [&] {
+        QTest::mouseMove(view(), to);
+        QTimer::singleShot(200, [&] {
+            QTest::mouseMove(view(), to + QPoint(1, 0));
+            QTest::mouseRelease(view(), Qt::LeftButton, {}, to);
+        });
+    });
+    QTest::mousePress(view(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view(), from + QPoint(3 * QApplication::startDragDistance(), 0));
+    EXPECT_EQ(window->bufferText(), "0A2C31BD");
+    EXPECT_EQ(buffer()->selectedText(), "1B");
+    buffer()->undo();
+    EXPECT_EQ(window->bufferText(), "0A1B2C3D");
 }
