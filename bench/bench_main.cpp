@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
+#include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
 #include <QAccessible>
 #include <QRandomGenerator>
@@ -200,6 +201,32 @@ void BM_KeystrokeWithAccessibility(benchmark::State &state)
     state.counters["active"] = QAccessible::isActive() ? 1 : 0;
 }
 BENCHMARK(BM_KeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same in the buffer box alone, without the window's handlers: what the
+// box's own accessibility adds to a keystroke.
+void BM_BoxKeystrokeWithAccessibility(benchmark::State &state)
+{
+    installWidgetAccessibility();
+    BufferEdit box;
+    box.resize(260, 80);
+    box.show();
+    (void)QTest::qWaitForWindowExposed(&box);
+    box.setText(BytesToBufferText(randomBytes(16 * MiB)));
+    box.setFocus();
+    box.setCursorPosition(box.length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(&box, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+}
+BENCHMARK(BM_BoxKeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Answers every file dialog with one path, so that "Set" picks it.
 class FixedPathDialogs : public UserDialogs {
