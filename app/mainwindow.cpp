@@ -84,6 +84,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     setFont(uiFont(QStringLiteral("Verdana")));
     buildMenu();
     buildControls();
+    buildLayoutMenus();
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -253,6 +254,9 @@ void MainWindow::wireEvents()
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
+    // The box's context menu gets the window's C array items.
+    Buffer->installEventFilter(this);
+    Buffer->viewport()->installEventFilter(this);
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
@@ -274,6 +278,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // take a file's path as text.
     if (isFileDrag(event))
         return fileDropEvent(watched, event);
+    if (event->type() == QEvent::ContextMenu && (watched == Buffer || watched == Buffer->viewport()))
+        return bufferContextMenu(static_cast<QContextMenuEvent *>(event));
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
