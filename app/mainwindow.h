@@ -111,6 +111,9 @@ private:
     void place(QWidget *w, double left, double top, double width, double height);
 
     void BufferToGrid();
+    // Drags that carry files or links, and what a drop of one does.
+    static bool isFileDrag(const QEvent *event);
+    bool fileDropEvent(QObject *watched, QEvent *event);
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);

@@ -15,8 +15,14 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
+#include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
+#include <QAccessible>
 #include <QRandomGenerator>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <optional>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -154,6 +160,103 @@ void BM_KeystrokeInBuffer(benchmark::State &state)
     state.SetLabel("two keystrokes per iteration");
 }
 BENCHMARK(BM_KeystrokeInBuffer)->Arg(64 * 1024)->Arg(MiB)->Unit(benchmark::kMillisecond);
+
+// Switches accessibility on as a screen reader on the desktop bus would, with
+// a listener that reads what the bus bridge reads of each event. Qt has no
+// public switch: the platform's own is used, as Qt's accessibility tests do.
+class ScreenReaderStandIn {
+public:
+    ScreenReaderStandIn()
+    {
+        previous_ = QAccessible::installUpdateHandler(&ScreenReaderStandIn::hear);
+        platform()->setActive(true);
+    }
+    ~ScreenReaderStandIn()
+    {
+        platform()->setActive(false);
+        QAccessible::installUpdateHandler(previous_);
+    }
+    static qsizetype heard;
+
+private:
+    static QPlatformAccessibility *platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static void hear(QAccessibleEvent *event)
+    {
+        QAccessibleInterface *iface = event->accessibleInterface();
+        switch (event->type()) {
+        case QAccessible::TextInserted:
+            heard += static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
+            break;
+        case QAccessible::TextRemoved:
+            heard += static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size();
+            break;
+        case QAccessible::TextCaretMoved:
+            if (iface && iface->textInterface())
+                heard += iface->textInterface()->cursorPosition() & 1;
+            break;
+        case QAccessible::NameChanged:
+            if (iface)
+                heard += iface->text(QAccessible::Name).size();
+            break;
+        default:
+            ++heard;
+        }
+    }
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+qsizetype ScreenReaderStandIn::heard = 0;
+
+// One typed character and its backspace in the middle of a 16 MiB buffer,
+// with accessibility off (0) and with a listener (1): the listener must not
+// make a keystroke cost more than twice as much.
+void BM_KeystrokeWithAccessibility(benchmark::State &state)
+{
+    MainWindow window;
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.setBufferText(BytesToBufferText(randomBytes(16 * MiB)));
+    window.Buffer->setFocus();
+    window.Buffer->setCursorPosition(window.Buffer->length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(window.Buffer, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window.Buffer, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+    state.counters["active"] = QAccessible::isActive() ? 1 : 0;
+}
+BENCHMARK(BM_KeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same in the buffer box alone, without the window's handlers: what the
+// box's own accessibility adds to a keystroke.
+void BM_BoxKeystrokeWithAccessibility(benchmark::State &state)
+{
+    installWidgetAccessibility();
+    BufferEdit box;
+    box.resize(260, 80);
+    box.show();
+    (void)QTest::qWaitForWindowExposed(&box);
+    box.setText(BytesToBufferText(randomBytes(16 * MiB)));
+    box.setFocus();
+    box.setCursorPosition(box.length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(&box, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+}
+BENCHMARK(BM_BoxKeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Answers every file dialog with one path, so that "Set" picks it.
 class FixedPathDialogs : public UserDialogs {
