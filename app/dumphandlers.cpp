@@ -45,6 +45,7 @@ void MainWindow::adoptDumpPath(const QString &path)
 {
     DumpPath = path;
     LastDumpName = path;
+    Unsaved.bufferSaved();
     // A menu caption takes '&' as a shortcut mark; the path shows as it is.
     datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
 }
@@ -68,11 +69,14 @@ void MainWindow::FileC_Click(int Index)
             return;
         }
         setBufferText(BytesToBufferText(read.bytes));
+        Unsaved.bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
-        const TransferResult written = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(bufferText()));
+        const TransferResult written = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(bufferText()), *Files);
         if (!written.ok)
             showFailure(written.failure);
+        else
+            Unsaved.bufferSaved();
     }
 }
 
@@ -132,7 +136,7 @@ bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString
     const CopyOutcome outcome = CopyWholeFile(source, destination, [&progress](qint64 copied, qint64 total) {
         progress.setValue(total > 0 ? int(copied * 1000 / total) : 1000);
         return !progress.wasCanceled();
-    });
+    }, *Files);
     progress.reset();
 
     if (outcome.status == CopyOutcome::Status::Failed)

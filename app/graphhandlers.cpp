@@ -36,8 +36,10 @@ void MainWindow::BufferToGrid()
 
 void MainWindow::RedrawGraph()
 {
-    if (AutoHoleBuffer->isChecked())
+    if (AutoHoleBuffer->isChecked()) {
         BufferToGrid();
+        Unsaved.graphCarried(); // the buffer's cells replace any edit
+    }
     Graf->clearPicture();
     const std::optional<double> W = StrictValue(GSize[0]->text());
     const std::optional<double> H = StrictValue(GSize[1]->text());
@@ -107,6 +109,7 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
     const long long cy = WholePart(Y);
     GraphF->setCaption(QStringLiteral("Graph: (") + DecimalText(double(cx)) + QStringLiteral(" X ")
                        + DecimalText(double(cy)) + QStringLiteral(" )"));
+    const bool before = PixelGrid.at(cx, cy);
     if (Button == GraphCanvas::LeftButton) {
         PixelGrid.set(cx, cy, true);
         Graf->drawCell(cx, cy, GraphCanvas::Look::Filled);
@@ -114,6 +117,8 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
         PixelGrid.set(cx, cy, false);
         Graf->drawCell(cx, cy, GraphCanvas::Look::Cleared);
     }
+    if (PixelGrid.at(cx, cy) != before)
+        markGraphEdited();
 }
 
 void MainWindow::MakeBuffer_Click()
@@ -140,6 +145,7 @@ void MainWindow::MakeBuffer_Click()
     const QByteArray oldBytes = BufferTextToBytes(text).first(characters / 2);
     setBufferText(QString());
     setBufferText(BytesToBufferText(GridToBytes(oldBytes, W, H, PixelGrid)));
+    Unsaved.graphCarried();
 
     if (n > covered) {
         const qsizetype length = Buffer->length();

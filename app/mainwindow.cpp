@@ -73,7 +73,11 @@ void setTag(QObject *control, const QString &tag)
 }
 
 MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
-    : QMainWindow(parent), Dia(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>()), twips_(Twips::ofScreen())
+    : QMainWindow(parent),
+      Dia(std::make_shared<TrackedDialogs>(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>(),
+                                           [this] { closeWhenAnswered(); })),
+      Files(&RealFileSystem(), [](const FileSystemOps *) {}),
+      twips_(Twips::ofScreen())
 {
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
@@ -85,6 +89,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     // Client area 8535 x 5775 twips below the menu bar.
     resize(twips_.toPixelsX(8535), twips_.toPixelsY(5775) + menuBar()->sizeHint().height());
     wireEvents();
+    wireSessionEnd();
     Form_Load();
 }
 
@@ -230,6 +235,8 @@ void MainWindow::wireEvents()
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
+    // After Buffer_Change: "L" marks its own text saved once it is shown.
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { Unsaved.bufferEdited(); });
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });

@@ -4,7 +4,9 @@
 // call named functions and write their controls.
 
 #include "app/twips.h"
-#include "dialogs/userdialogs.h"
+#include "dialogs/trackeddialogs.h"
+#include "dump/fileops.h"
+#include "dump/unsavedwork.h"
 #include "graph/cellgrid.h"
 
 #include <QMainWindow>
@@ -76,9 +78,20 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Every feature that changes cells of the graph calls this, so that
+    // closing asks before the edit is lost.
+    void markGraphEdited();
+    const UnsavedWork &unsavedWork() const { return Unsaved; }
+    // Asks, when anything would be lost, whether to write the buffer, discard
+    // or cancel; true when the window may go.
+    bool askBeforeLosingWork();
+    // The calls through which files are written; the real ones by default.
+    void useFileSystem(std::shared_ptr<const FileSystemOps> fs);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -95,6 +108,8 @@ private:
     // A modal "Fehler" box with the given reason, through the dialog seam.
     void showFailure(const QString &reason);
     void setFixedFieldLook(int Index, bool fixed);
+    void wireSessionEnd();
+    void closeWhenAnswered();
 
 public:
     // Controls, by the names in the layout.
@@ -121,7 +136,10 @@ public:
     QAction *datanz = nullptr;
 
 private:
-    std::shared_ptr<UserDialogs> Dia;
+    std::shared_ptr<TrackedDialogs> Dia;
+    std::shared_ptr<const FileSystemOps> Files;
+    UnsavedWork Unsaved;
+    bool closePending_ = false; // a close came while a dialog was open
     Twips twips_;
     bool loaded_ = false;
 

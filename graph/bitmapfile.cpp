@@ -1,9 +1,10 @@
 #include "graph/bitmapfile.h"
 
+#include "dump/fileops.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -57,7 +58,7 @@ QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &ba
     return image;
 }
 
-QString SaveBitmap(const QImage &image, const QString &path)
+QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps &fs)
 {
     if (image.isNull())
         return QStringLiteral("There is no picture to save");
@@ -70,18 +71,12 @@ QString SaveBitmap(const QImage &image, const QString &path)
     if (!writer.write(image))
         return writer.errorString();
     // A failed write leaves an existing file as it was.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    ReplacementFile file(path, fs, true);
+    if (QString why = file.open(); !why.isEmpty())
+        return why;
+    if (QString why = file.write(bytes.constData(), bytes.size()); !why.isEmpty())
+        return why;
+    return file.commit();
 }
 
 PictureLoad LoadPicture(const QString &path)

@@ -2,6 +2,7 @@
 // The graph as a picture file: one pixel per cell, black for a set cell.
 // QtGui only; no window code.
 
+#include "dump/fileops.h"
 #include "graph/cellgrid.h"
 
 #include <QColor>
@@ -13,8 +14,9 @@
 // image when either side is not positive.
 QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &background);
 
-// Writes the picture as a BMP file. Returns why it could not, empty on success.
-QString SaveBitmap(const QImage &image, const QString &path);
+// Writes the picture as a BMP file, through a flushed temporary file that
+// takes the name. Returns why it could not, empty on success.
+QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps &fs = RealFileSystem());
 
 struct PictureLoad {
     QImage picture;  // the part of the picture that the grid holds; null when refused
