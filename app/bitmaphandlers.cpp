@@ -30,13 +30,13 @@ void MainWindow::GrSave_Click()
     else
         failure = SaveBitmap(GridToImage(PixelGrid, int(VisibleCells(*W)), int(VisibleCells(*H)),
                                          Graf->palette().color(QPalette::Base)),
-                             *chosen.path, *Files);
+                             *chosen.path, *fileSystem_);
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);
     if (!failure.isEmpty())
         showFailure(failure);
     else
-        Unsaved.graphCarried();
+        unsaved_.graphCarried();
 }
 
 void MainWindow::GrLoad_Click()

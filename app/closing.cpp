@@ -34,30 +34,33 @@ CloseAnswer answerOf(QMessageBox::StandardButton button, const CloseQuestion &qu
 
 void MainWindow::markGraphEdited()
 {
-    Unsaved.graphEdited();
+    unsaved_.graphEdited();
 }
 
 void MainWindow::useFileSystem(std::shared_ptr<const FileSystemOps> fs)
 {
-    Files = fs ? std::move(fs) : std::shared_ptr<const FileSystemOps>(&RealFileSystem(), [](const FileSystemOps *) {});
+    // The real calls live as long as the program: nothing to delete.
+    static const std::shared_ptr<const FileSystemOps> real(&RealFileSystem(), [](const FileSystemOps *) {});
+    fileSystem_ = fs ? std::move(fs) : real;
 }
 
 bool MainWindow::askBeforeLosingWork()
 {
-    const std::optional<CloseQuestion> question = CloseQuestionFor(Unsaved);
+    const std::optional<CloseQuestion> question = CloseQuestionFor(unsaved_);
     if (!question)
         return true;
     QMessageBox::StandardButtons buttons;
     for (CloseAnswer answer : question->answers)
         buttons |= buttonOf(answer);
-    const QMessageBox::StandardButton button =
-        Dia->message(this, {question->title, question->text, QMessageBox::Question, buttons, buttonOf(question->preferred)});
+    const MessageRequest request{question->title, question->text, QMessageBox::Question, buttons,
+                                 buttonOf(question->preferred)};
+    const QMessageBox::StandardButton button = Dia->message(this, request);
     const CloseAnswer answer = answerOf(button, *question);
     if (answer == CloseAnswer::WriteBuffer)
         FileC_Click(1);
-    if (!MayCloseAfter(answer, Unsaved))
+    if (!MayCloseAfter(answer, unsaved_))
         return false;
-    Unsaved.discard();
+    unsaved_.discard();
     return true;
 }
 

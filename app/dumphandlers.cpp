@@ -45,7 +45,7 @@ void MainWindow::adoptDumpPath(const QString &path)
 {
     DumpPath = path;
     LastDumpName = path;
-    Unsaved.bufferSaved();
+    unsaved_.bufferSaved();
     // A menu caption takes '&' as a shortcut mark; the path shows as it is.
     datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
 }
@@ -69,14 +69,15 @@ void MainWindow::FileC_Click(int Index)
             return;
         }
         setBufferText(BytesToBufferText(read.bytes));
-        Unsaved.bufferSaved();
+        unsaved_.bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
-        const TransferResult written = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(bufferText()), *Files);
+        const TransferResult written =
+            WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(bufferText()), *fileSystem_);
         if (!written.ok)
             showFailure(written.failure);
         else
-            Unsaved.bufferSaved();
+            unsaved_.bufferSaved();
     }
 }
 
@@ -133,10 +134,11 @@ bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString
     progress.setWindowTitle(CopyTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const CopyOutcome outcome = CopyWholeFile(source, destination, [&progress](qint64 copied, qint64 total) {
+    const auto step = [&progress](qint64 copied, qint64 total) {
         progress.setValue(total > 0 ? int(copied * 1000 / total) : 1000);
         return !progress.wasCanceled();
-    }, *Files);
+    };
+    const CopyOutcome outcome = CopyWholeFile(source, destination, step, *fileSystem_);
     progress.reset();
 
     if (outcome.status == CopyOutcome::Status::Failed)

@@ -38,7 +38,7 @@ void MainWindow::RedrawGraph()
 {
     if (AutoHoleBuffer->isChecked()) {
         BufferToGrid();
-        Unsaved.graphCarried(); // the buffer's cells replace any edit
+        unsaved_.graphCarried(); // the buffer's cells replace any edit
     }
     Graf->clearPicture();
     const std::optional<double> W = StrictValue(GSize[0]->text());
@@ -145,7 +145,7 @@ void MainWindow::MakeBuffer_Click()
     const QByteArray oldBytes = BufferTextToBytes(text).first(characters / 2);
     setBufferText(QString());
     setBufferText(BytesToBufferText(GridToBytes(oldBytes, W, H, PixelGrid)));
-    Unsaved.graphCarried();
+    unsaved_.graphCarried();
 
     if (n > covered) {
         const qsizetype length = Buffer->length();

@@ -76,9 +76,9 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     : QMainWindow(parent),
       Dia(std::make_shared<TrackedDialogs>(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>(),
                                            [this] { closeWhenAnswered(); })),
-      Files(&RealFileSystem(), [](const FileSystemOps *) {}),
       twips_(Twips::ofScreen())
 {
+    useFileSystem(nullptr);
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
     setFont(uiFont(QStringLiteral("Verdana")));
@@ -236,7 +236,7 @@ void MainWindow::wireEvents()
     }
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     // After Buffer_Change: "L" marks its own text saved once it is shown.
-    connect(Buffer, &BufferEdit::textChanged, this, [this] { Unsaved.bufferEdited(); });
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { unsaved_.bufferEdited(); });
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });

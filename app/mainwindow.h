@@ -81,7 +81,7 @@ public:
     // Every feature that changes cells of the graph calls this, so that
     // closing asks before the edit is lost.
     void markGraphEdited();
-    const UnsavedWork &unsavedWork() const { return Unsaved; }
+    const UnsavedWork &unsavedWork() const { return unsaved_; }
     // Asks, when anything would be lost, whether to write the buffer, discard
     // or cancel; true when the window may go.
     bool askBeforeLosingWork();
@@ -137,8 +137,8 @@ public:
 
 private:
     std::shared_ptr<TrackedDialogs> Dia;
-    std::shared_ptr<const FileSystemOps> Files;
-    UnsavedWork Unsaved;
+    std::shared_ptr<const FileSystemOps> fileSystem_;
+    UnsavedWork unsaved_;
     bool closePending_ = false; // a close came while a dialog was open
     Twips twips_;
     bool loaded_ = false;

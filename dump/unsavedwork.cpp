@@ -11,8 +11,8 @@ std::optional<CloseQuestion> CloseQuestionFor(const UnsavedWork &work)
     question.title = QStringLiteral("Close Quillbit");
     if (work.buffer() && work.graph()) {
         question.text = buffer + QLatin1Char('\n') + graph
-                        + QStringLiteral("\n\nWrite the buffer to the dump file before closing? The graph's edits are lost "
-                                         "unless you cancel.");
+                        + QStringLiteral("\n\nWrite the buffer to the dump file before closing? "
+                                         "The graph's edits are lost unless you cancel.");
     } else if (work.buffer()) {
         question.text = buffer + QStringLiteral("\n\nWrite it to the dump file before closing?");
     } else {
