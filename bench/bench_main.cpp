@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +177,13 @@ public:
     int flushAll(int) const override { return 0; }
 };
 
+void flushFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        ::fdatasync(file.handle());
+}
+
 // "S" of a range of the given size into a dump on the disk, as the button
 // runs it: text to bytes, the old range kept, write, and (arg 1) fdatasync.
 // The dump lives in the temporary folder (TMPDIR): on a RAM file system the
@@ -200,8 +208,15 @@ void BM_SaveRange(benchmark::State &state)
     window.OFix[0]->setChecked(true);
     window.Offset[0]->setText(QStringLiteral("100"));
     window.setBufferText(BytesToBufferText(randomBytes(size)));
-    for (auto _ : state)
+    for (auto _ : state) {
         window.FileC_Click(1);
+        // Each save starts on a clean cache, as a user's single save does:
+        // without this the unflushed runs pile up dirty pages and the system
+        // throttles them.
+        state.PauseTiming();
+        flushFile(path);
+        state.ResumeTiming();
+    }
     if (window.unsavedWork().buffer())
         state.SkipWithError("the save failed");
     state.SetBytesProcessed(state.iterations() * size);
@@ -211,7 +226,8 @@ BENCHMARK(BM_SaveRange)
     ->ArgsProduct({{1024, 16 * MiB}, {0, 1}})
     ->ArgNames({"bytes", "flush"})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->UseRealTime()
+    ->Iterations(30); // fixed: the paused flushes would stretch a timed minimum
 
 } // namespace
 
