@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "graph/bitmapfile.h"
 #include "graph/geometry.h"
+#include "graph/graphsize.h"
+#include "dialogs/filedialogsettings.h"
 #include "widgets/graphcanvas.h"
 #include "text/numbers.h"
 
@@ -8,27 +10,23 @@
 #include <QLineEdit>
 
 namespace {
-// Overwrite prompt, hidden read-only box, existing files only, explorer
-// style, long names: the same set as the dump file dialogs.
-constexpr std::uint32_t BitmapDialogFlags = 2625542;
 const QString BitmapFilter = QStringLiteral("Bitmap|*.bmp");
 } // namespace
 
 void MainWindow::GrSave_Click()
 {
     const FileDialogResult chosen =
-        Dia->fileDialog(this, {LastSaveBitmapName, BitmapDialogFlags, BitmapFilter, FileDialogKind::Save});
+        Dia->fileDialog(this, {LastSaveBitmapName, FileDialogFlags, BitmapFilter, FileDialogKind::Save});
     if (!chosen.path)
         return;
 
     // The picture is drawn off screen: the shown graph keeps its zoom.
-    const std::optional<double> W = StrictValue(GSize[0]->text());
-    const std::optional<double> H = StrictValue(GSize[1]->text());
+    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     QString failure;
-    if (!W || !H)
+    if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");
     else
-        failure = SaveBitmap(GridToImage(PixelGrid, int(VisibleCells(*W)), int(VisibleCells(*H)),
+        failure = SaveBitmap(GridToImage(PixelGrid, int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
                                          Graf->palette().color(QPalette::Base)),
                              *chosen.path, *fileSystem_);
     LastSaveBitmapName = *chosen.path;
@@ -42,7 +40,7 @@ void MainWindow::GrSave_Click()
 void MainWindow::GrLoad_Click()
 {
     const FileDialogResult chosen =
-        Dia->fileDialog(this, {LastLoadBitmapName, BitmapDialogFlags, BitmapFilter, FileDialogKind::Open});
+        Dia->fileDialog(this, {LastLoadBitmapName, FileDialogFlags, BitmapFilter, FileDialogKind::Open});
     if (!chosen.path)
         return;
     LastLoadBitmapName = *chosen.path;
@@ -52,17 +50,17 @@ void MainWindow::GrLoad_Click()
 void MainWindow::importPicture(const QString &path)
 {
     // The size fields take the picture's size unchecked while the mark is set.
-    setTag(Graf, QStringLiteral("!"));
+    setBusy(Graf, true);
     const PictureLoad load = LoadPicture(path);
     if (load.picture.isNull()) {
-        setTag(Graf, QString());
+        setBusy(Graf, false);
         showFailure(load.failure);
         return;
     }
     GSize[0]->setText(DecimalText(load.picture.width()));
     GSize[1]->setText(DecimalText(load.picture.height()));
     PictureToGrid(load.picture, PixelGrid);
-    setTag(Graf, QString());
+    setBusy(Graf, false);
 
     // Unticked so that the redraw shows the imported cells, not the buffer's.
     AutoHoleBuffer->setChecked(false);

@@ -5,6 +5,7 @@
 #include "dialogs/filedialogsettings.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
+#include "text/offsetrange.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t DumpDialogFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES;
-static_assert(DumpDialogFlags == 2625542);
 const QString DumpFilter = QStringLiteral("Dump|*.fls");
 constexpr int FO_COPY = 2;
 
@@ -26,12 +25,12 @@ const QString CopyTitle = QStringLiteral("Copy File");
 void MainWindow::o_file_Click(int Index)
 {
     if (Index == 0) {
-        const FileDialogResult chosen = Dia->fileDialog(this, {LastDumpName, DumpDialogFlags, DumpFilter, FileDialogKind::Open});
+        const FileDialogResult chosen = Dia->fileDialog(this, {LastDumpName, FileDialogFlags, DumpFilter, FileDialogKind::Open});
         if (!chosen.path)
             return;
         adoptDumpPath(*chosen.path);
     } else if (Index == 1) {
-        const FileDialogResult chosen = Dia->fileDialog(this, {LastCopyName, DumpDialogFlags, DumpFilter, FileDialogKind::Save});
+        const FileDialogResult chosen = Dia->fileDialog(this, {LastCopyName, FileDialogFlags, DumpFilter, FileDialogKind::Save});
         if (!chosen.path)
             return;
         // Later saves go to DumpPath: it names the copy only once the copy is there.
@@ -85,22 +84,19 @@ void MainWindow::OffsetJ_Click(int Index)
 {
     if (Index != 0 && Index != 1)
         return;
-    const double s = OffsetA(0);
-    const double n = OffsetA(2);
-    const double start = Index == 0 ? s - n : s + n;
-    const double end = start + n;
+    const SteppedRange range = StepRange(OffsetA(0), OffsetA(2), Index == 0);
     const auto written = [this](double value) -> std::optional<QString> {
         if (OffsetS->isChecked())
             return HexText(value);
         return DecimalText(value);
     };
 
-    setTag(Offset[0], QStringLiteral("!"));
-    if (const std::optional<QString> text = written(start))
+    setBusy(Offset[0], true);
+    if (const std::optional<QString> text = written(range.start))
         Offset[0]->setText(*text);
-    if (const std::optional<QString> text = written(end))
+    if (const std::optional<QString> text = written(range.end))
         Offset[1]->setText(*text);
-    setTag(Offset[0], QString());
+    setBusy(Offset[0], false);
     FileC_Click(0);
 }
 
@@ -111,21 +107,23 @@ bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString
     const auto tell = [&](const QString &text) {
         Dia->message(owner, {CopyTitle, text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
     };
-    if (source.isEmpty()) {
+    switch (CheckCopy(source, destination)) {
+    case CopyCheck::NoSource:
         tell(QStringLiteral("Nothing was copied: no dump file has been chosen yet."));
         return false;
-    }
-    if (SameFile(source, destination)) {
+    case CopyCheck::SameFile:
         tell(QStringLiteral("Cannot copy \"%1\": the source and the destination are the same file.").arg(source));
         return false;
-    }
-    const QFileInfo target(destination);
-    if (target.exists() && !target.isDir()) {
+    case CopyCheck::AskReplace: {
         const MessageRequest question{CopyTitle,
                                       QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?").arg(destination),
                                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
         if (Dia->message(owner, question) != QMessageBox::Yes)
             return false;
+        break;
+    }
+    case CopyCheck::Copy:
+        break;
     }
 
     // Shown only when the copy takes time.

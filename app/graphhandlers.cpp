@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "graph/bytelayout.h"
 #include "graph/geometry.h"
+#include "graph/graphsize.h"
 #include "widgets/graphcanvas.h"
 #include "text/buffertext.h"
 #include "text/bytecount.h"
@@ -31,7 +32,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    ::BufferToGrid(bufferText(), GSize[0]->text(), PixelGrid);
+    DecodeBufferText(bufferText(), GSize[0]->text(), PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -40,47 +41,37 @@ void MainWindow::RedrawGraph()
         BufferToGrid();
         unsaved_.graphCarried(); // the buffer's cells replace any edit
     }
-    Graf->clearPicture();
-    const std::optional<double> W = StrictValue(GSize[0]->text());
-    const std::optional<double> H = StrictValue(GSize[1]->text());
-    if (!W || !H)
-        return; // a size that cannot be read draws nothing
-    const long long columns = VisibleCells(*W);
-    const long long rows = VisibleCells(*H);
-    for (long long x = 0; x < columns; ++x)
-        for (long long y = 0; y < rows; ++y)
-            Graf->putCell(x, y, PixelGrid.at(x, y) ? GraphCanvas::Look::Filled : GraphCanvas::Look::Outline);
-    Graf->update();
+    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
+    // A size that cannot be read draws nothing.
+    if (!size.width || !size.height)
+        Graf->showCells(0, 0);
+    else
+        Graf->showCells(VisibleCells(*size.width), VisibleCells(*size.height));
 }
 
 void MainWindow::GSize_Change(int Index)
 {
     if (!tagOf(Graf).isEmpty() || Index < 0 || Index > 2)
         return;
-    QLineEdit *field = GSize[Index];
-    const double limit = TextValue(tagOf(field));
-    // Each write re-enters this handler, which then finds the value in range.
-    if (limit < TextValue(field->text()))
-        field->setText(DecimalText(limit));
-    if (TextValue(field->text()) < 1)
-        field->setText(QStringLiteral("1"));
+    // The write re-enters this handler, which then finds the value in range.
+    if (const std::optional<QString> corrected = CorrectedSizeText(GSize[Index]->text(), GraphSizeLimits[Index]))
+        GSize[Index]->setText(*corrected);
 
     const std::optional<double> zoom = StrictValue(GSize[2]->text());
-    const std::optional<double> W = StrictValue(GSize[0]->text());
-    const std::optional<double> H = StrictValue(GSize[1]->text());
+    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     if (zoom) {
         const double factor = *zoom * 4;
-        if (W)
-            if (const auto px = CanvasPixels(factor, *W * twips_.perPixelX, twips_.perPixelX))
+        if (size.width)
+            if (const auto px = CanvasPixels(factor, *size.width * twips_.perPixelX, twips_.perPixelX))
                 Graf->resize(*px, Graf->height());
-        if (H)
-            if (const auto px = CanvasPixels(factor, *H * twips_.perPixelY, twips_.perPixelY))
+        if (size.height)
+            if (const auto px = CanvasPixels(factor, *size.height * twips_.perPixelY, twips_.perPixelY))
                 Graf->resize(Graf->width(), *px);
     }
-    if (W)
-        Graf->setScaleWidth(*W);
-    if (H)
-        Graf->setScaleHeight(*H);
+    if (size.width)
+        Graf->setScaleWidth(*size.width);
+    if (size.height)
+        Graf->setScaleHeight(*size.height);
     RedrawGraph();
 }
 
@@ -91,15 +82,17 @@ void MainWindow::GSize_KeyDown(int Index, int KeyCode, int Shift)
         return;
     QLineEdit *field = GSize[Index];
     const double v = TextValue(field->text());
-    if (KeyCode == 38 && v < TextValue(tagOf(field)))
+    if (KeyCode == 38 && v < GraphSizeLimits[Index])
         field->setText(DecimalText(v + 1));
-    else if (KeyCode == 40 && v > 1)
+    else if (KeyCode == 40 && v > GraphSizeMinimum)
         field->setText(DecimalText(v - 1));
 }
 
 void MainWindow::Graf_MouseDown(int Button, int Shift, double x, double Y)
 {
+    strokePress_ = true;
     Graf_MouseMove(Button, Shift, x, Y);
+    strokePress_ = false;
 }
 
 void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
@@ -109,28 +102,22 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
     const long long cy = WholePart(Y);
     GraphF->setCaption(QStringLiteral("Graph: (") + DecimalText(double(cx)) + QStringLiteral(" X ")
                        + DecimalText(double(cy)) + QStringLiteral(" )"));
-    const bool before = PixelGrid.at(cx, cy);
-    if (Button == GraphCanvas::LeftButton) {
-        PixelGrid.set(cx, cy, true);
-        Graf->drawCell(cx, cy, GraphCanvas::Look::Filled);
-    } else if (Button == GraphCanvas::RightButton) {
-        PixelGrid.set(cx, cy, false);
-        Graf->drawCell(cx, cy, GraphCanvas::Look::Cleared);
-    }
-    if (PixelGrid.at(cx, cy) != before)
+    if (Button != GraphCanvas::LeftButton && Button != GraphCanvas::RightButton)
+        return;
+    const bool set = Button == GraphCanvas::LeftButton;
+    const GraphCanvas::Look look = set ? GraphCanvas::Look::Filled : GraphCanvas::Look::Cleared;
+    // A press always repaints its cell; a move only a cell whose look changes.
+    const bool repaint = strokePress_ || Graf->look(cx, cy) != look;
+    if (PixelGrid.at(cx, cy) != set && PixelGrid.set(cx, cy, set))
         markGraphEdited();
+    Graf->drawCell(cx, cy, look, repaint);
 }
 
 void MainWindow::MakeBuffer_Click()
 {
     const QString text = bufferText();
-    const qsizetype characters = CharacterCount(text);
-    const double n = characters / 2.0;
-    const double W = TextValue(GSize[0]->text());
-    const double H = TextValue(GSize[1]->text());
-    const double covered = std::floor(H / 8) * W;
-
-    if (n < covered) {
+    const EncodingPlan plan = PlanEncoding(CharacterCount(text), ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text()));
+    if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
                                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
@@ -141,17 +128,13 @@ void MainWindow::MakeBuffer_Click()
     // very grid that is being encoded.
     AutoHoleBuffer->setChecked(false);
 
-    // Whole pairs only; a lone last character is dropped.
-    const QByteArray oldBytes = BufferTextToBytes(text).first(characters / 2);
+    const LenientGraphSize size = ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text());
+    const QByteArray oldBytes = BufferTextToBytes(text).first(plan.bytes);
     setBufferText(QString());
-    setBufferText(BytesToBufferText(GridToBytes(oldBytes, W, H, PixelGrid)));
+    setBufferText(BytesToBufferText(GridToBytes(oldBytes, size.width, size.height, PixelGrid)));
     unsaved_.graphCarried();
-
-    if (n > covered) {
-        const qsizetype length = Buffer->length();
-        const qsizetype from = std::clamp<qsizetype>(qsizetype(2 * covered), 0, length);
-        const qsizetype to = std::clamp<qsizetype>(qsizetype(2 * n), from, length);
+    if (plan.selection) {
         Buffer->setFocus();
-        Buffer->setSelection(from, to - from);
+        Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);
     }
 }

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
 
@@ -184,19 +185,19 @@ void MainWindow::buildControls()
     AutoHoleBuffer->setToolTip(QStringLiteral("convert hex to graph"));
     place(AutoHoleBuffer, 3120, 0, 1455, 255);
     const std::array<const char *, 3> sizeTexts{"32", "16", "10"};
-    const std::array<const char *, 3> sizeTags{"96", "64", "30"};
     const std::array<const char *, 3> sizeTips{"width", "height", "zoom"};
     for (int i = 0; i < 3; ++i) {
         GSize[i] = new QLineEdit(QString::fromLatin1(sizeTexts[i]), GraphF);
         GSize[i]->setObjectName(indexed("GSize", i));
         GSize[i]->setToolTip(QString::fromLatin1(sizeTips[i]));
-        setTag(GSize[i], QString::fromLatin1(sizeTags[i]));
+        setTag(GSize[i], QString::number(GraphSizeLimits[i]));
         place(GSize[i], 120, 360 + 360 * i, 375, 375);
     }
     GrSave = button(GraphF, QStringLiteral("GrSave"), "S", "save as bitmap", 120, 1440, 375, 435);
     GrLoad = button(GraphF, QStringLiteral("GrLoad"), "L", "load from bitmap", 120, 1920, 375, 375);
     Graf = new GraphCanvas(GraphF);
     Graf->setObjectName(QStringLiteral("Graf"));
+    Graf->setGrid(&PixelGrid);
     Graf->setFocusPolicy(Qt::TabFocus);
     place(Graf, 720, 360, 2175, 1695);
     // The picture box starts in a pixel scale; the size fields set their own.

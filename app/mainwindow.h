@@ -3,6 +3,7 @@
 // the names the rest of the team uses for them; handlers read their controls,
 // call named functions and write their controls.
 
+#include "app/controltags.h"
 #include "app/twips.h"
 #include "dialogs/trackeddialogs.h"
 #include "dump/fileops.h"
@@ -101,6 +102,8 @@ private:
     void place(QWidget *w, double left, double top, double width, double height);
 
     void BufferToGrid();
+    // True for the press of a stroke, false for its moves.
+    bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
     // The copy of the dump file through our own shell-copy layer; true only
     // when the destination now holds the copy.
@@ -155,6 +158,3 @@ private:
     QString LastLoadBitmapName;
 };
 
-// The free tag text every control carries; the busy marks live there.
-QString tagOf(const QObject *control);
-void setTag(QObject *control, const QString &tag);

@@ -7,13 +7,6 @@
 #include <QPalette>
 #include <QRadioButton>
 
-namespace {
-
-// The busy mark lives in the tag of Offset(0); one mark for all three fields.
-const QString kBusy = QStringLiteral("!");
-
-} // namespace
-
 void MainWindow::setFixedFieldLook(int Index, bool fixed)
 {
     QLineEdit *field = Offset[Index];
@@ -41,16 +34,16 @@ double MainWindow::OffsetA(int Index) const
 
 void MainWindow::Offset_Change(int Index)
 {
-    if (tagOf(Offset[0]) == kBusy)
+    if (isBusy(Offset[0]))
         return;
     const std::optional<OffsetRecompute> plan = OffsetRecomputeFor(FixedField.value_or(0), Index);
     if (!plan)
         return;
-    setTag(Offset[0], kBusy);
+    setBusy(Offset[0], true);
     const std::array<QString, 3> texts{Offset[0]->text(), Offset[1]->text(), Offset[2]->text()};
     if (const std::optional<QString> text = RecomputedOffsetText(*plan, texts, OffsetS->isChecked()))
         Offset[plan->target]->setText(*text);
-    setTag(Offset[0], QString());
+    setBusy(Offset[0], false);
 }
 
 void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
@@ -64,11 +57,11 @@ void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
 
 void MainWindow::OffsetS_Click()
 {
-    setTag(Offset[0], kBusy);
+    setBusy(Offset[0], true);
     const bool hex = OffsetS->isChecked();
     for (QLineEdit *field : Offset) {
         if (const std::optional<QString> text = SwitchedOffsetText(field->text(), hex))
             field->setText(*text);
     }
-    setTag(Offset[0], QString());
+    setBusy(Offset[0], false);
 }

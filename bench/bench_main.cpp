@@ -56,7 +56,7 @@ void BM_BufferToGrid(benchmark::State &state)
     const QString text = BytesToBufferText(randomBytes(MiB));
     CellGrid grid;
     for (auto _ : state) {
-        BufferToGrid(text, QStringLiteral("96"), grid);
+        DecodeBufferText(text, QStringLiteral("96"), grid);
         benchmark::DoNotOptimize(grid);
     }
 }
@@ -66,7 +66,7 @@ void BM_GridToBytes768(benchmark::State &state)
 {
     const QByteArray bytes = randomBytes(768);
     CellGrid grid;
-    BufferToGrid(BytesToBufferText(randomBytes(768)), QStringLiteral("96"), grid);
+    DecodeBufferText(BytesToBufferText(randomBytes(768)), QStringLiteral("96"), grid);
     for (auto _ : state)
         benchmark::DoNotOptimize(GridToBytes(bytes, 96, 64, grid));
 }

@@ -13,6 +13,12 @@ inline constexpr std::uint32_t OFN_FILEMUSTEXIST = 4096;
 inline constexpr std::uint32_t OFN_EXPLORER = 524288;
 inline constexpr std::uint32_t OFN_LONGNAMES = 2097152;
 
+// The flag set every file dialog of the window passes: overwrite prompt,
+// hidden read-only box, existing files only, explorer style, long names.
+inline constexpr std::uint32_t FileDialogFlags =
+    OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES;
+static_assert(FileDialogFlags == 2625542);
+
 struct FileDialogSettings {
     bool save = false;
     bool existingOnly = false;     // only names of existing files are accepted

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t MaxPosition = std::numeric_limits<std::int64_t>::max();
 
 QString systemText(int error)
 {
@@ -176,7 +176,7 @@ TransferResult ReadDumpRange(const QString &path, double start, double length)
         result.failure = tooLargeToLoad();
     else if (!position)
         result.failure = systemText(unrepresentableStart(start));
-    else if (*position > kMaxPosition - *count)
+    else if (*position > MaxPosition - *count)
         result.failure = systemText(EOVERFLOW);
     else {
         result.bytes = QByteArray(*count, '\0');
@@ -217,7 +217,7 @@ TransferResult WriteDumpRange(const QString &path, double start, const QByteArra
     const std::int64_t size = bytes.size();
     if (!position)
         result.failure = systemText(unrepresentableStart(start));
-    else if (*position > kMaxPosition - size)
+    else if (*position > MaxPosition - size)
         result.failure = systemText(EOVERFLOW);
     else {
         // What the range holds now, to put back when the write does not

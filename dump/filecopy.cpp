@@ -1,12 +1,14 @@
 #include "dump/filecopy.h"
 
+#include <QFileInfo>
+
 #include <QByteArray>
 #include <QFile>
 #include <sys/stat.h>
 
 namespace {
 
-constexpr qint64 kChunk = 1024 * 1024;
+constexpr qint64 Chunk = 1024 * 1024;
 
 CopyOutcome failed(const QString &failure)
 {
@@ -26,7 +28,7 @@ CopyOutcome CopyWholeFile(const QString &source, const QString &destination, con
         return failed(why);
 
     const qint64 total = in.size();
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QByteArray chunk(Chunk, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
         const qint64 got = in.read(chunk.data(), chunk.size());
@@ -52,4 +54,16 @@ bool SameFile(const QString &a, const QString &b)
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+CopyCheck CheckCopy(const QString &source, const QString &destination)
+{
+    if (source.isEmpty())
+        return CopyCheck::NoSource;
+    if (SameFile(source, destination))
+        return CopyCheck::SameFile;
+    const QFileInfo target(destination);
+    if (target.exists() && !target.isDir())
+        return CopyCheck::AskReplace;
+    return CopyCheck::Copy;
 }

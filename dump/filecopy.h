@@ -24,3 +24,9 @@ CopyOutcome CopyWholeFile(const QString &source, const QString &destination, con
 
 // True when both paths name one existing file (also through links).
 bool SameFile(const QString &a, const QString &b);
+
+// What "copy it" must do before copying, in the order it checks: refuse for
+// want of a source, refuse a copy onto the source itself, ask before
+// replacing an existing file, or just copy.
+enum class CopyCheck { NoSource, SameFile, AskReplace, Copy };
+CopyCheck CheckCopy(const QString &source, const QString &destination);

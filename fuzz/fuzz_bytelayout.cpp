@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString text = fuzzText(data[0], data + 3 + widthLength, size - 3 - widthLength);
 
     CellGrid grid;
-    BufferToGrid(text, widthText, grid);
+    DecodeBufferText(text, widthText, grid);
     const QByteArray bytes = BufferTextToBytes(text);
     const QByteArray encoded = GridToBytes(bytes, TextValue(widthText), H, grid);
     FUZZ_CHECK(encoded.size() == bytes.size());

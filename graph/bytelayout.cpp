@@ -23,7 +23,7 @@ std::optional<long long> bandWidth(QStringView widthText)
 
 } // namespace
 
-void BufferToGrid(QStringView bufferText, QStringView widthText, CellGrid &grid)
+void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid)
 {
     grid.clear();
     const std::optional<long long> width = bandWidth(widthText);

@@ -11,7 +11,7 @@
 // width text is exactly the decimal digits of the column count reached, so
 // "032" or " 32" never starts a second band. Reading stops as soon as no later
 // byte can land in the grid: the cost is bounded by the grid, not the text.
-void BufferToGrid(QStringView bufferText, QStringView widthText, CellGrid &grid);
+void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid);
 
 // Puts the grid's cells into the given bytes at width W and height H (as read
 // leniently from the size fields). Bits of rows at or below H are kept; bytes

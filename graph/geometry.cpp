@@ -6,9 +6,6 @@
 namespace {
 // Qt's largest widget size.
 constexpr double MaxWidgetPixels = 16777215;
-// No graph is ever wider or taller than the grid; this only keeps a stray
-// size from looping for long.
-constexpr double MaxCells = 1024;
 } // namespace
 
 std::optional<int> CanvasPixels(double factor, double twips, double twipsPerPixel)
@@ -23,7 +20,14 @@ long long VisibleCells(double size)
 {
     if (!(size >= 1))
         return 0;
-    return static_cast<long long>(std::floor(std::min(size - 1, MaxCells - 1))) + 1;
+    return static_cast<long long>(std::floor(std::min(size - 1, double(MaxDrawnCells - 1)))) + 1;
+}
+
+long long ScaleCells(double units)
+{
+    if (!(units > 0))
+        return 0;
+    return static_cast<long long>(std::ceil(std::min(units, double(MaxDrawnCells))));
 }
 
 long long WholePart(double value)

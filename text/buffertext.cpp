@@ -6,28 +6,28 @@ namespace {
 
 // Classes of a character for the pair reading: 0..15 a hexadecimal digit,
 // then a dropped blank, then anything else (which ends the reading).
-constexpr std::uint8_t kBlank = 16;
-constexpr std::uint8_t kOther = 17;
-constexpr std::uint8_t kNone = 18; // no second character (lone last one)
+constexpr std::uint8_t Blank = 16;
+constexpr std::uint8_t Other = 17;
+constexpr std::uint8_t NoCharacter = 18; // no second character (lone last one)
 
 constexpr std::array<std::uint8_t, 128> makeAsciiClasses()
 {
     std::array<std::uint8_t, 128> table{};
     for (auto &entry : table)
-        entry = kOther;
+        entry = Other;
     for (int c = '0'; c <= '9'; ++c)
         table[c] = static_cast<std::uint8_t>(c - '0');
     for (int c = 'A'; c <= 'F'; ++c)
         table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
     for (int c = 'a'; c <= 'f'; ++c)
         table[c] = static_cast<std::uint8_t>(c - 'a' + 10);
-    table[' '] = kBlank;
-    table['\t'] = kBlank;
-    table['\n'] = kBlank;
+    table[' '] = Blank;
+    table['\t'] = Blank;
+    table['\n'] = Blank;
     return table;
 }
 
-constexpr auto kAsciiClasses = makeAsciiClasses();
+constexpr auto AsciiClasses = makeAsciiClasses();
 
 bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -40,19 +40,19 @@ inline std::uint8_t classAt(const char16_t *p, const char16_t *end, int &units)
     const char16_t u = *p;
     if (u < 128) {
         units = 1;
-        return kAsciiClasses[u];
+        return AsciiClasses[u];
     }
     units = (isHigh(u) && p + 1 < end && isLow(p[1])) ? 2 : 1;
-    return kOther;
+    return Other;
 }
 
 // Blanks are dropped, then hexadecimal digits are read from the first
 // remaining character up to the first other one.
 inline std::uint8_t combine(std::uint8_t first, std::uint8_t second)
 {
-    if (first == kBlank) {
+    if (first == Blank) {
         first = second;
-        second = kNone;
+        second = NoCharacter;
     }
     if (first > 15)
         return 0;
@@ -70,7 +70,7 @@ inline int readPair(const char16_t *p, const char16_t *end, std::uint8_t &value)
     int firstUnits = 0;
     const std::uint8_t first = classAt(p, end, firstUnits);
     if (p + firstUnits >= end) {
-        value = combine(first, kNone);
+        value = combine(first, NoCharacter);
         return firstUnits;
     }
     int secondUnits = 0;
@@ -96,7 +96,7 @@ std::uint8_t PairValue(QStringView pair)
         int units = 0;
         const std::uint8_t cls = classAt(p, end, units);
         p += units;
-        if (cls == kBlank)
+        if (cls == Blank)
             continue;
         if (cls > 15)
             break;
@@ -108,13 +108,13 @@ std::uint8_t PairValue(QStringView pair)
 
 QString BytesToBufferText(QByteArrayView bytes)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    static constexpr char16_t HexDigits[] = u"0123456789ABCDEF";
     QString text(bytes.size() * 2, Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(text.data());
     for (const char byte : bytes) {
         const auto b = static_cast<unsigned char>(byte);
-        *out++ = kDigits[b >> 4];
-        *out++ = kDigits[b & 0xF];
+        *out++ = HexDigits[b >> 4];
+        *out++ = HexDigits[b & 0xF];
     }
     return text;
 }

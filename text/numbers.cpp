@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kMaxFinite = std::numeric_limits<double>::max();
+constexpr double MaxFinite = std::numeric_limits<double>::max();
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
@@ -102,7 +102,7 @@ double radixValue(const char *p, const char *end, int base)
     const std::uint64_t withSticky = (head << 1) | (sticky ? 1u : 0u);
     const double value = std::ldexp(static_cast<double>(withSticky),
                                      static_cast<int>(droppedDigits * bitsPerDigit) - 1);
-    return std::isfinite(value) ? value : kMaxFinite;
+    return std::isfinite(value) ? value : MaxFinite;
 }
 
 struct DecimalScan {
@@ -190,7 +190,7 @@ DecimalScan scanDecimal(const char *const begin, const char *const end)
         }
         const long long order = static_cast<long long>(intDigits - leadingZeros - 1) + exponent;
         scan.overflow = order > 0;
-        magnitude = scan.overflow ? kMaxFinite : 0.0;
+        magnitude = scan.overflow ? MaxFinite : 0.0;
     }
     scan.value = negative ? -magnitude : magnitude;
     return scan;
@@ -267,7 +267,7 @@ QString DecimalText(double number)
     if (std::isnan(number))
         return QStringLiteral("0");
     if (std::isinf(number))
-        number = number > 0 ? kMaxFinite : -kMaxFinite;
+        number = number > 0 ? MaxFinite : -MaxFinite;
 
     if (number == std::trunc(number) && std::fabs(number) < 1e15) {
         // Also turns -0 into "0".

@@ -58,3 +58,9 @@ double OffsetValue(const QString &text, bool hex)
 {
     return hex ? TextValue(withHexPrefix(text)) : TextValue(text);
 }
+
+SteppedRange StepRange(double start, double length, bool backward)
+{
+    const double moved = backward ? start - length : start + length;
+    return {moved, moved + length};
+}

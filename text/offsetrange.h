@@ -33,3 +33,11 @@ std::optional<QString> SwitchedOffsetText(const QString &text, bool toHex);
 
 // The number in a field in the given writing; never fails, empty gives 0.
 double OffsetValue(const QString &text, bool hex);
+
+// "<<" (backward) and ">>": the range moved by its length, as the Start and
+// End values to write.
+struct SteppedRange {
+    double start = 0;
+    double end = 0;
+};
+SteppedRange StepRange(double start, double length, bool backward);

@@ -1,5 +1,7 @@
 #include "widgets/graphcanvas.h"
 
+#include "graph/geometry.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,16 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// Keeps the look store small even if a scale is set far beyond any graph.
-constexpr long long MaxCells = 1024;
-
-long long cellCount(double units)
-{
-    if (!(units > 0))
-        return 0;
-    return std::min<long long>(MaxCells, static_cast<long long>(std::ceil(std::min(units, double(MaxCells)))));
-}
 
 int buttonsOf(Qt::MouseButtons buttons)
 {
@@ -39,64 +31,80 @@ GraphCanvas::GraphCanvas(QWidget *parent) : QWidget(parent)
     setCursor(Qt::CrossCursor);
     setMouseTracking(true); // the caption follows the pointer without a button
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resizeLooks();
+    updateScaleCells();
+}
+
+void GraphCanvas::setGrid(const CellGrid *grid)
+{
+    grid_ = grid;
+    update();
 }
 
 void GraphCanvas::setScaleWidth(double units)
 {
     scaleWidth_ = units;
-    resizeLooks();
+    updateScaleCells();
 }
 
 void GraphCanvas::setScaleHeight(double units)
 {
     scaleHeight_ = units;
-    resizeLooks();
+    updateScaleCells();
 }
 
-void GraphCanvas::resizeLooks()
+void GraphCanvas::updateScaleCells()
 {
-    const long long cols = cellCount(scaleWidth_);
-    const long long rows = cellCount(scaleHeight_);
+    const long long cols = ScaleCells(scaleWidth_);
+    const long long rows = ScaleCells(scaleHeight_);
     if (cols == cols_ && rows == rows_)
         return;
-    // What was drawn stays where it was, as far as it still fits.
-    std::vector<Look> looks(std::size_t(cols * rows), Look::None);
-    for (long long x = 0; x < std::min(cols, cols_); ++x)
-        for (long long y = 0; y < std::min(rows, rows_); ++y)
-            looks[std::size_t(x * rows + y)] = looks_[std::size_t(x * rows_ + y)];
-    looks_.swap(looks);
     cols_ = cols;
     rows_ = rows;
+    // Strokes that no longer fit the scale are gone, as their drawing would be.
+    std::erase_if(strokes_, [this](const auto &stroke) {
+        return !inScale(stroke.first % MaxKeyColumns, stroke.first / MaxKeyColumns);
+    });
     update();
 }
 
-void GraphCanvas::clearPicture()
+void GraphCanvas::showCells(long long columns, long long rows)
 {
-    std::fill(looks_.begin(), looks_.end(), Look::None);
+    shownColumns_ = std::max(0LL, columns);
+    shownRows_ = std::max(0LL, rows);
+    strokes_.clear();
     update();
 }
 
-void GraphCanvas::putCell(long long x, long long y, Look look)
+void GraphCanvas::drawCell(long long x, long long y, Look look, bool repaint)
 {
     // Outside the scale the drawing has no visible effect.
-    if (x < 0 || y < 0 || x >= cols_ || y >= rows_)
+    if (!inScale(x, y))
         return;
-    looks_[std::size_t(x * rows_ + y)] = look;
+    strokes_[key(x, y)] = look;
+    if (repaint)
+        update(cellRect(x, y));
 }
 
-void GraphCanvas::drawCell(long long x, long long y, Look look)
+void GraphCanvas::cellsChanged(const QRect &cells)
 {
-    putCell(x, y, look);
-    if (x >= 0 && y >= 0 && x < cols_ && y < rows_)
-        update(cellRect(x, y));
+    const QRect inside = cells.intersected(QRect(0, 0, int(std::min(cols_, MaxKeyColumns)), int(rows_)));
+    if (inside.isEmpty())
+        return;
+    for (int x = inside.left(); x <= inside.right(); ++x)
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            strokes_.erase(key(x, y));
+    update(cellRect(inside.left(), inside.top()).united(cellRect(inside.right(), inside.bottom())));
 }
 
 GraphCanvas::Look GraphCanvas::look(long long x, long long y) const
 {
-    if (x < 0 || y < 0 || x >= cols_ || y >= rows_)
+    if (!inScale(x, y))
         return Look::None;
-    return looks_[std::size_t(x * rows_ + y)];
+    if (const auto stroke = strokes_.find(key(x, y)); stroke != strokes_.end())
+        return stroke->second;
+    if (x >= shownColumns_ || y >= shownRows_)
+        return Look::None;
+    return grid_ && grid_->at(x, y) ? Look::Filled : Look::Outline;
 }
 
 long long GraphCanvas::leftOf(long long x) const
@@ -126,10 +134,17 @@ QPointF GraphCanvas::toUser(QPointF widgetPos) const
     return {widgetPos.x() * scaleWidth_ / w, widgetPos.y() * scaleHeight_ / h};
 }
 
+void GraphCanvas::resetPaintedRegion()
+{
+    painted_ = QRegion();
+    recording_ = true;
+}
+
 void GraphCanvas::paintEvent(QPaintEvent *event)
 {
     const QRect area = event->rect();
-    painted_ += area;
+    if (recording_)
+        painted_ += area;
     QPainter p(this);
     p.fillRect(area, palette().color(QPalette::Base));
     if (cols_ == 0 || rows_ == 0 || width() <= 0 || height() <= 0)
@@ -148,7 +163,7 @@ void GraphCanvas::paintEvent(QPaintEvent *event)
     p.setBrush(Qt::NoBrush);
     for (long long x = x0; x <= x1; ++x) {
         for (long long y = y0; y <= y1; ++y) {
-            const Look look = looks_[std::size_t(x * rows_ + y)];
+            const Look look = this->look(x, y);
             if (look == Look::None)
                 continue;
             const QRect r = cellRect(x, y);

@@ -1,12 +1,15 @@
 #pragma once
-// The picture box of the graph. It keeps what has been drawn on it as one look
-// per cell of its user scale and paints that in its paint event, so memory
-// stays the size of the grid whatever the zoom: no bitmap of the zoomed picture.
+// The picture box of the graph: a view of the cell grid. It paints the cells
+// of the drawn width x height from the grid it is given, and what the mouse
+// has drawn since the last full drawing, so it holds no copy of the picture
+// and its memory does not grow with the zoom.
+
+#include "graph/cellgrid.h"
 
 #include <QRegion>
 #include <QWidget>
 #include <cstdint>
-#include <vector>
+#include <unordered_map>
 
 class GraphCanvas : public QWidget {
     Q_OBJECT
@@ -24,6 +27,9 @@ public:
 
     explicit GraphCanvas(QWidget *parent = nullptr);
 
+    // The grid this box shows; it must outlive the box.
+    void setGrid(const CellGrid *grid);
+
     // User scale: the drawing area is scaleWidth units across and scaleHeight
     // units down, one unit per cell. The two are set separately.
     void setScaleWidth(double units);
@@ -31,24 +37,29 @@ public:
     double scaleWidth() const { return scaleWidth_; }
     double scaleHeight() const { return scaleHeight_; }
 
-    // Clears the whole picture to the background and repaints it.
-    void clearPicture();
-    // Records a cell without scheduling a repaint; for drawing many cells
-    // followed by one update().
-    void putCell(long long x, long long y, Look look);
-    // Records a cell and repaints just its rectangle.
-    void drawCell(long long x, long long y, Look look);
+    // Draws the whole picture anew: the first columns x rows cells from the
+    // grid, set ones black, clear ones outlined; nothing else. Forgets what
+    // the mouse drew.
+    void showCells(long long columns, long long rows);
+    // Draws one cell as the mouse does (Filled or Cleared), repainting just
+    // its rectangle unless told that nothing shown changes.
+    void drawCell(long long x, long long y, Look look, bool repaint = true);
+    // The grid changed in these cells (an undo, a transform): repaints them
+    // as a full drawing shows them.
+    void cellsChanged(const QRect &cells);
     Look look(long long x, long long y) const;
+    long long shownColumns() const { return shownColumns_; }
+    long long shownRows() const { return shownRows_; }
 
     // Widget pixels covered by a cell, its shared right and bottom edge included.
     QRect cellRect(long long x, long long y) const;
     // A widget position in user-scale units.
     QPointF toUser(QPointF widgetPos) const;
 
-    // What paint events have covered since the last reset; lets tests see that
-    // an edit repaints only its cell.
+    // Tests see that an edit repaints only its cell: a reset starts a record
+    // of what paint events cover, read back with paintedRegion.
     QRegion paintedRegion() const { return painted_; }
-    void resetPaintedRegion() { painted_ = QRegion(); }
+    void resetPaintedRegion();
 
 signals:
     void mouseDown(int button, int shift, double x, double y);
@@ -60,14 +71,23 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    void resizeLooks();
+    bool inScale(long long x, long long y) const { return x >= 0 && y >= 0 && x < cols_ && y < rows_; }
+    long long key(long long x, long long y) const { return y * MaxKeyColumns + x; }
+    void updateScaleCells();
     long long leftOf(long long x) const;
     long long topOf(long long y) const;
 
+    static constexpr long long MaxKeyColumns = 1 << 20;
+
+    const CellGrid *grid_ = nullptr;
     double scaleWidth_ = 1;
     double scaleHeight_ = 1;
-    long long cols_ = 0;
+    long long cols_ = 0; // cells of the scale
     long long rows_ = 0;
-    std::vector<Look> looks_;
+    long long shownColumns_ = 0; // cells of the last full drawing
+    long long shownRows_ = 0;
+    // Cells the mouse drew since the last full drawing, by their look.
+    std::unordered_map<long long, Look> strokes_;
+    bool recording_ = false;
     QRegion painted_;
 };

@@ -24,7 +24,7 @@ Cells operator+(Cells a, const Cells &b)
 CellGrid decoded(const QString &text, const QString &width)
 {
     CellGrid grid;
-    BufferToGrid(text, width, grid);
+    DecodeBufferText(text, width, grid);
     return grid;
 }
 
@@ -74,7 +74,7 @@ TEST(BufferToGrid, RebuildsTheWholeGrid)
 {
     CellGrid grid;
     grid.set(50, 50, true);
-    BufferToGrid(QStringLiteral("01"), QStringLiteral("32"), grid);
+    DecodeBufferText(QStringLiteral("01"), QStringLiteral("32"), grid);
     EXPECT_EQ(setCells(grid), (Cells{{0, 0}}));
 }
 
@@ -125,7 +125,7 @@ TEST(ByteLayout, DecodeThenEncodeGivesTheWholeBandsBack)
         for (char &b : bytes)
             b = char(random->bounded(256));
         CellGrid grid;
-        BufferToGrid(BytesToBufferText(bytes), QString::number(width), grid);
+        DecodeBufferText(BytesToBufferText(bytes), QString::number(width), grid);
         // Start from inverted bytes so that every bit must come from the grid.
         QByteArray inverted = bytes;
         for (char &b : inverted)

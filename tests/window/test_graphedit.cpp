@@ -256,3 +256,35 @@ TEST_F(GraphEdit, EmptyBufferStaysEmptyAfterYes)
     EXPECT_EQ(window->bufferText(), "");
     EXPECT_FALSE(control<QCheckBox>("AutoHoleBuffer")->isChecked());
 }
+
+TEST_F(GraphEdit, MovesOverCellsThatDoNotChangeRepaintNothing)
+{
+    QTest::mousePress(graf(), Qt::LeftButton, {}, centre(1, 1));
+    QTest::qWait(50); // repaints come at most once a frame
+    graf()->resetPaintedRegion();
+    const QRect cell = graf()->cellRect(1, 1);
+    QTest::mouseMove(graf(), cell.topLeft() + QPoint(1, 1));
+    QTest::mouseMove(graf(), cell.bottomRight() - QPoint(1, 1));
+    QTest::mouseMove(graf(), centre(2, 1));
+    QTest::mouseMove(graf(), centre(1, 1)); // set already: nothing to repaint
+    QTest::mouseRelease(graf(), Qt::LeftButton, {}, centre(1, 1));
+    QTest::qWait(50);
+    EXPECT_EQ(graf()->paintedRegion(), QRegion(graf()->cellRect(2, 1)));
+    EXPECT_TRUE(grid().at(1, 1));
+    EXPECT_TRUE(grid().at(2, 1));
+}
+
+TEST_F(GraphEdit, ThePictureBoxShowsTheGridItIsGiven)
+{
+    // The box holds no copy: a cell changed in the grid and reported shows at once.
+    window->pixelGrid().set(3, 2, true);
+    graf()->cellsChanged(QRect(3, 2, 1, 1));
+    EXPECT_EQ(graf()->look(3, 2), GraphCanvas::Look::Filled);
+    // A cleared stroke is forgotten when the grid reports the cell again.
+    QTest::mouseClick(graf(), Qt::RightButton, {}, centre(3, 2));
+    EXPECT_EQ(graf()->look(3, 2), GraphCanvas::Look::Cleared);
+    window->pixelGrid().set(3, 2, true);
+    graf()->cellsChanged(QRect(3, 2, 1, 1));
+    EXPECT_EQ(graf()->look(3, 2), GraphCanvas::Look::Filled);
+    EXPECT_EQ(graf()->look(40, 2), GraphCanvas::Look::None) << "beyond the drawn width";
+}
