@@ -85,6 +85,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     setFont(uiFont(QStringLiteral("Verdana")));
     buildMenu();
     buildControls();
+    buildLayoutMenus();
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -238,6 +239,9 @@ void MainWindow::wireEvents()
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     // After Buffer_Change: "L" marks its own text saved once it is shown.
     connect(Buffer, &BufferEdit::textChanged, this, [this] { unsaved_.bufferEdited(); });
+    // The box's context menu gets the window's C array items.
+    Buffer->installEventFilter(this);
+    Buffer->viewport()->installEventFilter(this);
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
@@ -248,6 +252,8 @@ void MainWindow::wireEvents()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ContextMenu && (watched == Buffer || watched == Buffer->viewport()))
+        return bufferContextMenu(static_cast<QContextMenuEvent *>(event));
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
