@@ -76,10 +76,14 @@ void setTag(QObject *control, const QString &tag)
 }
 
 MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
-    : QMainWindow(parent), Dia(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>()), twips_(Twips::ofScreen())
+    : QMainWindow(parent),
+      Dia(std::make_shared<TrackedDialogs>(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>(),
+                                           [this] { closeWhenAnswered(); })),
+      twips_(Twips::ofScreen())
 {
     // Before the first control: Qt keeps the interface it first finds.
     installWidgetAccessibility();
+    useFileSystem(nullptr);
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
     setFont(uiFont(QStringLiteral("Verdana")));
@@ -97,6 +101,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     // Client area 8535 x 5775 twips below the menu bar.
     resize(twips_.toPixelsX(8535), twips_.toPixelsY(5775) + menuBar()->sizeHint().height());
     wireEvents();
+    wireSessionEnd();
     Form_Load();
 }
 
@@ -262,6 +267,8 @@ void MainWindow::wireEvents()
     }
     connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
+    // After Buffer_Change: "L" marks its own text saved once it is shown.
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { unsaved_.bufferEdited(); });
     // The box's context menu gets the window's C array items.
     Buffer->installEventFilter(this);
     Buffer->viewport()->installEventFilter(this);

@@ -1,7 +1,9 @@
 // Timings of the paths a user feels: conversions of large buffers, decoding,
-// full and single-cell drawing, and a keystroke in a large buffer.
+// full and single-cell drawing, a keystroke in a large buffer, and "S" with
+// and without its flush to the disk.
 
 #include "app/mainwindow.h"
+#include "dump/fileops.h"
 #include "graph/bytelayout.h"
 #include "graph/layouts.h"
 #include "widgets/graphcanvas.h"
@@ -25,6 +27,7 @@
 #include <optional>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -299,6 +302,65 @@ void BM_Load16MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Load16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same calls without the flush, to price it.
+class NoFlush : public FileSystemOps {
+public:
+    int flushData(int) const override { return 0; }
+    int flushAll(int) const override { return 0; }
+};
+
+void flushFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        ::fdatasync(file.handle());
+}
+
+// "S" of a range of the given size into a dump on the disk, as the button
+// runs it: text to bytes, the old range kept, write, and (arg 1) fdatasync.
+// The dump lives in the temporary folder (TMPDIR): on a RAM file system the
+// flush costs nothing, so run this on a disk.
+void BM_SaveRange(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const bool flush = state.range(1) != 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.fls"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the dump file");
+        file.write(randomBytes(size + 4096));
+    }
+    MainWindow window(std::make_shared<FixedPathDialogs>(path));
+    if (!flush)
+        window.useFileSystem(std::make_shared<NoFlush>());
+    window.o_file_Click(0);
+    window.OffsetS->setChecked(false);
+    window.OFix[0]->setChecked(true);
+    window.Offset[0]->setText(QStringLiteral("100"));
+    window.setBufferText(BytesToBufferText(randomBytes(size)));
+    for (auto _ : state) {
+        window.FileC_Click(1);
+        // Each save starts on a clean cache, as a user's single save does:
+        // without this the unflushed runs pile up dirty pages and the system
+        // throttles them.
+        state.PauseTiming();
+        flushFile(path);
+        state.ResumeTiming();
+    }
+    if (window.unsavedWork().buffer())
+        state.SkipWithError("the save failed");
+    state.SetBytesProcessed(state.iterations() * size);
+    state.SetLabel(flush ? "flushed" : "not flushed");
+}
+BENCHMARK(BM_SaveRange)
+    ->ArgsProduct({{1024, 16 * MiB}, {0, 1}})
+    ->ArgNames({"bytes", "flush"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30); // fixed: the paused flushes would stretch a timed minimum
 
 } // namespace
 
