@@ -185,7 +185,7 @@ void GraphCanvas::paintEvent(QPaintEvent *event)
 {
     const QRect area = event->rect();
     if (recording_)
-        painted_ += area;
+        painted_ += event->region();
     QPainter p(this);
     p.fillRect(area, palette().color(QPalette::Base));
     if (cols_ == 0 || rows_ == 0 || width() <= 0 || height() <= 0)

@@ -38,6 +38,14 @@ bool GraphScrollArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         fitFrame();
+    } else if (watched == widget() && event->type() == QEvent::Wheel) {
+        // Ctrl + wheel over the picture zooms before the picture sees it.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            zoomBy(wheel->angleDelta().y(), viewport()->mapFrom(widget(), wheel->position().toPoint()));
+            wheel->accept();
+            return true;
+        }
     } else if (watched == widget() && event->type() == QEvent::MouseMove) {
         // A stroke dragged past the visible edge brings the cells there into view.
         const auto *move = static_cast<QMouseEvent *>(event);
@@ -45,7 +53,7 @@ bool GraphScrollArea::eventFilter(QObject *watched, QEvent *event)
             const QPoint p = move->position().toPoint();
             const QPoint inside(std::clamp(p.x(), 0, std::max(0, widget()->width() - 1)),
                                 std::clamp(p.y(), 0, std::max(0, widget()->height() - 1)));
-            ensureVisible(inside.x(), inside.y(), 0, 0);
+            ensureVisible(inside.x(), inside.y(), 1, 1);
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -59,12 +67,17 @@ void GraphScrollArea::wheelEvent(QWheelEvent *event)
         return;
     }
     event->accept();
+    zoomBy(event->angleDelta().y(), event->position().toPoint());
+}
+
+void GraphScrollArea::zoomBy(int angle, QPoint viewportPoint)
+{
     // A high-resolution wheel sends small parts of a step; they add up.
-    wheelRest_ += event->angleDelta().y();
+    wheelRest_ += angle;
     const int steps = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
     wheelRest_ -= steps * QWheelEvent::DefaultDeltasPerStep;
     if (steps != 0)
-        emit zoomWheel(steps, viewport()->mapFrom(this, event->position().toPoint()));
+        emit zoomWheel(steps, viewportPoint);
 }
 
 void GraphScrollArea::placeAt(QPointF widgetPoint, QPoint viewportPoint)

@@ -26,5 +26,6 @@ protected:
 
 private:
     void fitFrame();
+    void zoomBy(int angle, QPoint viewportPoint);
     int wheelRest_ = 0; // eighths of a degree not yet a whole step
 };
