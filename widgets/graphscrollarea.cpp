@@ -42,7 +42,7 @@ bool GraphScrollArea::eventFilter(QObject *watched, QEvent *event)
         // Ctrl + wheel over the picture zooms before the picture sees it.
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
-            zoomBy(wheel->angleDelta().y(), viewport()->mapFrom(widget(), wheel->position().toPoint()));
+            zoomBy(wheel->angleDelta().y(), widget()->mapTo(viewport(), wheel->position().toPoint()));
             wheel->accept();
             return true;
         }
