@@ -1,12 +1,57 @@
 #include "app/mainwindow.h"
+#include "app/startup.h"
+#include "cli/commandline.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Read before QApplication exists: --help and --version need no display.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(words);
+
+    switch (line.action) {
+    case CommandLine::Action::PrintHelp:
+        print(stdout, HelpText());
+        return 0;
+    case CommandLine::Action::PrintVersion:
+        print(stdout, VersionText());
+        return 0;
+    case CommandLine::Action::UsageError:
+        print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
+        return 2;
+    case CommandLine::Action::Export:
+    case CommandLine::Action::Import:
+        print(stderr, QStringLiteral("quillbit: the \"%1\" command is not part of this build\n")
+                          .arg(line.action == CommandLine::Action::Export ? "export" : "import"));
+        return 2;
+    case CommandLine::Action::ShowWindow:
+        break;
+    }
+
+    // Qt reads its own options up to "--": a dump file named like one of
+    // them, given after it, stays a file.
+    int qtArgc = 1;
+    while (qtArgc < argc && std::strcmp(argv[qtArgc], "--") != 0)
+        ++qtArgc;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(QUILLBIT_VERSION));
+    // Lets Wayland compositors and docks find the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBIT_APP_ID));
     MainWindow window;
-    window.centreOnScreen();
-    window.show();
+    StartWindow(window, line.dumpPath);
     return app.exec();
 }

@@ -53,7 +53,7 @@ void BM_BufferToGrid(benchmark::State &state)
     const QString text = BytesToBufferText(randomBytes(MiB));
     CellGrid grid;
     for (auto _ : state) {
-        BufferToGrid(text, QStringLiteral("96"), grid);
+        DecodeBufferText(text, QStringLiteral("96"), grid);
         benchmark::DoNotOptimize(grid);
     }
 }
