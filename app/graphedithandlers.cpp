@@ -193,7 +193,7 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     if (!size.width || !size.height)
         return {};
-    const std::optional<CellByte> cell = CellByteAt(x, y, *size.width, *size.height);
+    const std::optional<CellByte> cell = CellByteAt(Layout_.layout, x, y, *size.width, *size.height);
     if (!cell)
         return {};
     const QString text = bufferText();

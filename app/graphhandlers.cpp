@@ -1,7 +1,7 @@
 #include "widgets/bufferedit.h"
 #include "widgets/captionframe.h"
 #include "app/mainwindow.h"
-#include "graph/bytelayout.h"
+#include "graph/layouts.h"
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "widgets/graphcanvas.h"
@@ -32,7 +32,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    DecodeBufferText(bufferText(), GSize[0]->text(), PixelGrid);
+    LayoutBufferToGrid(bufferText(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -127,7 +127,8 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
 void MainWindow::MakeBuffer_Click()
 {
     const QString text = bufferText();
-    const EncodingPlan plan = PlanEncoding(CharacterCount(text), ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text()));
+    const EncodingPlan plan =
+        PlanEncoding(CharacterCount(text), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), Layout_));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -139,10 +140,9 @@ void MainWindow::MakeBuffer_Click()
     // very grid that is being encoded.
     AutoHoleBuffer->setChecked(false);
 
-    const LenientGraphSize size = ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text());
     const QByteArray oldBytes = BufferTextToBytes(text).first(plan.bytes);
     setBufferText(QString());
-    setBufferText(BytesToBufferText(GridToBytes(oldBytes, size.width, size.height, PixelGrid)));
+    setBufferText(BytesToBufferText(LayoutGridToBytes(oldBytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid)));
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);

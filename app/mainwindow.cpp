@@ -84,6 +84,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     setFont(uiFont(QStringLiteral("Verdana")));
     buildMenu();
     buildControls();
+    buildLayoutMenus();
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -115,7 +116,9 @@ void MainWindow::buildMenu()
     auto editItem = [this](const QString &name, const QString &caption, const QString &description) {
         QAction *item = o_editm->addAction(caption);
         item->setObjectName(name);
-        item->setWhatsThis(description); // the item's accessible description
+        // A menu item's accessible name is its caption; the description goes with it.
+        item->setStatusTip(description);
+        item->setWhatsThis(description);
         return item;
     };
     o_undo = editItem(QStringLiteral("o_undo"), QStringLiteral("Undo"),
@@ -127,7 +130,7 @@ void MainWindow::buildMenu()
     o_redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     o_undo->setShortcutContext(Qt::WidgetShortcut);
     o_redo->setShortcutContext(Qt::WidgetShortcut);
-    o_editm->addSeparator();
+    o_editm->addSeparator()->setObjectName(QStringLiteral("o_editsep(0)"));
     const std::array<std::pair<const char *, const char *>, 8> transforms{{
         {"Shift left", "Moves the drawn cells one cell to the left; the right column comes in clear"},
         {"Shift right", "Moves the drawn cells one cell to the right; the left column comes in clear"},
@@ -140,10 +143,12 @@ void MainWindow::buildMenu()
     }};
     for (int i = 0; i < int(transforms.size()); ++i) {
         if (i == 4 || i == 6)
-            o_editm->addSeparator();
+            o_editm->addSeparator()->setObjectName(indexed("o_editsep", i / 2 - 1));
         o_transform[i] = editItem(indexed("o_transform", i), QString::fromLatin1(transforms[i].first),
                                   QString::fromLatin1(transforms[i].second));
     }
+    // The buffer's items follow.
+    o_editm->addSeparator()->setObjectName(QStringLiteral("o_editsep(3)"));
     o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
     o_viewm->setObjectName(QStringLiteral("o_viewm"));
     datanz = menuBar()->addAction(QStringLiteral(" "));
@@ -275,6 +280,9 @@ void MainWindow::wireEvents()
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
+    // The box's context menu gets the window's C array items.
+    Buffer->installEventFilter(this);
+    Buffer->viewport()->installEventFilter(this);
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
@@ -311,6 +319,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    if (event->type() == QEvent::ContextMenu && (watched == Buffer || watched == Buffer->viewport()))
+        return bufferContextMenu(static_cast<QContextMenuEvent *>(event));
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

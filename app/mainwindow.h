@@ -8,6 +8,7 @@
 #include "dialogs/userdialogs.h"
 #include "graph/cellgrid.h"
 #include "graph/gridhistory.h"
+#include "graph/layouts.h"
 
 #include <QMainWindow>
 #include <array>
@@ -18,6 +19,7 @@ class GraphCanvas;
 class GraphScrollArea;
 class QAction;
 class QCheckBox;
+class QContextMenuEvent;
 class BufferEdit;
 class CaptionFrame;
 class QLabel;
@@ -42,6 +44,10 @@ public:
     QString dumpPath() const { return DumpPath; }
     std::optional<int> fixedField() const { return FixedField; }
     const Twips &twips() const { return twips_; }
+    // The byte layout of the graph, "<" and the C arrays ("View:").
+    const LayoutChoice &layoutChoice() const { return Layout_; }
+    // Chooses a layout as the "View:" items do, remembered between runs.
+    void setLayoutChoice(const LayoutChoice &choice);
     // The buffer text exactly as the box holds it (line breaks as '\n').
     QString bufferText() const;
     void setBufferText(const QString &text);
@@ -66,6 +72,10 @@ public:
     void Graf_MouseMove(int Button, int Shift, double x, double Y);
     void GrSave_Click();
     void GrLoad_Click();
+    void o_layout_Click(int Index);
+    void o_inverted_Click();
+    void o_copyc_Click();
+    void o_pastec_Click();
 
     // Editing the graph beyond the mouse: undo, transforms, keyboard, zoom
     // by wheel and the cell's byte.
@@ -104,6 +114,8 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    void buildLayoutMenus();
+    bool bufferContextMenu(QContextMenuEvent *event);
     void wireEvents();
     void setTabOrder();
     void place(QWidget *w, double left, double top, double width, double height);
@@ -155,6 +167,10 @@ public:
     std::array<QAction *, 8> o_transform{}; // in the order of GridTransform
     QMenu *o_viewm = nullptr; // "View:"
     QAction *datanz = nullptr;
+    std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
+    QAction *o_inverted = nullptr;       // "Inverted"
+    QAction *o_copyc = nullptr;          // "Copy as C array"
+    QAction *o_pastec = nullptr;         // "Paste C array"
 
 private:
     std::shared_ptr<UserDialogs> Dia;
@@ -169,6 +185,7 @@ private:
     std::optional<CellGrid> stepBefore_; // set while a step of the graph is open
     enum class Editor { Graph, Buffer };
     Editor lastEditor_ = Editor::Graph; // the one "Undo" and "Redo" act on
+    LayoutChoice Layout_;
     float WidthMargin = 0;  // twips
     float HeightMargin = 0; // twips
     QString LastDumpName;

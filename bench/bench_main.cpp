@@ -4,10 +4,13 @@
 #include "app/mainwindow.h"
 #include "graph/bytelayout.h"
 #include "graph/gridhistory.h"
+#include "graph/layouts.h"
 #include "widgets/graphcanvas.h"
 #include "text/buffertext.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QCheckBox>
@@ -104,6 +107,32 @@ void BM_GridHistory10000OneCellSteps(benchmark::State &state)
         state.SkipWithError("the history holds more than 1 MB");
 }
 BENCHMARK(BM_GridHistory10000OneCellSteps)->Unit(benchmark::kMillisecond);
+// The graph's decoding of a 1 MiB buffer at 96 x 64 in each layout (the
+// argument indexes AllLayouts): like pages, bounded by the picture, not the text.
+void BM_LayoutBufferToGrid(benchmark::State &state)
+{
+    const QString text = BytesToBufferText(randomBytes(MiB));
+    const LayoutChoice choice{AllLayouts[std::size_t(state.range(0))], false};
+    CellGrid grid;
+    for (auto _ : state) {
+        LayoutBufferToGrid(text, QStringLiteral("96"), QStringLiteral("64"), choice, grid);
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_LayoutBufferToGrid)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The command line's largest picture, 4096 x 4096, decoded and encoded.
+void BM_LayoutPicture4096(benchmark::State &state)
+{
+    const LayoutChoice choice{AllLayouts[std::size_t(state.range(0))], false};
+    const QByteArray bytes = randomBytes(int(LayoutByteCount(choice.layout, 4096, 4096)));
+    InkPicture picture(4096, 4096);
+    for (auto _ : state) {
+        BytesToPicture(bytes, choice, picture);
+        benchmark::DoNotOptimize(PictureToBytes(bytes, choice, picture));
+    }
+}
+BENCHMARK(BM_LayoutPicture4096)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // A shown window with a 96 x 64 graph at the given zoom.
 std::unique_ptr<MainWindow> graphWindow(const char *zoom)
@@ -208,6 +237,10 @@ BENCHMARK(BM_Load16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window measured is the one of the defaults, whatever the user chose.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -23,7 +23,7 @@ std::optional<long long> bandWidth(QStringView widthText)
 
 } // namespace
 
-void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid)
+void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid, bool inverted)
 {
     grid.clear();
     const std::optional<long long> width = bandWidth(widthText);
@@ -34,6 +34,8 @@ void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &g
     // Bands only move down, so once the band top has left the grid, or the
     // column has left it with no band change ahead, nothing later can land.
     while (r < CellGrid::Size && pairs.next(v)) {
+        if (inverted)
+            v = std::uint8_t(~v);
         if (x < CellGrid::Size) {
             for (int i = 0; i < 8; ++i)
                 grid.set(x, r + i, (v >> i) & 1);
@@ -48,7 +50,7 @@ void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &g
     }
 }
 
-QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const CellGrid &grid)
+QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const CellGrid &grid, bool inverted)
 {
     QByteArray out = oldBytes;
     long long c = 0;
@@ -60,7 +62,7 @@ QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const Cel
             // with a width that is not whole) keeps its old value.
             if (double(r + j) < H && CellGrid::contains(c, r + j)) {
                 const auto bit = std::uint8_t(1u << j);
-                v = grid.at(c, r + j) ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
+                v = grid.at(c, r + j) != inverted ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
             }
         }
         out[k] = static_cast<char>(v);

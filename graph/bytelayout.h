@@ -11,9 +11,11 @@
 // width text is exactly the decimal digits of the column count reached, so
 // "032" or " 32" never starts a second band. Reading stops as soon as no later
 // byte can land in the grid: the cost is bounded by the grid, not the text.
-void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid);
+// Inverted, a 0 bit is a set cell.
+void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid, bool inverted = false);
 
 // Puts the grid's cells into the given bytes at width W and height H (as read
 // leniently from the size fields). Bits of rows at or below H are kept; bytes
 // whose band starts at or below H are unchanged. Returns as many bytes as given.
-QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const CellGrid &grid);
+// Inverted, a set cell is a 0 bit.
+QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const CellGrid &grid, bool inverted = false);

@@ -3,6 +3,8 @@
 // the tool tip that names it. The one place that knows this direction of the
 // layout, so another layout replaces just this function.
 
+#include "graph/layouts.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -12,9 +14,11 @@ struct CellByte {
     int bit; // 0 for the bit of value 1
 };
 
-// At width W and height H: no value for a cell outside the graph or a width
-// that is not a whole number of columns (the layout starts no second band then).
-std::optional<CellByte> CellByteAt(long long x, long long y, double width, double height);
+// In the given layout at width W and height H: no value for a cell outside
+// the graph. The band layouts need a whole number of columns (no second band
+// starts otherwise); the others take the whole parts of W and H, as their
+// decoding does.
+std::optional<CellByte> CellByteAt(Layout layout, long long x, long long y, double width, double height);
 
 // "Offset: ...", "Value: ..." and "Bit: ..." on three lines: the offset is
 // start plus the byte's place, written in hexadecimal or decimal as the

@@ -211,11 +211,35 @@ TEST(CellByte, TheLayoutReadBackwards)
         {-1, 0, 32, 16, std::nullopt},
     };
     for (const Case &c : cases) {
-        const std::optional<CellByte> got = CellByteAt(c.x, c.y, c.w, c.h);
+        const std::optional<CellByte> got = CellByteAt(Layout::Pages, c.x, c.y, c.w, c.h);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.x << "," << c.y;
         if (got) {
             EXPECT_EQ(got->byte, c.expected->first) << c.x << "," << c.y;
             EXPECT_EQ(got->bit, c.expected->second) << c.x << "," << c.y;
+        }
+    }
+}
+
+TEST(CellByte, EveryLayoutReadBackwardsFindsTheBitOfEachPixel)
+{
+    // Round trip against the layouts' own forward rule, partial bands and
+    // bytes included.
+    for (Layout layout : AllLayouts) {
+        for (const auto &[w, h] : {std::pair{32, 16}, std::pair{5, 11}, std::pair{1, 1}, std::pair{13, 3}}) {
+            Cells seen;
+            for (std::int64_t k = 0; k < LayoutByteCount(layout, w, h); ++k) {
+                for (int b = 0; b < 8; ++b) {
+                    const PixelPlace p = PixelOfBit(layout, w, h, k, b);
+                    if (p.x >= w || p.y >= h)
+                        continue;
+                    const std::optional<CellByte> got = CellByteAt(layout, p.x, p.y, w, h);
+                    ASSERT_TRUE(got) << LayoutName(layout).toStdString() << " " << p.x << "," << p.y;
+                    EXPECT_EQ(got->byte, k) << LayoutName(layout).toStdString() << " " << w << "x" << h;
+                    EXPECT_EQ(got->bit, b) << LayoutName(layout).toStdString() << " " << w << "x" << h;
+                    seen.insert({int(p.x), int(p.y)});
+                }
+            }
+            EXPECT_EQ(seen.size(), std::size_t(w * h)) << "every pixel has its bit";
         }
     }
 }

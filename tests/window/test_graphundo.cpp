@@ -433,4 +433,8 @@ TEST_F(GraphUndo, ToolTipNamesTheByteInTheFieldsWriting)
     EXPECT_EQ(tipAt(0, 13), "Offset: 288\nValue: 7F\nBit: 5");
     EXPECT_EQ(tipAt(3, 2), "Offset: 259\nValue: 00\nBit: 2");
     EXPECT_EQ(tipAt(1, 8), "Offset: 289\nValue: not in the buffer\nBit: 0");
+    // The byte follows the layout: in columns of a 16-row graph, (1, 13) is
+    // bit 5 of byte 3.
+    window->o_layout[4]->trigger();
+    EXPECT_EQ(tipAt(1, 13), "Offset: 259\nValue: 00\nBit: 5");
 }
