@@ -161,9 +161,8 @@ void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
         return;
     }
     Graf->setCursorCell(cell);
-    GrafView->ensureVisible(Graf->cellRect(cell.x(), cell.y()).center().x(),
-                            Graf->cellRect(cell.x(), cell.y()).center().y(), Graf->cellRect(cell.x(), cell.y()).width(),
-                            Graf->cellRect(cell.x(), cell.y()).height());
+    const QRect shown = Graf->cellRect(cell.x(), cell.y());
+    GrafView->ensureVisible(shown.center().x(), shown.center().y(), shown.width(), shown.height());
     GraphF->setCaption(QStringLiteral("Graph: (") + DecimalText(cell.x()) + QStringLiteral(" X ") + DecimalText(cell.y())
                        + QStringLiteral(" )"));
     if (KeyCode != 32 || graphBusy())

@@ -101,7 +101,7 @@ TEST_F(GraphUndo, StrokeUndoAndRedoRestoreExactlyItsCellsAndRepaintOnlyThem)
     graf()->resetPaintedRegion();
     QTest::keyClick(graf(), Qt::Key_Z, Qt::ControlModifier);
     QTest::qWait(50);
-    EXPECT_TRUE(setCells(grid()) == (Cells{{3, 3}}));
+    EXPECT_EQ(setCells(grid()), (Cells{{3, 3}}));
     EXPECT_EQ(graf()->look(1, 1), GraphCanvas::Look::Outline);
     EXPECT_EQ(graf()->paintedRegion(), cellsRegion({{1, 1}, {2, 1}, {2, 2}}));
 
@@ -225,6 +225,17 @@ TEST_F(GraphUndo, TransformsOnBadInputDoNothing)
         EXPECT_EQ(window->graphHistory().steps(), steps);
         setTag(graf(), QString());
     }
+
+    // Undo and redo wait for a busy import, too.
+    size(0)->setText("32");
+    size(1)->setText("16");
+    stroke(Qt::LeftButton, {{4, 4}});
+    setTag(graf(), QStringLiteral("!"));
+    QTest::keyClick(graf(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(grid().at(4, 4));
+    setTag(graf(), QString());
+    QTest::keyClick(graf(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(grid().at(4, 4));
 }
 
 TEST_F(GraphUndo, WhileBuffer2GraphIsTickedATransformEditsAsTheMouseDoes)
@@ -258,7 +269,7 @@ TEST_F(GraphUndo, ARebuildFromTheBufferIsAStepOnlyWhenCellsChange)
     EXPECT_EQ(setCells(grid(), 2, 8), (Cells{{0, 0}, {1, 0}}));
     EXPECT_EQ(window->graphHistory().steps(), before + 2);
 
-    window->findChild<QAction *>("o_undo"); // graph undo brings the drawing back
+    // Graph undo brings the drawing back.
     graf()->setFocus();
     QTest::keyClick(graf(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(graf(), Qt::Key_Z, Qt::ControlModifier);
@@ -304,6 +315,15 @@ TEST_F(GraphUndo, ScrollBarsAppearExactlyWhenTheGraphDoesNotFit)
     setSize("32", "16", "2");
     EXPECT_FALSE(view()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(view()->verticalScrollBar()->isVisible());
+
+    // The view follows the frame when the window grows.
+    setSize("96", "16", "2"); // 768 pixels across
+    ASSERT_GT(graf()->width(), view()->viewport()->width());
+    EXPECT_TRUE(view()->horizontalScrollBar()->isVisible());
+    window->resize(window->size() + QSize(graf()->width() - view()->width() + 10, 0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view()->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(graf()->width(), 768);
 }
 
 TEST_F(GraphUndo, EditingAndCaptionAreRightAtAScrolledPosition)
@@ -374,11 +394,9 @@ TEST_F(GraphUndo, CtrlWheelStepsTheZoomKeepingTheCellUnderThePointer)
 
 TEST_F(GraphUndo, KeyboardMovesTheCursorAndSetsAndClearsCells)
 {
-    // Tab from the buffer reaches the graph, which shows its cursor.
-    control<BufferEdit>("Buffer")->setFocus();
-    QTest::keyClick(control<BufferEdit>("Buffer"), Qt::Key_Tab, Qt::ControlModifier);
-    if (!graf()->hasFocus())
-        graf()->setFocus(Qt::TabFocusReason);
+    // Shift+Tab from the width field reaches the graph, which shows its cursor.
+    size(0)->setFocus();
+    QTest::keyClick(size(0), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(graf()->hasFocus());
     EXPECT_TRUE(graf()->cursorShown());
 
