@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -172,6 +173,17 @@ void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
     beginGraphStep();
     editCell(cell.x(), cell.y(), !(Shift & GraphCanvas::ShiftKey), true);
     endGraphStep();
+}
+
+void MainWindow::captionAfterScroll()
+{
+    // The pointer now rests on another cell: the caption names it, as a move
+    // would, without editing it.
+    const QPoint at = Graf->mapFromGlobal(QCursor::pos());
+    if (!GrafView->viewport()->rect().contains(Graf->mapTo(GrafView->viewport(), at)))
+        return;
+    const QPointF user = Graf->toUser(at);
+    Graf_MouseMove(0, 0, user.x(), user.y());
 }
 
 void MainWindow::zoomByWheel(int steps, QPoint viewportPoint)

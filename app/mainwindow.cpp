@@ -293,6 +293,7 @@ void MainWindow::wireEvents()
     Graf->installEventFilter(this);
     Buffer->installEventFilter(this);
     connect(GrafView, &GraphScrollArea::zoomWheel, this, [this](int steps, QPoint at) { zoomByWheel(steps, at); });
+    connect(GrafView, &GraphScrollArea::scrolled, this, [this] { captionAfterScroll(); });
     connect(o_undo, &QAction::triggered, this, [this] { o_undo_Click(); });
     connect(o_redo, &QAction::triggered, this, [this] { o_redo_Click(); });
     for (int i = 0; i < int(o_transform.size()); ++i)

@@ -130,6 +130,7 @@ private:
     void repaintCells(const std::vector<GridHistory::Cell> &cells);
     void updateUndoItems();
     void editCell(long long cx, long long cy, bool set, bool repaint);
+    void captionAfterScroll();
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);

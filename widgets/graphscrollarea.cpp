@@ -18,6 +18,8 @@ GraphScrollArea::GraphScrollArea(QWidget *frame) : QScrollArea(frame)
     horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     frame->installEventFilter(this);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &GraphScrollArea::scrolled);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GraphScrollArea::scrolled);
 }
 
 void GraphScrollArea::moveEvent(QMoveEvent *event)

@@ -18,6 +18,8 @@ public:
 signals:
     // Ctrl + wheel: whole steps up (positive) or down, at a viewport point.
     void zoomWheel(int steps, QPoint viewportPoint);
+    // The view moved under a pointer that may not have moved.
+    void scrolled();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

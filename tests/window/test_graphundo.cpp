@@ -340,6 +340,12 @@ TEST_F(GraphUndo, EditingAndCaptionAreRightAtAScrolledPosition)
     QTest::mouseClick(graf(), Qt::LeftButton, {}, onGraf);
     EXPECT_EQ(setCells(grid()), (Cells{{50, 40}}));
 
+    // Scrolled under a pointer that stays: the caption names the new cell.
+    QCursor::setPos(view()->viewport()->mapToGlobal(inView));
+    view()->horizontalScrollBar()->setValue(view()->horizontalScrollBar()->value() + 2 * 120);
+    EXPECT_EQ(caption(), "Graph: (52 X 40 )");
+    EXPECT_EQ(setCells(grid()), (Cells{{50, 40}})) << "and edits nothing";
+
     // A stroke dragged past the right edge of the view scrolls it along.
     const int before = view()->horizontalScrollBar()->value();
     const QPoint edge = graf()->mapFrom(view()->viewport(), QPoint(view()->viewport()->width() + 60, 30));
