@@ -11,10 +11,12 @@
 #include "graph/layouts.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
 
+class DumpMap;
 class GraphCanvas;
 class GraphScrollArea;
 class QAction;
@@ -107,6 +109,14 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Opens the "Dump map" window, or brings it to the front.
+    void openDumpMap();
+    DumpMap *dumpMap() const;
+
+signals:
+    // The dump file was chosen, copied to, or written by "S".
+    void dumpFileChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -167,6 +177,7 @@ public:
     QAction *o_redo = nullptr;
     std::array<QAction *, 8> o_transform{}; // in the order of GridTransform
     QMenu *o_viewm = nullptr; // "View:"
+    QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *datanz = nullptr;
     std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
     QAction *o_inverted = nullptr;       // "Inverted"
@@ -193,5 +204,6 @@ private:
     QString LastCopyName;
     QString LastSaveBitmapName;
     QString LastLoadBitmapName;
+    QPointer<DumpMap> DumpMapWindow;
 };
 
