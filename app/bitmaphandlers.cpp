@@ -53,6 +53,9 @@ void MainWindow::importPicture(const QString &path)
         showFailure(load.failure);
         return;
     }
+    // The import is one undo step; undo brings the cells back, not the sizes.
+    endGraphStep();
+    beginGraphStep();
     GSize[0]->setText(DecimalText(load.picture.width()));
     GSize[1]->setText(DecimalText(load.picture.height()));
     PictureToGrid(load.picture, PixelGrid);
@@ -61,4 +64,5 @@ void MainWindow::importPicture(const QString &path)
     // Unticked so that the redraw shows the imported cells, not the buffer's.
     AutoHoleBuffer->setChecked(false);
     GSize_Change(0);
+    endGraphStep();
 }

@@ -9,6 +9,7 @@
 #include "dump/fileops.h"
 #include "dump/unsavedwork.h"
 #include "graph/cellgrid.h"
+#include "graph/gridhistory.h"
 #include "graph/layouts.h"
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 
 class DumpMap;
 class GraphCanvas;
+class GraphScrollArea;
 class QAction;
 class QCheckBox;
 class QContextMenuEvent;
@@ -79,6 +81,24 @@ public:
     void o_copyc_Click();
     void o_pastec_Click();
 
+    // Editing the graph beyond the mouse: undo, transforms, keyboard, zoom
+    // by wheel and the cell's byte.
+    void Graf_MouseUp(int Button, int Shift, double x, double Y);
+    void Graf_KeyDown(int KeyCode, int Shift);
+    void o_undo_Click();
+    void o_redo_Click();
+    void o_transform_Click(int Index);
+    // Undo and redo of the graph alone; nothing when there is no step or
+    // while an import or transfer is busy.
+    void undoGraph();
+    void redoGraph();
+    // Steps the zoom field as the arrow keys do, then scrolls so that the
+    // cell under the viewport point stays under it.
+    void zoomByWheel(int steps, QPoint viewportPoint);
+    // The tool tip of the cell at a position on Graf; empty outside the graph.
+    QString cellToolTip(QPointF grafPos) const;
+    const GridHistory &graphHistory() const { return graphHistory_; }
+
     // Makes the path the dump file exactly as "Set" does. A path from outside
     // a file dialog (a drop, the command line) is checked first: a missing,
     // unreadable path or a folder ends in the failure box and changes nothing.
@@ -126,6 +146,16 @@ private:
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);
+    // One undo step of the graph: the grid as it was when the step began is
+    // compared with the grid at its end. A step begun inside another one
+    // belongs to it. byUser says the graph was the editor used.
+    bool beginGraphStep();
+    void endGraphStep(bool byUser = true);
+    bool graphBusy() const;
+    void repaintCells(const std::vector<GridHistory::Cell> &cells);
+    void updateUndoItems();
+    void editCell(long long cx, long long cy, bool set, bool repaint);
+    void captionAfterScroll();
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
@@ -156,9 +186,13 @@ public:
     QPushButton *GrSave = nullptr;
     QPushButton *GrLoad = nullptr;
     GraphCanvas *Graf = nullptr;
+    GraphScrollArea *GrafView = nullptr; // shows Graf, scrolls when it does not fit
     QMenu *o_filem = nullptr;
     std::array<QAction *, 2> o_file{};
     QMenu *o_editm = nullptr; // "Edit:"
+    QAction *o_undo = nullptr;
+    QAction *o_redo = nullptr;
+    std::array<QAction *, 8> o_transform{}; // in the order of GridTransform
     QMenu *o_viewm = nullptr; // "View:"
     QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *datanz = nullptr;
@@ -179,6 +213,10 @@ private:
     QString DumpPath;
     std::optional<int> FixedField; // unset reads as 0
     CellGrid PixelGrid;
+    GridHistory graphHistory_;
+    std::optional<CellGrid> stepBefore_; // set while a step of the graph is open
+    enum class Editor { Graph, Buffer };
+    Editor lastEditor_ = Editor::Graph; // the one "Undo" and "Redo" act on
     LayoutChoice Layout_;
     float WidthMargin = 0;  // twips
     float HeightMargin = 0; // twips

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "dump/fileops.h"
 #include "graph/bytelayout.h"
+#include "graph/gridhistory.h"
 #include "graph/layouts.h"
 #include "widgets/graphcanvas.h"
 #include "text/buffertext.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <malloc.h>
 
 namespace {
 
@@ -81,6 +83,39 @@ void BM_GridToBytes768(benchmark::State &state)
 }
 BENCHMARK(BM_GridToBytes768)->Unit(benchmark::kMicrosecond);
 
+// The undo history after 10,000 one-cell steps, recorded as the window does
+// (the grid before a step against the grid after it). Reports the bytes the
+// history holds by its own count and as the heap sees them; the goal is at
+// most 1 MB.
+void BM_GridHistory10000OneCellSteps(benchmark::State &state)
+{
+    constexpr int Steps = 10000;
+    QRandomGenerator generator(71);
+    std::vector<std::pair<int, int>> cells(Steps);
+    for (auto &[x, y] : cells)
+        std::tie(x, y) = std::pair(int(generator.bounded(CellGrid::Size)), int(generator.bounded(CellGrid::Size)));
+    std::size_t held = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        auto history = std::make_unique<GridHistory>();
+        CellGrid grid;
+        for (const auto &[x, y] : cells) {
+            const CellGrid before = grid;
+            grid.set(x, y, !grid.at(x, y));
+            history->record(before, grid);
+        }
+        held = history->bytes();
+        heap = mallinfo2().uordblks - heapBefore;
+        benchmark::DoNotOptimize(history);
+    }
+    state.counters["history_bytes"] = double(held);
+    state.counters["heap_bytes"] = double(heap);
+    state.counters["bytes_per_step"] = double(held) / Steps;
+    if (held > 1000000 || heap > 1000000)
+        state.SkipWithError("the history holds more than 1 MB");
+}
+BENCHMARK(BM_GridHistory10000OneCellSteps)->Unit(benchmark::kMillisecond);
 // The graph's decoding of a 1 MiB buffer at 96 x 64 in each layout (the
 // argument indexes AllLayouts): like pages, bounded by the picture, not the text.
 void BM_LayoutBufferToGrid(benchmark::State &state)
