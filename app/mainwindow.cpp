@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "app/dumpmap.h"
 #include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
@@ -82,6 +83,12 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     buildMenu();
     buildControls();
     buildLayoutMenus();
+    // The map's window below the layouts.
+    o_viewm->addSeparator()->setObjectName(QStringLiteral("o_mapsep"));
+    o_dumpmap = o_viewm->addAction(QStringLiteral("Dump map"));
+    o_dumpmap->setObjectName(QStringLiteral("o_dumpmap"));
+    o_dumpmap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    o_dumpmap->setStatusTip(QStringLiteral("Shows the whole dump file as pixels, to find pictures in it"));
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -231,6 +238,7 @@ void MainWindow::wireEvents()
         connect(FileC[i], &QPushButton::clicked, this, [this, i] { FileC_Click(i); });
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
+    connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     // The box's context menu gets the window's C array items.
     Buffer->installEventFilter(this);
@@ -275,6 +283,24 @@ QString MainWindow::bufferText() const
 void MainWindow::setBufferText(const QString &text)
 {
     Buffer->setText(text);
+}
+
+void MainWindow::openDumpMap()
+{
+    if (!DumpMapWindow) {
+        DumpMapWindow = new DumpMap(this, Dia);
+        DumpMapWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // Beside the main window where the screen has room.
+        DumpMapWindow->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    DumpMapWindow->show();
+    DumpMapWindow->raise();
+    DumpMapWindow->activateWindow();
+}
+
+DumpMap *MainWindow::dumpMap() const
+{
+    return DumpMapWindow;
 }
 
 void MainWindow::centreOnScreen()

@@ -10,10 +10,12 @@
 #include "graph/layouts.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
 
+class DumpMap;
 class GraphCanvas;
 class QAction;
 class QCheckBox;
@@ -87,6 +89,14 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Opens the "Dump map" window, or brings it to the front.
+    void openDumpMap();
+    DumpMap *dumpMap() const;
+
+signals:
+    // The dump file was chosen, copied to, or written by "S".
+    void dumpFileChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -133,6 +143,7 @@ public:
     std::array<QAction *, 2> o_file{};
     QMenu *o_editm = nullptr; // "Edit:"
     QMenu *o_viewm = nullptr; // "View:"
+    QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *datanz = nullptr;
     std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
     QAction *o_inverted = nullptr;       // "Inverted"
@@ -155,5 +166,6 @@ private:
     QString LastCopyName;
     QString LastSaveBitmapName;
     QString LastLoadBitmapName;
+    QPointer<DumpMap> DumpMapWindow;
 };
 
