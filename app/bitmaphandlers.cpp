@@ -24,11 +24,13 @@ void MainWindow::GrSave_Click()
     else
         failure = SavePicture(GridToImage(PixelGrid, int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
                                          Graf->palette().color(QPalette::Base)),
-                             *chosen.path);
+                             *chosen.path, *fileSystem_);
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);
     if (!failure.isEmpty())
         showFailure(failure);
+    else
+        unsaved_.graphCarried();
 }
 
 void MainWindow::GrLoad_Click()

@@ -37,8 +37,10 @@ void MainWindow::BufferToGrid()
 
 void MainWindow::RedrawGraph()
 {
-    if (AutoHoleBuffer->isChecked())
+    if (AutoHoleBuffer->isChecked()) {
         BufferToGrid();
+        unsaved_.graphCarried(); // the buffer's cells replace any edit
+    }
     const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     // A size that cannot be read draws nothing.
     if (!size.width || !size.height)
@@ -106,7 +108,8 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
     const GraphCanvas::Look look = set ? GraphCanvas::Look::Filled : GraphCanvas::Look::Cleared;
     // A press always repaints its cell; a move only a cell whose look changes.
     const bool repaint = strokePress_ || Graf->look(cx, cy) != look;
-    PixelGrid.set(cx, cy, set);
+    if (PixelGrid.at(cx, cy) != set && PixelGrid.set(cx, cy, set))
+        markGraphEdited();
     Graf->drawCell(cx, cy, look, repaint);
 }
 
@@ -129,6 +132,7 @@ void MainWindow::MakeBuffer_Click()
     const QByteArray oldBytes = BufferTextToBytes(text).first(plan.bytes);
     setBufferText(QString());
     setBufferText(BytesToBufferText(LayoutGridToBytes(oldBytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid)));
+    unsaved_.graphCarried();
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);

@@ -5,7 +5,9 @@
 
 #include "app/controltags.h"
 #include "app/twips.h"
-#include "dialogs/userdialogs.h"
+#include "dialogs/trackeddialogs.h"
+#include "dump/fileops.h"
+#include "dump/unsavedwork.h"
 #include "graph/cellgrid.h"
 #include "graph/layouts.h"
 
@@ -89,6 +91,15 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Every feature that changes cells of the graph calls this, so that
+    // closing asks before the edit is lost.
+    void markGraphEdited();
+    const UnsavedWork &unsavedWork() const { return unsaved_; }
+    // Asks, when anything would be lost, whether to write the buffer, discard
+    // or cancel; true when the window may go.
+    bool askBeforeLosingWork();
+    // The calls through which files are written; the real ones by default.
+    void useFileSystem(std::shared_ptr<const FileSystemOps> fs);
     // Opens the "Dump map" window, or brings it to the front.
     void openDumpMap();
     DumpMap *dumpMap() const;
@@ -100,6 +111,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -111,6 +123,9 @@ private:
     void place(QWidget *w, double left, double top, double width, double height);
 
     void BufferToGrid();
+    // Drags that carry files or links, and what a drop of one does.
+    static bool isFileDrag(const QEvent *event);
+    bool fileDropEvent(QObject *watched, QEvent *event);
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
@@ -120,6 +135,8 @@ private:
     // A modal "Fehler" box with the given reason, through the dialog seam.
     void showFailure(const QString &reason);
     void setFixedFieldLook(int Index, bool fixed);
+    void wireSessionEnd();
+    void closeWhenAnswered();
 
 public:
     // Controls, by the names in the layout.
@@ -151,7 +168,10 @@ public:
     QAction *o_pastec = nullptr;         // "Paste C array"
 
 private:
-    std::shared_ptr<UserDialogs> Dia;
+    std::shared_ptr<TrackedDialogs> Dia;
+    std::shared_ptr<const FileSystemOps> fileSystem_;
+    UnsavedWork unsaved_;
+    bool closePending_ = false; // a close came while a dialog was open
     Twips twips_;
     bool loaded_ = false;
 

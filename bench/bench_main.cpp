@@ -1,7 +1,9 @@
 // Timings of the paths a user feels: conversions of large buffers, decoding,
-// full and single-cell drawing, and a keystroke in a large buffer.
+// full and single-cell drawing, a keystroke in a large buffer, and "S" with
+// and without its flush to the disk.
 
 #include "app/mainwindow.h"
+#include "dump/fileops.h"
 #include "graph/bytelayout.h"
 #include "graph/layouts.h"
 #include "widgets/graphcanvas.h"
@@ -15,10 +17,17 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
+#include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
+#include <QAccessible>
 #include <QRandomGenerator>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <optional>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +164,103 @@ void BM_KeystrokeInBuffer(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeInBuffer)->Arg(64 * 1024)->Arg(MiB)->Unit(benchmark::kMillisecond);
 
+// Switches accessibility on as a screen reader on the desktop bus would, with
+// a listener that reads what the bus bridge reads of each event. Qt has no
+// public switch: the platform's own is used, as Qt's accessibility tests do.
+class ScreenReaderStandIn {
+public:
+    ScreenReaderStandIn()
+    {
+        previous_ = QAccessible::installUpdateHandler(&ScreenReaderStandIn::hear);
+        platform()->setActive(true);
+    }
+    ~ScreenReaderStandIn()
+    {
+        platform()->setActive(false);
+        QAccessible::installUpdateHandler(previous_);
+    }
+    static qsizetype heard;
+
+private:
+    static QPlatformAccessibility *platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static void hear(QAccessibleEvent *event)
+    {
+        QAccessibleInterface *iface = event->accessibleInterface();
+        switch (event->type()) {
+        case QAccessible::TextInserted:
+            heard += static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
+            break;
+        case QAccessible::TextRemoved:
+            heard += static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size();
+            break;
+        case QAccessible::TextCaretMoved:
+            if (iface && iface->textInterface())
+                heard += iface->textInterface()->cursorPosition() & 1;
+            break;
+        case QAccessible::NameChanged:
+            if (iface)
+                heard += iface->text(QAccessible::Name).size();
+            break;
+        default:
+            ++heard;
+        }
+    }
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+qsizetype ScreenReaderStandIn::heard = 0;
+
+// One typed character and its backspace in the middle of a 16 MiB buffer,
+// with accessibility off (0) and with a listener (1): the listener must not
+// make a keystroke cost more than twice as much.
+void BM_KeystrokeWithAccessibility(benchmark::State &state)
+{
+    MainWindow window;
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.setBufferText(BytesToBufferText(randomBytes(16 * MiB)));
+    window.Buffer->setFocus();
+    window.Buffer->setCursorPosition(window.Buffer->length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(window.Buffer, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window.Buffer, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+    state.counters["active"] = QAccessible::isActive() ? 1 : 0;
+}
+BENCHMARK(BM_KeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same in the buffer box alone, without the window's handlers: what the
+// box's own accessibility adds to a keystroke.
+void BM_BoxKeystrokeWithAccessibility(benchmark::State &state)
+{
+    installWidgetAccessibility();
+    BufferEdit box;
+    box.resize(260, 80);
+    box.show();
+    (void)QTest::qWaitForWindowExposed(&box);
+    box.setText(BytesToBufferText(randomBytes(16 * MiB)));
+    box.setFocus();
+    box.setCursorPosition(box.length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(&box, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+}
+BENCHMARK(BM_BoxKeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Answers every file dialog with one path, so that "Set" picks it.
 class FixedPathDialogs : public UserDialogs {
 public:
@@ -196,6 +302,65 @@ void BM_Load16MiB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Load16MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same calls without the flush, to price it.
+class NoFlush : public FileSystemOps {
+public:
+    int flushData(int) const override { return 0; }
+    int flushAll(int) const override { return 0; }
+};
+
+void flushFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        ::fdatasync(file.handle());
+}
+
+// "S" of a range of the given size into a dump on the disk, as the button
+// runs it: text to bytes, the old range kept, write, and (arg 1) fdatasync.
+// The dump lives in the temporary folder (TMPDIR): on a RAM file system the
+// flush costs nothing, so run this on a disk.
+void BM_SaveRange(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const bool flush = state.range(1) != 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.fls"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the dump file");
+        file.write(randomBytes(size + 4096));
+    }
+    MainWindow window(std::make_shared<FixedPathDialogs>(path));
+    if (!flush)
+        window.useFileSystem(std::make_shared<NoFlush>());
+    window.o_file_Click(0);
+    window.OffsetS->setChecked(false);
+    window.OFix[0]->setChecked(true);
+    window.Offset[0]->setText(QStringLiteral("100"));
+    window.setBufferText(BytesToBufferText(randomBytes(size)));
+    for (auto _ : state) {
+        window.FileC_Click(1);
+        // Each save starts on a clean cache, as a user's single save does:
+        // without this the unflushed runs pile up dirty pages and the system
+        // throttles them.
+        state.PauseTiming();
+        flushFile(path);
+        state.ResumeTiming();
+    }
+    if (window.unsavedWork().buffer())
+        state.SkipWithError("the save failed");
+    state.SetBytesProcessed(state.iterations() * size);
+    state.SetLabel(flush ? "flushed" : "not flushed");
+}
+BENCHMARK(BM_SaveRange)
+    ->ArgsProduct({{1024, 16 * MiB}, {0, 1}})
+    ->ArgNames({"bytes", "flush"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30); // fixed: the paused flushes would stretch a timed minimum
 
 } // namespace
 

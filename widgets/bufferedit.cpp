@@ -1,8 +1,13 @@
 #include "widgets/bufferedit.h"
 
+#include "widgets/bufferaccessible.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -20,46 +25,6 @@ namespace {
 
 // Space between the frame and the text, on every side.
 constexpr int Margin = 3;
-
-const char16_t *units(const QString &text)
-{
-    return reinterpret_cast<const char16_t *>(text.constData());
-}
-
-bool hasSurrogates(const char16_t *p, qsizetype n)
-{
-    // No early exit, so the compiler can check many units at a time.
-    bool any = false;
-    for (qsizetype i = 0; i < n; ++i)
-        any |= (p[i] & 0xF800) == 0xD800;
-    return any;
-}
-
-qsizetype nextSurrogate(const char16_t *p, qsizetype from, qsizetype end)
-{
-    constexpr qsizetype Block = 64;
-    while (end - from >= Block && !hasSurrogates(p + from, Block))
-        from += Block;
-    while (from < end && (p[from] & 0xF800) != 0xD800)
-        ++from;
-    return from;
-}
-
-using Offsets = std::vector<qsizetype>;
-
-// Appends where the surrogate pairs wholly inside [from, to) start, counted
-// from base.
-void findPairs(const char16_t *p, qsizetype from, qsizetype to, qsizetype base, Offsets &out)
-{
-    for (qsizetype i = nextSurrogate(p, from, to); i < to; i = nextSurrogate(p, i, to)) {
-        if (i + 1 < to && QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
-            out.push_back(i - base);
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-}
 
 bool isPrintable(const QString &text)
 {
@@ -88,12 +53,13 @@ BufferEdit::BufferEdit(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
     updateMetrics();
-    perLine_ = std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
-    rebuildLayout();
+    layout_.setCharactersPerLine(perLineForWidth());
     updateScrollBar();
 }
 
@@ -118,209 +84,9 @@ void BufferEdit::updateMetrics()
     ascent_ = whole.ascent();
 }
 
-void BufferEdit::rebuildLayout()
+qsizetype BufferEdit::perLineForWidth() const
 {
-    paragraphs_.clear();
-    // Room for more lines, so that the first new ones do not move them all.
-    const auto paragraphs = std::size_t(text_.count(u'\n')) + 1;
-    paragraphs_.reserve(paragraphs + paragraphs / 8 + 16);
-    const char16_t *t = units(text_);
-    qsizetype start = 0;
-    qsizetype line = 0;
-    for (;;) {
-        const qsizetype newline = text_.indexOf(u'\n', start);
-        const qsizetype end = newline < 0 ? text_.size() : newline;
-        Paragraph p;
-        p.start = start;
-        p.firstLine = line;
-        Offsets pairs;
-        findPairs(t, start, end, start, pairs);
-        if (!pairs.empty())
-            p.pairs = std::make_unique<Offsets>(std::move(pairs));
-        line += countLines(p, end);
-        paragraphs_.push_back(std::move(p));
-        if (newline < 0)
-            break;
-        start = newline + 1;
-    }
-    lineCount_ = line;
-}
-
-void BufferEdit::relayoutLines()
-{
-    qsizetype line = 0;
-    for (std::size_t k = 0; k < paragraphs_.size(); ++k) {
-        paragraphs_[k].firstLine = line;
-        line += countLines(paragraphs_[k], paragraphEnd(k));
-    }
-    lineCount_ = line;
-}
-
-void BufferEdit::updateLayoutAfter(qsizetype position, qsizetype removed, const QString &inserted)
-{
-    // Only the paragraphs the change touched are laid out anew: of the text
-    // around the change only a unit on either side is read again, and the
-    // paragraphs after it only move.
-    const qsizetype delta = inserted.size() - removed;
-    const std::size_t a = paragraphAt(position);
-    const std::size_t b = paragraphAt(position + removed);
-    const bool later = b + 1 < paragraphs_.size();
-    const qsizetype oldLinesEnd = later ? paragraphs_[b + 1].firstLine : lineCount_;
-    const qsizetype regionEnd = later ? paragraphs_[b + 1].start - 1 + delta : text_.size();
-    const qsizetype insertedEnd = position + inserted.size();
-    const qsizetype headLength = position - paragraphs_[a].start;
-    const qsizetype tailFrom = position + removed - paragraphs_[b].start;
-    const Offsets *headPairs = paragraphs_[a].pairs.get();
-    const Offsets *tailPairs = paragraphs_[b].pairs.get();
-    const char16_t *t = units(text_);
-
-    std::vector<Paragraph> fresh;
-    qsizetype start = paragraphs_[a].start;
-    qsizetype line = paragraphs_[a].firstLine;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype newline = inserted.indexOf(u'\n', from);
-        const bool first = fresh.empty();
-        const bool last = newline < 0;
-        const qsizetype end = last ? regionEnd : position + newline;
-        Offsets pairs;
-        if (first && headPairs) {
-            for (const qsizetype offset : *headPairs) {
-                if (offset + 2 > headLength)
-                    break;
-                pairs.push_back(offset);
-            }
-        }
-        // The inserted units, and one more on either side: a pair may have
-        // formed across either edge of the change.
-        findPairs(t, first ? std::max(start, position - 1) : start, last ? std::min(end, insertedEnd + 1) : end, start,
-                  pairs);
-        if (last && tailPairs) {
-            for (const qsizetype offset : *tailPairs)
-                if (offset >= tailFrom)
-                    pairs.push_back(offset - tailFrom + insertedEnd - start);
-        }
-        Paragraph p;
-        p.start = start;
-        p.firstLine = line;
-        if (!pairs.empty())
-            p.pairs = std::make_unique<Offsets>(std::move(pairs));
-        line += countLines(p, end);
-        fresh.push_back(std::move(p));
-        if (last)
-            break;
-        start = position + newline + 1;
-        from = newline + 1;
-    }
-
-    const auto first = paragraphs_.begin() + qsizetype(a);
-    const std::size_t old = b - a + 1;
-    const std::size_t common = std::min(old, fresh.size());
-    std::move(fresh.begin(), fresh.begin() + qsizetype(common), first);
-    if (fresh.size() > old)
-        paragraphs_.insert(first + qsizetype(old), std::make_move_iterator(fresh.begin() + qsizetype(old)),
-                           std::make_move_iterator(fresh.end()));
-    else if (fresh.size() < old)
-        paragraphs_.erase(first + qsizetype(common), first + qsizetype(old));
-
-    const qsizetype lineDelta = line - oldLinesEnd;
-    if (delta != 0 || lineDelta != 0) {
-        for (std::size_t k = a + fresh.size(); k < paragraphs_.size(); ++k) {
-            paragraphs_[k].start += delta;
-            paragraphs_[k].firstLine += lineDelta;
-        }
-    }
-    lineCount_ += lineDelta;
-}
-
-qsizetype BufferEdit::paragraphEnd(std::size_t k) const
-{
-    return k + 1 < paragraphs_.size() ? paragraphs_[k + 1].start - 1 : text_.size();
-}
-
-qsizetype BufferEdit::paragraphLines(std::size_t k) const
-{
-    return (k + 1 < paragraphs_.size() ? paragraphs_[k + 1].firstLine : lineCount_) - paragraphs_[k].firstLine;
-}
-
-qsizetype BufferEdit::countLines(const Paragraph &paragraph, qsizetype end) const
-{
-    const qsizetype cells = end - paragraph.start - (paragraph.pairs ? qsizetype(paragraph.pairs->size()) : 0);
-    return cells == 0 ? 1 : (cells + perLine_ - 1) / perLine_;
-}
-
-qsizetype BufferEdit::lineStartOffset(const Paragraph &paragraph, qsizetype line) const
-{
-    // Line j starts at cell j * perLine_; each pair before that cell adds a unit.
-    const qsizetype cell = line * perLine_;
-    if (!paragraph.pairs)
-        return cell;
-    const Offsets &pairs = *paragraph.pairs;
-    std::size_t low = 0;
-    std::size_t high = pairs.size();
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        if (pairs[mid] - qsizetype(mid) < cell)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return cell + qsizetype(low);
-}
-
-std::size_t BufferEdit::paragraphAt(qsizetype position) const
-{
-    const auto after = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), position,
-                                        [](qsizetype p, const Paragraph &paragraph) { return p < paragraph.start; });
-    return std::size_t(after - paragraphs_.begin()) - 1;
-}
-
-BufferEdit::Line BufferEdit::lineAt(qsizetype line) const
-{
-    line = std::clamp<qsizetype>(line, 0, lineCount_ - 1);
-    const auto after
-        = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), line,
-                           [](qsizetype l, const Paragraph &paragraph) { return l < paragraph.firstLine; });
-    const std::size_t k = std::size_t(after - paragraphs_.begin()) - 1;
-    const Paragraph &p = paragraphs_[k];
-    const qsizetype j = line - p.firstLine;
-    Line result;
-    result.start = p.start + lineStartOffset(p, j);
-    result.wrapped = j + 1 < paragraphLines(k);
-    result.end = result.wrapped ? p.start + lineStartOffset(p, j + 1) : paragraphEnd(k);
-    return result;
-}
-
-qsizetype BufferEdit::lineOf(qsizetype position, bool atLineEnd) const
-{
-    const std::size_t k = paragraphAt(position);
-    const Paragraph &p = paragraphs_[k];
-    const qsizetype offset = position - p.start;
-    const qsizetype pairsBefore
-        = p.pairs ? std::lower_bound(p.pairs->begin(), p.pairs->end(), offset) - p.pairs->begin() : 0;
-    const qsizetype cell = offset - pairsBefore;
-    qsizetype j = std::min(cell / perLine_, paragraphLines(k) - 1);
-    if (atLineEnd && j > 0 && cell == j * perLine_)
-        --j;
-    return p.firstLine + j;
-}
-
-qsizetype BufferEdit::cellsBetween(qsizetype from, qsizetype to) const
-{
-    const char16_t *t = units(text_);
-    qsizetype cells = 0;
-    for (qsizetype i = from; i < to; ++cells)
-        i += (i + 1 < to && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
-    return cells;
-}
-
-qsizetype BufferEdit::positionInLine(const Line &line, qsizetype cells) const
-{
-    const char16_t *t = units(text_);
-    qsizetype i = line.start;
-    for (; cells > 0 && i < line.end; --cells)
-        i += (i + 1 < line.end && QChar::isHighSurrogate(t[i]) && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
-    return i;
+    return std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
 }
 
 int BufferEdit::visibleLines() const
@@ -335,7 +101,7 @@ int BufferEdit::firstVisibleLine() const
 
 void BufferEdit::updateScrollBar()
 {
-    const qsizetype top = std::max<qsizetype>(0, lineCount_ - visibleLines());
+    const qsizetype top = std::max<qsizetype>(0, layout_.lineCount() - visibleLines());
     verticalScrollBar()->setPageStep(visibleLines());
     verticalScrollBar()->setRange(0, int(std::min<qsizetype>(top, std::numeric_limits<int>::max())));
 }
@@ -351,8 +117,7 @@ QRect BufferEdit::lineRect(qsizetype line) const
 
 bool BufferEdit::splitsPair(qsizetype position) const
 {
-    return position > 0 && position < text_.size() && text_.at(position - 1).isHighSurrogate()
-        && text_.at(position).isLowSurrogate();
+    return text_.splitsPair(position);
 }
 
 qsizetype BufferEdit::snapped(qsizetype position, bool forward) const
@@ -404,7 +169,7 @@ qsizetype BufferEdit::hit(const QPoint &point, bool *atLineEnd) const
     // Above the text is its start, below it its end.
     if (row < 0)
         return 0;
-    if (row >= lineCount_)
+    if (row >= layout_.lineCount())
         return text_.size();
     const Line line = lineAt(row);
     const qsizetype cells = cellsBetween(line.start, line.end);
@@ -479,7 +244,7 @@ void BufferEdit::moveCursor(Move move, bool select)
             : move == Move::Down                ? 1
             : move == Move::PageUp              ? -visibleLines()
                                                 : visibleLines();
-        const qsizetype target = std::clamp<qsizetype>(line + step, 0, lineCount_ - 1);
+        const qsizetype target = std::clamp<qsizetype>(line + step, 0, layout_.lineCount() - 1);
         if (move == Move::PageUp || move == Move::PageDown)
             verticalScrollBar()->setValue(
                 int(std::clamp<qsizetype>(firstVisibleLine() + step, 0, verticalScrollBar()->maximum())));
@@ -520,6 +285,8 @@ void BufferEdit::cursorMoved()
     ensureCursorVisible();
     restartBlink();
     viewport()->update();
+    if (QAccessible::isActive())
+        announceBufferCursor(this);
 }
 
 void BufferEdit::ensureCursorVisible()
@@ -564,16 +331,19 @@ void BufferEdit::updateCursorArea()
 
 void BufferEdit::setText(const QString &text)
 {
-    const bool differs = text != text_;
+    const bool differs = !(text_ == text);
     if (differs) {
-        text_ = text;
-        rebuildLayout();
+        // Only a listener gets the old text, and then as a copy.
+        const QString old = QAccessible::isActive() ? text_.text() : QString();
+        text_.setText(text);
+        layout_.rebuild();
+        if (QAccessible::isActive())
+            announceBufferEdit(this, 0, old, text);
+    } else {
+        text_.clearHistory();
     }
     cursor_ = anchor_ = 0;
     atLineEnd_ = false;
-    undo_.clear();
-    redo_.clear();
-    merge_ = Merge::None;
     updateScrollBar();
     verticalScrollBar()->setValue(0);
     cursorMoved();
@@ -588,44 +358,30 @@ void BufferEdit::insertText(const QString &text)
 
 void BufferEdit::edit(qsizetype position, qsizetype removed, const QString &inserted, Merge merge)
 {
-    const QString old = text_.mid(position, removed);
-    if (old == inserted) {
+    if (readOnly_)
+        return;
+    // Typing and deleting at the same spot join the last undo step.
+    if (!text_.record(position, removed, inserted, merge, cursor_)) {
         placeCursor(position + inserted.size(), false);
         return;
     }
-    // Typing and deleting at the same spot join the last undo step.
-    bool merged = false;
-    if (merge != Merge::None && merge == merge_ && mergeCursor_ == cursor_ && !undo_.empty()) {
-        Edit &last = undo_.back();
-        if (merge == Merge::Typing && removed == 0 && last.position + last.inserted.size() == position) {
-            last.inserted += inserted;
-            merged = true;
-        } else if (merge == Merge::Backspace && last.inserted.isEmpty() && position + removed == last.position) {
-            last.position = position;
-            last.removed.prepend(old);
-            merged = true;
-        } else if (merge == Merge::Delete && last.inserted.isEmpty() && position == last.position) {
-            last.removed += old;
-            merged = true;
-        }
-    }
-    if (!merged)
-        undo_.push_back(Edit{position, old, inserted});
-    redo_.clear();
     apply(position, removed, inserted);
     // After the change, as after typing; a half that joined its other half
     // leaves the cursor after the character they make.
     cursor_ = anchor_ = snapped(position + inserted.size(), true);
-    merge_ = merge;
-    mergeCursor_ = cursor_;
     textEdited();
 }
 
 void BufferEdit::apply(qsizetype position, qsizetype removed, const QString &inserted)
 {
+    // Nothing but the changed range is told, and only to a listener.
+    const bool told = QAccessible::isActive();
+    const QString removedText = told ? text_.mid(position, removed) : QString();
     text_.replace(position, removed, inserted);
-    updateLayoutAfter(position, removed, inserted);
+    layout_.changed(position, removed, inserted.size());
     atLineEnd_ = false;
+    if (told)
+        announceBufferEdit(this, position, removedText, inserted);
 }
 
 void BufferEdit::textEdited()
@@ -637,27 +393,25 @@ void BufferEdit::textEdited()
 
 void BufferEdit::undo()
 {
-    if (undo_.empty())
+    if (readOnly_)
         return;
-    Edit step = std::move(undo_.back());
-    undo_.pop_back();
-    apply(step.position, step.inserted.size(), step.removed);
-    cursor_ = anchor_ = snapped(step.position + step.removed.size(), true);
-    redo_.push_back(std::move(step));
-    merge_ = Merge::None;
+    const std::optional<TextModel::Change> change = text_.takeUndo();
+    if (!change)
+        return;
+    apply(change->position, change->removed, change->inserted);
+    cursor_ = anchor_ = snapped(change->position + change->inserted.size(), true);
     textEdited();
 }
 
 void BufferEdit::redo()
 {
-    if (redo_.empty())
+    if (readOnly_)
         return;
-    Edit step = std::move(redo_.back());
-    redo_.pop_back();
-    apply(step.position, step.removed.size(), step.inserted);
-    cursor_ = anchor_ = snapped(step.position + step.inserted.size(), true);
-    undo_.push_back(std::move(step));
-    merge_ = Merge::None;
+    const std::optional<TextModel::Change> change = text_.takeRedo();
+    if (!change)
+        return;
+    apply(change->position, change->removed, change->inserted);
+    cursor_ = anchor_ = snapped(change->position + change->inserted.size(), true);
     textEdited();
 }
 
@@ -862,20 +616,63 @@ QVariant BufferEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void BufferEdit::mousePressEvent(QMouseEvent *event)
 {
+    const QPoint point = event->position().toPoint();
+    bool atEnd = false;
+    if (event->button() == Qt::MiddleButton) {
+        // The primary selection is pasted where the middle button is pressed.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const QString pasted = clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+        if (readOnly_ || pasted.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        placeCursor(hit(point, &atEnd), false, atEnd);
+        insertText(pasted);
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    bool atEnd = false;
-    const qsizetype position = hit(event->position().toPoint(), &atEnd);
-    placeCursor(position, event->modifiers() & Qt::ShiftModifier, atEnd);
-    merge_ = Merge::None;
+    text_.closeUndoStep();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!shift && sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval()
+        && (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        // A triple click selects the paragraph with its line break: the
+        // wrapped visual line is not a line of the text.
+        sinceDoubleClick_.invalidate();
+        const qsizetype at = hit(point, &atEnd);
+        qsizetype start = at;
+        while (start > 0 && text_.at(start - 1) != u'\n')
+            --start;
+        const qsizetype newline = text_.indexOf(u'\n', at);
+        anchor_ = start;
+        placeCursor(newline < 0 ? text_.size() : newline + 1, true);
+        copyToSelectionClipboard();
+        return;
+    }
+    sinceDoubleClick_.invalidate();
+    const qsizetype under = characterAt(point);
+    if (!shift && hasSelection() && under >= selectionStart() && under < selectionEnd()) {
+        // Pressed on the selection: a drag may follow; a click without one
+        // places the cursor on release.
+        dragPending_ = true;
+        dragStart_ = point;
+        return;
+    }
+    placeCursor(hit(point, &atEnd), shift, atEnd);
     dragging_ = true;
-    dragPoint_ = event->position().toPoint();
+    dragPoint_ = point;
 }
 
 void BufferEdit::mouseMoveEvent(QMouseEvent *event)
 {
+    if (dragPending_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragPending_ = false;
+        startTextDrag();
+        return;
+    }
     if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
     dragPoint_ = event->position().toPoint();
@@ -893,6 +690,12 @@ void BufferEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (dragPending_) {
+        dragPending_ = false;
+        bool atEnd = false;
+        placeCursor(hit(event->position().toPoint(), &atEnd), false, atEnd);
+        return;
+    }
     dragging_ = false;
     scrollTimer_.stop();
     copyToSelectionClipboard();
@@ -903,7 +706,10 @@ void BufferEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     dragging_ = false;
+    dragPending_ = false;
     const QPoint point = event->position().toPoint();
+    sinceDoubleClick_.start();
+    doubleClickPoint_ = point;
     const qsizetype row = qsizetype(std::floor(double(point.y() - Margin) / lineHeight_));
     const Line line = lineAt(firstVisibleLine() + row);
     const qsizetype cell = qsizetype(std::floor((point.x() - Margin) / cellWidth_));
@@ -970,12 +776,11 @@ void BufferEdit::scrollContentsBy(int, int)
 void BufferEdit::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const qsizetype perLine = std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
-    if (perLine != perLine_) {
+    const qsizetype perLine = perLineForWidth();
+    if (perLine != layout_.charactersPerLine()) {
         // The line at the top stays at the top.
         const qsizetype top = lineAt(firstVisibleLine()).start;
-        perLine_ = perLine;
-        relayoutLines();
+        layout_.setCharactersPerLine(perLine);
         updateScrollBar();
         verticalScrollBar()->setValue(int(lineOf(top, false)));
     } else {
@@ -988,8 +793,7 @@ void BufferEdit::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateMetrics();
-        perLine_ = std::max<qsizetype>(1, qsizetype((viewport()->width() - 2 * Margin) / cellWidth_));
-        relayoutLines();
+        layout_.setCharactersPerLine(perLineForWidth());
         updateScrollBar();
         ensureCursorVisible();
         viewport()->update();
@@ -1005,13 +809,16 @@ void BufferEdit::paintEvent(QPaintEvent *event)
     const qsizetype first = firstVisibleLine();
     const qsizetype top = first + std::max(0, (area.top() - Margin) / lineHeight_);
     const qsizetype bottom
-        = std::min<qsizetype>(lineCount_ - 1, first + std::max(0, (area.bottom() - Margin) / lineHeight_));
+        = std::min<qsizetype>(layout_.lineCount() - 1, first + std::max(0, (area.bottom() - Margin) / lineHeight_));
     const qsizetype selStart = selectionStart();
     const qsizetype selEnd = selectionEnd();
-    const char16_t *t = units(text_);
+    // The units of the line being drawn, from lineStart on.
+    QString units;
+    qsizetype lineStart = 0;
 
     // Draws [from, to) of one line, its first cell at x.
     auto run = [&](qsizetype from, qsizetype to, qreal x, int y, const QColor &colour) {
+        const char16_t *t = reinterpret_cast<const char16_t *>(units.constData()) - lineStart;
         if (from >= to)
             return;
         painter.setPen(colour);
@@ -1042,6 +849,8 @@ void BufferEdit::paintEvent(QPaintEvent *event)
 
     for (qsizetype l = top; l <= bottom; ++l) {
         const Line line = lineAt(l);
+        units = text_.mid(line.start, line.end - line.start);
+        lineStart = line.start;
         const int y = lineRect(l).top();
         const qsizetype a = std::clamp(selStart, line.start, line.end);
         const qsizetype b = std::clamp(selEnd, line.start, line.end);
@@ -1060,4 +869,143 @@ void BufferEdit::paintEvent(QPaintEvent *event)
 
     if (cursorShown_ && hasFocus())
         painter.fillRect(cursorRect(), pal.text());
+    if (dropCaret_ >= 0)
+        painter.fillRect(QRect(characterRect(dropCaret_).topLeft(), QSize(1, lineHeight_)), pal.text());
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void BufferEdit::startTextDrag()
+{
+    const qsizetype from = selectionStart();
+    const qsizetype to = selectionEnd();
+    auto *data = new QMimeData;
+    data->setText(text_.mid(from, to - from));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction action
+        = drag->exec(readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // A move into this box is done by its drop; a move elsewhere leaves a gap.
+    QObject *target = drag->target();
+    if (action == Qt::MoveAction && target != this && target != viewport() && from == selectionStart()
+        && to == selectionEnd())
+        edit(from, to - from, QString(), Merge::None);
+}
+
+bool BufferEdit::acceptsTextDrop(const QDropEvent *event) const
+{
+    // Plain text only; files are the window's to take.
+    const QMimeData *data = event->mimeData();
+    return !readOnly_ && data && data->hasText() && !data->hasUrls();
+}
+
+void BufferEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsTextDrop(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void BufferEdit::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptsTextDrop(event)) {
+        event->ignore();
+        return;
+    }
+    bool atEnd = false;
+    const qsizetype at = hit(event->position().toPoint(), &atEnd);
+    if (at != dropCaret_) {
+        if (dropCaret_ >= 0)
+            viewport()->update(characterRect(dropCaret_).adjusted(-1, 0, 1, 0));
+        dropCaret_ = at;
+        viewport()->update(characterRect(dropCaret_).adjusted(-1, 0, 1, 0));
+    }
+    event->acceptProposedAction();
+}
+
+void BufferEdit::dragLeaveEvent(QDragLeaveEvent *)
+{
+    if (dropCaret_ >= 0)
+        viewport()->update(characterRect(dropCaret_).adjusted(-1, 0, 1, 0));
+    dropCaret_ = -1;
+}
+
+void BufferEdit::dropEvent(QDropEvent *event)
+{
+    dragLeaveEvent(nullptr);
+    if (!acceptsTextDrop(event)) {
+        event->ignore();
+        return;
+    }
+    bool atEnd = false;
+    const qsizetype at = hit(event->position().toPoint(), &atEnd);
+    const QString dropped = event->mimeData()->text();
+    const qsizetype from = selectionStart();
+    const qsizetype to = selectionEnd();
+    const bool inside = event->source() == this || event->source() == viewport();
+    if (inside && event->dropAction() == Qt::MoveAction && hasSelection()) {
+        if (at >= from && at <= to) {
+            event->setDropAction(Qt::IgnoreAction); // onto itself: nothing moves
+            event->accept();
+            return;
+        }
+        // The move is one change over the span from the text to the drop
+        // point, so one undo takes it back.
+        const QString moved = text_.mid(from, to - from);
+        const qsizetype start = std::min(at, from);
+        const qsizetype end = std::max(at, to);
+        const QString span = at < from ? moved + text_.mid(at, from - at) : text_.mid(to, at - to) + moved;
+        edit(start, end - start, span, Merge::None);
+        const qsizetype placed = at < from ? at : at - moved.size();
+        anchor_ = placed;
+        placeCursor(placed + moved.size(), true);
+    } else {
+        edit(at, 0, dropped, Merge::None);
+        anchor_ = at;
+        placeCursor(at + dropped.size(), true);
+    }
+    event->acceptProposedAction();
+}
+
+// ---------------------------------------------------------------- layout queries
+
+std::pair<qsizetype, qsizetype> BufferEdit::visualLine(qsizetype position) const
+{
+    const Line line = lineAt(lineOf(std::clamp<qsizetype>(position, 0, text_.size()), false));
+    return {line.start, line.end};
+}
+
+QRect BufferEdit::characterRect(qsizetype position) const
+{
+    const qsizetype at = std::clamp<qsizetype>(position, 0, text_.size());
+    const qsizetype line = lineOf(at, false);
+    const qsizetype column = cellsBetween(lineAt(line).start, at);
+    const int left = Margin + int(std::floor(column * cellWidth_));
+    const int right = Margin + int(std::floor((column + 1) * cellWidth_));
+    return QRect(left, lineRect(line).top(), std::max(1, right - left), lineHeight_);
+}
+
+qsizetype BufferEdit::characterAt(const QPoint &point) const
+{
+    if (!viewport()->rect().contains(point))
+        return -1;
+    const qsizetype row = firstVisibleLine() + qsizetype(std::floor(double(point.y() - Margin) / lineHeight_));
+    if (row < 0 || row >= layout_.lineCount())
+        return -1;
+    const Line line = lineAt(row);
+    const qsizetype cell = qsizetype(std::floor((point.x() - Margin) / cellWidth_));
+    if (cell < 0 || cell >= cellsBetween(line.start, line.end))
+        return -1;
+    return positionInLine(line, cell);
+}
+
+void BufferEdit::scrollToPosition(qsizetype position)
+{
+    const qsizetype line = lineOf(std::clamp<qsizetype>(position, 0, text_.size()), false);
+    const qsizetype first = firstVisibleLine();
+    if (line < first)
+        verticalScrollBar()->setValue(int(line));
+    else if (line >= first + visibleLines())
+        verticalScrollBar()->setValue(int(line - visibleLines() + 1));
 }

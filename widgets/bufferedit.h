@@ -4,13 +4,16 @@
 // fixed-width font, so wrapping is arithmetic instead of text layout, and only
 // the visible lines are ever measured or drawn.
 
+#include "text/textmodel.h"
+#include "text/wraplayout.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
 #include <algorithm>
-#include <memory>
-#include <vector>
+#include <utility>
 
 class QMenu;
 
@@ -20,11 +23,14 @@ public:
     explicit BufferEdit(QWidget *parent = nullptr);
     ~BufferEdit() override;
 
-    QString text() const { return text_; }
+    // A copy of the whole text; model() reads it without one.
+    QString text() const { return text_.text(); }
     // Replaces everything and forgets the undo history, as a program's own
     // setText does in Qt's boxes.
     void setText(const QString &text);
     qsizetype length() const { return text_.size(); }
+    // The text, its counts and its history, for reading.
+    const TextModel &model() const { return text_; }
 
     qsizetype cursorPosition() const { return cursor_; }
     void setCursorPosition(qsizetype position);
@@ -41,14 +47,29 @@ public:
 
     void undo();
     void redo();
-    bool isUndoAvailable() const { return !undo_.empty(); }
-    bool isRedoAvailable() const { return !redo_.empty(); }
+    bool isUndoAvailable() const { return text_.isUndoAvailable(); }
+    bool isRedoAvailable() const { return text_.isRedoAvailable(); }
     void cut();
     void copy() const;
     void paste();
 
+    // A read-only box still moves its cursor and selects, but no key, paste,
+    // drop or assistive technology changes its text.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool isReadOnly() const { return readOnly_; }
+
+    // Layout, as assistive technology asks for it; positions are clamped.
+    // The visual line holding a position: its start and its end without '\n'.
+    std::pair<qsizetype, qsizetype> visualLine(qsizetype position) const;
+    // The cell of the character at a position, in viewport coordinates.
+    QRect characterRect(qsizetype position) const;
+    // The character whose cell holds a viewport point, or -1.
+    qsizetype characterAt(const QPoint &point) const;
+    // Scrolls a position's line into view; the cursor stays.
+    void scrollToPosition(qsizetype position);
+
     // Characters that fit on one visual line at the current width.
-    qsizetype charactersPerLine() const { return perLine_; }
+    qsizetype charactersPerLine() const { return layout_.charactersPerLine(); }
     // Where the text cursor is drawn, in viewport coordinates.
     QRect cursorRect() const;
     QMenu *createStandardContextMenu(QWidget *parent = nullptr);
@@ -69,47 +90,27 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // A run of text up to a '\n' (or the end). Its visual lines start every
-    // perLine_ cells; a surrogate pair is two units in one cell, so where the
-    // paragraph has any, their offsets are listed.
-    struct Paragraph {
-        qsizetype start = 0;
-        qsizetype firstLine = 0;
-        std::unique_ptr<std::vector<qsizetype>> pairs;
-    };
-    struct Line {
-        qsizetype start = 0;
-        qsizetype end = 0; // without the '\n'
-        bool wrapped = false; // the paragraph goes on on the next line
-    };
-    struct Edit {
-        qsizetype position = 0;
-        QString removed;
-        QString inserted;
-    };
-    enum class Merge { None, Typing, Backspace, Delete };
+    using Line = WrapLayout::Line;
+    using Merge = TextModel::Merge;
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, LineStart, LineEnd, Top, Bottom, PageUp, PageDown };
 
-    // Layout.
+    // Layout: the wrap layout at the width of the view.
     void updateMetrics();
-    void rebuildLayout();
-    void relayoutLines();
-    void updateLayoutAfter(qsizetype position, qsizetype removed, const QString &inserted);
-    qsizetype paragraphEnd(std::size_t k) const;
-    qsizetype paragraphLines(std::size_t k) const;
-    qsizetype countLines(const Paragraph &paragraph, qsizetype end) const;
-    qsizetype lineStartOffset(const Paragraph &paragraph, qsizetype line) const;
-    std::size_t paragraphAt(qsizetype position) const;
-    Line lineAt(qsizetype line) const;
-    qsizetype lineOf(qsizetype position, bool atLineEnd) const;
-    qsizetype cellsBetween(qsizetype from, qsizetype to) const;
-    qsizetype positionInLine(const Line &line, qsizetype cells) const;
+    qsizetype perLineForWidth() const;
+    Line lineAt(qsizetype line) const { return layout_.line(line); }
+    qsizetype lineOf(qsizetype position, bool atLineEnd) const { return layout_.lineOf(position, atLineEnd); }
+    qsizetype cellsBetween(qsizetype from, qsizetype to) const { return layout_.cellsBetween(from, to); }
+    qsizetype positionInLine(const Line &line, qsizetype cells) const { return layout_.positionInLine(line, cells); }
     int visibleLines() const;
     int firstVisibleLine() const;
     void updateScrollBar();
@@ -142,29 +143,31 @@ private:
     void textEdited();
     void copyToSelectionClipboard() const;
 
-    QString text_;
+    TextModel text_;
+    WrapLayout layout_{text_};
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
     bool atLineEnd_ = false; // a cursor on a wrap point shows at the end of the upper line
     qsizetype goalColumn_ = -1;
-
-    std::vector<Paragraph> paragraphs_;
-    qsizetype lineCount_ = 1;
-    qsizetype perLine_ = 1;
 
     QFont textFont_;
     qreal cellWidth_ = 1;
     int lineHeight_ = 1;
     int ascent_ = 0;
 
-    std::vector<Edit> undo_;
-    std::vector<Edit> redo_;
-    Merge merge_ = Merge::None;
-    qsizetype mergeCursor_ = -1;
-
     QBasicTimer blinkTimer_;
     bool cursorShown_ = false;
     QBasicTimer scrollTimer_;
     bool dragging_ = false;
     QPoint dragPoint_;
+
+    bool readOnly_ = false;
+    QElapsedTimer sinceDoubleClick_; // a press soon after is a triple click
+    QPoint doubleClickPoint_;
+    bool dragPending_ = false; // pressed inside the selection: a drag may start
+    QPoint dragStart_;
+    qsizetype dropCaret_ = -1; // where a drag over the box would drop
+
+    void startTextDrag();
+    bool acceptsTextDrop(const QDropEvent *event) const;
 };
