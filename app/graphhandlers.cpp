@@ -17,7 +17,7 @@
 
 void MainWindow::Buffer_Change()
 {
-    const qsizetype characters = CharacterCount(bufferText());
+    const qsizetype characters = Buffer->model().characters();
     BufferF->setCaption(QStringLiteral("Buffer: ( ") + ByteCountText(characters, QLocale().decimalPoint())
                         + QStringLiteral(" Bytes)"));
     if (AutoHoleBuffer->isChecked())
@@ -32,7 +32,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    DecodeBufferText(bufferText(), GSize[0]->text(), PixelGrid);
+    DecodeBufferText(Buffer->model(), GSize[0]->text(), PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -112,8 +112,8 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
 
 void MainWindow::MakeBuffer_Click()
 {
-    const QString text = bufferText();
-    const EncodingPlan plan = PlanEncoding(CharacterCount(text), ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text()));
+    const EncodingPlan plan
+        = PlanEncoding(Buffer->model().characters(), ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text()));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -126,9 +126,12 @@ void MainWindow::MakeBuffer_Click()
     AutoHoleBuffer->setChecked(false);
 
     const LenientGraphSize size = ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text());
-    const QByteArray oldBytes = BufferTextToBytes(text).first(plan.bytes);
+    // One copy at a time: the old text goes before the new one is written.
+    QByteArray bytes = BufferTextToBytes(Buffer->model());
+    bytes.truncate(plan.bytes);
     setBufferText(QString());
-    setBufferText(BytesToBufferText(GridToBytes(oldBytes, size.width, size.height, PixelGrid)));
+    bytes = GridToBytes(std::move(bytes), size.width, size.height, PixelGrid);
+    Buffer->setText(BytesToLatin1BufferText(bytes));
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);

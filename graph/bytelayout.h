@@ -4,7 +4,10 @@
 
 #include "graph/cellgrid.h"
 
+class TextModel;
+
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QStringView>
 
 // Rebuilds the whole grid from a buffer text. The band changes only when the
@@ -12,8 +15,11 @@
 // "032" or " 32" never starts a second band. Reading stops as soon as no later
 // byte can land in the grid: the cost is bounded by the grid, not the text.
 void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid);
+// The same from a text model: only the start of the text that can reach the
+// grid is read, so the cost does not grow with the text.
+void DecodeBufferText(const TextModel &bufferText, QStringView widthText, CellGrid &grid);
 
 // Puts the grid's cells into the given bytes at width W and height H (as read
 // leniently from the size fields). Bits of rows at or below H are kept; bytes
 // whose band starts at or below H are unchanged. Returns as many bytes as given.
-QByteArray GridToBytes(const QByteArray &oldBytes, double W, double H, const CellGrid &grid);
+QByteArray GridToBytes(QByteArray oldBytes, double W, double H, const CellGrid &grid);

@@ -184,6 +184,26 @@ bool TextModel::operator==(QStringView other) const
     return same;
 }
 
+bool TextModel::operator==(QLatin1StringView other) const
+{
+    if (other.size() != size())
+        return false;
+    bool same = true;
+    qsizetype at = 0;
+    if (wide_) {
+        wideStore_->pieces(0, size(), [&](const char16_t *units, qsizetype n) {
+            same = same && QStringView(units, n).compare(other.mid(at, n)) == 0;
+            at += n;
+        });
+    } else {
+        narrow_->pieces(0, size(), [&](const char *units, qsizetype n) {
+            same = same && std::memcmp(units, other.data() + at, std::size_t(n)) == 0;
+            at += n;
+        });
+    }
+    return same;
+}
+
 qsizetype TextModel::indexOf(QChar unit, qsizetype from, qsizetype to) const
 {
     from = std::max<qsizetype>(from, 0);

@@ -34,6 +34,7 @@ public:
         return *this;
     }
     char *data() { return data_.get(); }
+    const char *data() const { return data_.get(); }
     qsizetype size() const { return size_; }
 
 private:
@@ -70,6 +71,7 @@ public:
     // The whole text as one QString: a copy, for tests and small texts.
     QString text() const;
     bool operator==(QStringView other) const;
+    bool operator==(QLatin1StringView other) const;
     // First place of the unit in [from, to) (to -1: the end); -1 when none.
     qsizetype indexOf(QChar unit, qsizetype from = 0, qsizetype to = -1) const;
     // Does the position fall between the halves of a surrogate pair?

@@ -323,12 +323,25 @@ void BufferEdit::updateCursorArea()
 void BufferEdit::setText(const QString &text)
 {
     const bool differs = !(text_ == text);
-    if (differs) {
+    if (differs)
         text_.setText(text);
-        layout_.rebuild();
-    } else {
+    textReplaced(differs);
+}
+
+void BufferEdit::setText(Latin1Text &&text)
+{
+    const bool differs = !(text_ == QLatin1StringView(text.data(), text.size()));
+    if (differs)
+        text_.setText(std::move(text));
+    textReplaced(differs);
+}
+
+void BufferEdit::textReplaced(bool differs)
+{
+    if (differs)
+        layout_.rebuild(); // the model forgot its history with the text
+    else
         text_.clearHistory();
-    }
     cursor_ = anchor_ = 0;
     atLineEnd_ = false;
     updateScrollBar();

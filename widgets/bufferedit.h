@@ -26,6 +26,8 @@ public:
     // Replaces everything and forgets the undo history, as a program's own
     // setText does in Qt's boxes.
     void setText(const QString &text);
+    // The same for a text built one byte per character (a load).
+    void setText(Latin1Text &&text);
     qsizetype length() const { return text_.size(); }
     // The text, its counts and its history, for reading.
     const TextModel &model() const { return text_; }
@@ -120,6 +122,7 @@ private:
     void deleteForward(bool word);
     void typed(const QString &text);
     void textEdited();
+    void textReplaced(bool differs);
     void copyToSelectionClipboard() const;
 
     TextModel text_;
