@@ -126,12 +126,18 @@ void MainWindow::MakeBuffer_Click()
     AutoHoleBuffer->setChecked(false);
 
     const LenientGraphSize size = ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text());
-    // One copy at a time: the old text goes before the new one is written.
-    QByteArray bytes = BufferTextToBytes(Buffer->model());
-    bytes.truncate(plan.bytes);
-    setBufferText(QString());
-    bytes = GridToBytes(std::move(bytes), size.width, size.height, PixelGrid);
-    Buffer->setText(BytesToLatin1BufferText(bytes));
+    // A text of one byte a character becomes the new one in its own memory;
+    // otherwise the old text goes before the new one is written.
+    if (std::optional<Latin1Text> text = Buffer->takeLatin1Text()) {
+        EncodeGridIntoText(*text, plan.bytes, size.width, size.height, PixelGrid);
+        Buffer->setText(std::move(*text));
+    } else {
+        QByteArray bytes = BufferTextToBytes(Buffer->model());
+        bytes.truncate(plan.bytes);
+        setBufferText(QString());
+        bytes = GridToBytes(std::move(bytes), size.width, size.height, PixelGrid);
+        Buffer->setText(BytesToLatin1BufferText(bytes));
+    }
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);

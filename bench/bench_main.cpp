@@ -5,6 +5,7 @@
 // process of its own and prints a table to hold against the goals.
 
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "graph/bytelayout.h"
 #include "text/buffertext.h"
 #include "text/textmodel.h"
@@ -63,10 +64,10 @@ void reportSpread(benchmark::State &state, std::vector<double> samples, const ch
     state.counters[std::string(what) + "_max_ms"] = samples.back();
 }
 
-QByteArray randomBytes(int count)
+QByteArray randomBytes(int count, quint32 seed = 71)
 {
     QByteArray bytes(count, Qt::Uninitialized);
-    QRandomGenerator generator(71);
+    QRandomGenerator generator(seed);
     generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
     for (int i = count / 4 * 4; i < count; ++i)
         bytes[i] = char(generator.bounded(256));
@@ -216,7 +217,8 @@ void BM_KeystrokeInBuffer(benchmark::State &state)
 {
     auto window = graphWindow("2");
     window->AutoHoleBuffer->setChecked(true);
-    window->setBufferText(BytesToBufferText(randomBytes(int(state.range(0)))));
+    // The text as a load leaves it.
+    window->Buffer->setText(BytesToLatin1BufferText(randomBytes(int(state.range(0)))));
     window->Buffer->setFocus();
     window->Buffer->setCursorPosition(window->Buffer->length() * state.range(1) / 2);
     QCoreApplication::processEvents();
@@ -249,7 +251,7 @@ void BM_WideKeystrokeIn16MiB(benchmark::State &state)
     std::vector<double> later;
     for (auto _ : state) {
         state.PauseTiming();
-        window->setBufferText(BytesToBufferText(randomBytes(16 * MiB)));
+        window->Buffer->setText(BytesToLatin1BufferText(randomBytes(16 * MiB)));
         window->Buffer->setFocus();
         window->Buffer->setCursorPosition(window->Buffer->length() / 2);
         QCoreApplication::processEvents();
@@ -298,8 +300,10 @@ struct DumpSession {
             state.SkipWithError("cannot write the dump file");
             return false;
         }
-        for (int i = 0; i < 3; ++i)
-            file.write(randomBytes(16 * MiB));
+        // Distinct ranges (a load of the same text again changes nothing),
+        // written a MiB at a time so that no large block stays behind.
+        for (int i = 0; i < 48; ++i)
+            file.write(randomBytes(MiB, quint32(i + 1)));
         file.close();
         window = graphWindow("30", std::make_shared<FixedPathDialogs>(path));
         window->o_file_Click(0);
@@ -385,6 +389,7 @@ BENCHMARK(BM_Session16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
+    ReturnLargeBlocksToTheSystem(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

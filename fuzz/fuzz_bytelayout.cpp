@@ -113,6 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     DecodeBufferText(model, widthText, fromModel);
     FUZZ_CHECK(fromModel == grid);
 
+    // "<" in the text's own memory, for a text of one byte a character, is
+    // the text of the copies above.
+    if (QString::fromLatin1(text.toLatin1()) == text) {
+        const qsizetype whole = text.size() / 2;
+        Latin1Text own(text.size());
+        std::copy_n(text.toLatin1().constData(), text.size(), own.data());
+        EncodeGridIntoText(own, whole, TextValue(widthText), H, grid);
+        const QByteArray copies = GridToBytes(bytes.first(whole), TextValue(widthText), H, grid);
+        FUZZ_CHECK(QLatin1StringView(own.data(), own.size()) == BytesToBufferText(copies));
+    }
+
     const std::optional<long long> decodedWidth = decodingWidth(widthText);
     const std::optional<long long> encodedWidth = encodingWidth(TextValue(widthText));
     for (qsizetype k = 0; k < bytes.size(); ++k) {

@@ -13,6 +13,7 @@
 #include "text/textmodel.h"
 #include "text/wraplayout.h"
 
+#include <algorithm>
 #include <iterator>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         model.replace(position, removed, inserted);
         layout.changed(position, removed, inserted.size());
     };
+    // At most 64 operations: every one is checked against a fresh layout.
+    size = std::min<std::size_t>(size, 1 + 3 * 64);
     for (std::size_t i = 1; i + 2 < size; i += 3) {
         const std::uint8_t kind = data[i] % 8;
         const QString &piece = Pieces[(data[i] / 8) % std::size(Pieces)];

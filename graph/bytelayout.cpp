@@ -69,12 +69,11 @@ void DecodeBufferText(const TextModel &bufferText, QStringView widthText, CellGr
     bufferText.visit(0, units, [&](auto view) { decode(view, width, grid); });
 }
 
-QByteArray GridToBytes(QByteArray out, double W, double H, const CellGrid &grid)
+void GridToBytes(char *data, qsizetype count, double W, double H, const CellGrid &grid)
 {
     long long c = 0;
     long long r = 0;
-    char *const data = out.data(); // bytes handed over whole are changed in place
-    for (qsizetype k = 0; k < out.size(); ++k) {
+    for (qsizetype k = 0; k < count; ++k) {
         // Bands only move down: once the band top is past the grid or the
         // height, no later bit has a cell.
         if (r >= CellGrid::Size || double(r) >= H)
@@ -95,5 +94,22 @@ QByteArray GridToBytes(QByteArray out, double W, double H, const CellGrid &grid)
             r += 8;
         }
     }
+}
+
+QByteArray GridToBytes(QByteArray out, double W, double H, const CellGrid &grid)
+{
+    // Bytes handed over whole are changed in place.
+    GridToBytes(out.data(), out.size(), W, H, grid);
     return out;
+}
+
+void EncodeGridIntoText(Latin1Text &text, qsizetype bytes, double W, double H, const CellGrid &grid)
+{
+    bytes = std::clamp<qsizetype>(bytes, 0, text.size() / 2);
+    char *data = text.data();
+    // Two characters a byte read into the first half, back out over the whole.
+    BufferTextToBytes(QLatin1StringView(data, 2 * bytes), data);
+    GridToBytes(data, bytes, W, H, grid);
+    ExpandBytesToBufferText(data, bytes);
+    text.truncate(2 * bytes);
 }

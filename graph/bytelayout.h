@@ -4,6 +4,7 @@
 
 #include "graph/cellgrid.h"
 
+class Latin1Text;
 class TextModel;
 
 #include <QByteArray>
@@ -23,3 +24,9 @@ void DecodeBufferText(const TextModel &bufferText, QStringView widthText, CellGr
 // leniently from the size fields). Bits of rows at or below H are kept; bytes
 // whose band starts at or below H are unchanged. Returns as many bytes as given.
 QByteArray GridToBytes(QByteArray oldBytes, double W, double H, const CellGrid &grid);
+void GridToBytes(char *bytes, qsizetype count, double W, double H, const CellGrid &grid);
+
+// "<" on a text stored one byte a character, in its own memory: the text
+// becomes BytesToBufferText(GridToBytes(the first `bytes` bytes it reads as,
+// W, H, grid)), with no other copy of the range.
+void EncodeGridIntoText(Latin1Text &text, qsizetype bytes, double W, double H, const CellGrid &grid);

@@ -177,8 +177,12 @@ char *readText(const Char *p, const Char *end, char *out)
             out += 16;
             continue;
         }
+        // Pairs with surrogates take more than two units: the text may end
+        // before the 16th.
         for (int k = 0; k < 16; ++k) {
             const int units = readPair(p, end, value);
+            if (units == 0)
+                break;
             p += units;
             *out++ = static_cast<char>(value);
         }
@@ -282,6 +286,29 @@ Latin1Text BytesToLatin1BufferText(QByteArrayView bytes)
 void ExpandToBufferText(char *room, qsizetype count)
 {
     writeText(reinterpret_cast<const unsigned char *>(room + count), count, room);
+}
+
+void ExpandBytesToBufferText(char *data, qsizetype count)
+{
+    // From the end backward: the digits of byte i land at 2i and 2i + 1,
+    // at or after i, and every block is read before its digits are written.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    qsizetype i = count;
+#if QUILLBIT_SSE2
+    for (; i >= 16; i -= 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 16));
+        const __m128i high = hexDigits(_mm_and_si128(_mm_srli_epi16(b, 4), _mm_set1_epi8(0x0F)));
+        const __m128i low = hexDigits(_mm_and_si128(b, _mm_set1_epi8(0x0F)));
+        auto *o = reinterpret_cast<__m128i *>(data + 2 * (i - 16));
+        _mm_storeu_si128(o, _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi8(high, low));
+    }
+#endif
+    for (; i > 0; --i) {
+        const auto b = static_cast<unsigned char>(data[i - 1]);
+        data[2 * i - 2] = Digits[b >> 4];
+        data[2 * i - 1] = Digits[b & 0xF];
+    }
 }
 
 QByteArray BufferTextToBytes(QStringView text)

@@ -26,6 +26,8 @@ void WriteBufferText(QByteArrayView bytes, char *out);
 // The count bytes at room + count become their 2 x count digits at room, in
 // place: a load reads the bytes into the upper half of the text's own room.
 void ExpandToBufferText(char *room, qsizetype count);
+// The count bytes at data become their 2 x count digits at data, in place.
+void ExpandBytesToBufferText(char *data, qsizetype count);
 
 // ceil(L / 2) bytes for a text of L characters; never fails. Plain hex is
 // read many characters at a time, everything else by the exact rules.
@@ -33,7 +35,7 @@ QByteArray BufferTextToBytes(QStringView text);
 QByteArray BufferTextToBytes(QLatin1StringView text);
 QByteArray BufferTextToBytes(const TextModel &text);
 // The same into out, which has room for ceil(text.size() / 2) bytes; returns
-// the bytes written.
+// the bytes written. A Latin-1 text may be read into its own memory.
 qsizetype BufferTextToBytes(QStringView text, char *out);
 qsizetype BufferTextToBytes(QLatin1StringView text, char *out);
 

@@ -39,6 +39,14 @@ public:
     }
 
     qsizetype size() const { return size_; }
+    qsizetype capacity() const { return capacity_; }
+    // The memory, the text in one piece at its start.
+    std::unique_ptr<T[]> release()
+    {
+        moveGap(size_);
+        size_ = capacity_ = gapStart_ = 0;
+        return std::move(data_);
+    }
     T at(qsizetype i) const { return data_[i < gapStart_ ? i : i + gap()]; }
 
     // The units [from, from + length) in one piece; moves the gap out of the
@@ -293,6 +301,18 @@ void TextModel::clearHistory()
     undo_.clear();
     redo_.clear();
     merge_ = Merge::None;
+}
+
+std::optional<Latin1Text> TextModel::takeLatin1()
+{
+    if (wide_)
+        return std::nullopt;
+    Latin1Text text;
+    text.size_ = narrow_->size();
+    text.capacity_ = narrow_->capacity();
+    text.data_ = narrow_->release();
+    setText(QStringView());
+    return text;
 }
 
 void TextModel::widen()

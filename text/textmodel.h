@@ -13,6 +13,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,6 +35,8 @@ public:
         return *this;
     }
     char *data() { return data_.get(); }
+    // Shortens the text (size at most size()).
+    void truncate(qsizetype size) { size_ = std::min(size, size_); }
     const char *data() const { return data_.get(); }
     qsizetype size() const { return size_; }
 
@@ -103,6 +106,10 @@ public:
     // Replaces everything and forgets the history.
     void setText(QStringView text);
     void setText(Latin1Text &&text);
+    // Hands over the text and its memory when stored one byte a character,
+    // leaving the model empty and without history; otherwise none, and the
+    // model unchanged.
+    std::optional<Latin1Text> takeLatin1();
     // Changes the text without touching the history.
     void replace(qsizetype position, qsizetype removed, QStringView inserted);
 

@@ -336,6 +336,15 @@ void BufferEdit::setText(Latin1Text &&text)
     textReplaced(differs);
 }
 
+std::optional<Latin1Text> BufferEdit::takeLatin1Text()
+{
+    const bool differs = !text_.isEmpty();
+    std::optional<Latin1Text> taken = text_.takeLatin1();
+    if (taken)
+        textReplaced(differs);
+    return taken;
+}
+
 void BufferEdit::textReplaced(bool differs)
 {
     if (differs)

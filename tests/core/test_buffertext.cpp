@@ -283,3 +283,28 @@ TEST(BufferText, WritesDigitsOneByteACharacterAndInPlace)
         EXPECT_EQ(room, expected);
     }
 }
+
+TEST(BufferText, ABlockOfSurrogatePairsReadsToTheEndAndNoFurther)
+{
+    // 32 units hold only 16 characters when all are pairs: the exact path
+    // of such a block meets the end of the text before its 16th pair.
+    for (int pairs = 14; pairs <= 40; ++pairs) {
+        for (const QString &tail : {QString(), u"A"_s, u"AB"_s}) {
+            QString text;
+            for (int i = 0; i < pairs; ++i)
+                text += kEmoji;
+            text += tail;
+            const qsizetype characters = pairs + tail.size();
+            QByteArray expected((characters + 1) / 2, '\0');
+            if (characters % 2 == 0 && tail.size() == 2)
+                expected.back() = char(0xAB);
+            else if (characters % 2 == 0 && tail.size() == 1)
+                expected.back() = 0; // the emoji, then "A": no digit first
+            else if (tail.size() == 1)
+                expected.back() = 0x0A;
+            else if (tail.size() == 2)
+                expected.back() = 0x0B; // an emoji, then "A"; "B" alone
+            ASSERT_EQ(BufferTextToBytes(text).toHex(), expected.toHex()) << pairs << " pairs, tail " << tail.toStdString();
+        }
+    }
+}

@@ -164,3 +164,30 @@ TEST(BufferToGrid, FromATextModelReadsOnlyWhatReachesTheGridAndGivesTheSameCells
         }
     }
 }
+
+TEST(GridToBytes, InTheTextsOwnMemoryGivesTheTextOfTheCopies)
+{
+    // "<" on a text of one byte a character: read, encode and write back in
+    // place, against the three copies it replaces.
+    QRandomGenerator random(9);
+    const QString alphabet = QStringLiteral("0123456789abcdefABCDEF \n\tGz\u00E9");
+    for (int round = 0; round < 80; ++round) {
+        QString text;
+        const int length = int(random.bounded(3000));
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        CellGrid grid;
+        for (int i = 0; i < 3000; ++i)
+            grid.set(random.bounded(101), random.bounded(101), random.bounded(2) == 1);
+        const double W = double(random.bounded(1, 130)) + (round % 5 == 0 ? 0.5 : 0.0);
+        const double H = double(random.bounded(0, 110));
+        const qsizetype bytes = length / 2 - qsizetype(random.bounded(3)) + 1; // also more than there are
+
+        const QByteArray copies
+            = GridToBytes(BufferTextToBytes(text).first(std::clamp<qsizetype>(bytes, 0, length / 2)), W, H, grid);
+        Latin1Text own(length);
+        std::copy_n(text.toLatin1().constData(), length, own.data());
+        EncodeGridIntoText(own, bytes, W, H, grid);
+        ASSERT_EQ(QString::fromLatin1(own.data(), own.size()), BytesToBufferText(copies)) << "round " << round;
+    }
+}
