@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define QUILLBIT_SSE2 1
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLBIT_AVX2 1
+#endif
 #endif
 
 namespace {
@@ -166,12 +170,121 @@ inline bool readBlock(const char16_t *p, char *out)
 }
 #endif
 
+#if QUILLBIT_AVX2
+// Twice the width where the processor has AVX2 (checked once at run time):
+// the same steps on 32 lanes. Packing works within each 128-bit half, so
+// the halves are put back in order after it.
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+
+#define QUILLBIT_TARGET_AVX2 __attribute__((target("avx2")))
+
+QUILLBIT_TARGET_AVX2 inline __m256i hexValues(__m256i c, __m256i &ok)
+{
+    const __m256i lower = _mm256_or_si256(c, _mm256_set1_epi8(0x20));
+    const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8('0' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), c));
+    const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, _mm256_set1_epi8('a' - 1)),
+                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), lower));
+    ok = _mm256_or_si256(digit, letter);
+    return _mm256_or_si256(_mm256_and_si256(digit, _mm256_sub_epi8(c, _mm256_set1_epi8('0'))),
+                           _mm256_and_si256(letter, _mm256_sub_epi8(lower, _mm256_set1_epi8('a' - 10))));
+}
+
+QUILLBIT_TARGET_AVX2 inline __m256i hexDigits(__m256i v)
+{
+    const __m256i letters = _mm256_cmpgt_epi8(v, _mm256_set1_epi8(9));
+    return _mm256_add_epi8(_mm256_add_epi8(v, _mm256_set1_epi8('0')),
+                           _mm256_and_si256(letters, _mm256_set1_epi8('A' - '0' - 10)));
+}
+
+QUILLBIT_TARGET_AVX2 inline __m256i pairBytes(__m256i values)
+{
+    const __m256i high = _mm256_slli_epi16(_mm256_and_si256(values, _mm256_set1_epi16(0x00FF)), 4);
+    return _mm256_or_si256(high, _mm256_srli_epi16(values, 8));
+}
+
+QUILLBIT_TARGET_AVX2 inline __m256i inOrder(__m256i packed)
+{
+    return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+QUILLBIT_TARGET_AVX2 inline __m256i load256(const void *p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i *>(p));
+}
+
+// 64 characters as 32 bytes, when all of them are hex digits.
+QUILLBIT_TARGET_AVX2 inline bool readBlock64(__m256i a, __m256i b, char *out)
+{
+    __m256i okA, okB;
+    const __m256i va = hexValues(a, okA);
+    const __m256i vb = hexValues(b, okB);
+    if (_mm256_movemask_epi8(_mm256_and_si256(okA, okB)) != -1)
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), inOrder(_mm256_packus_epi16(pairBytes(va), pairBytes(vb))));
+    return true;
+}
+
+QUILLBIT_TARGET_AVX2 inline bool readBlock64(const char *p, char *out)
+{
+    return readBlock64(load256(p), load256(p + 32), out);
+}
+
+QUILLBIT_TARGET_AVX2 inline bool readBlock64(const char16_t *p, char *out)
+{
+    return readBlock64(inOrder(_mm256_packus_epi16(load256(p), load256(p + 16))),
+                       inOrder(_mm256_packus_epi16(load256(p + 32), load256(p + 48))), out);
+}
+
+// Reads whole blocks of plain hex from p on; stops before the first block
+// with anything else in it or when fewer than 64 units are left. Returns the
+// units read (twice the bytes written).
+template <typename Char>
+QUILLBIT_TARGET_AVX2 qsizetype readPlain(const Char *p, const Char *end, char *out)
+{
+    const Char *const start = p;
+    while (end - p >= 64 && readBlock64(p, out)) {
+        p += 64;
+        out += 32;
+    }
+    return p - start;
+}
+
+// Digits of 32 bytes at a time, one byte a digit; returns the bytes done.
+// Every block is read before its digits are written (see writeText).
+QUILLBIT_TARGET_AVX2 qsizetype writePlain(const unsigned char *in, qsizetype n, char *out)
+{
+    qsizetype i = 0;
+    for (; n - i >= 32; i += 32) {
+        const __m256i b = load256(in + i);
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const __m256i high = hexDigits(_mm256_and_si256(_mm256_srli_epi16(b, 4), nibble));
+        const __m256i low = hexDigits(_mm256_and_si256(b, nibble));
+        const __m256i first = _mm256_unpacklo_epi8(high, low);  // bytes 0-7 | 16-23
+        const __m256i second = _mm256_unpackhi_epi8(high, low); // bytes 8-15 | 24-31
+        auto *o = reinterpret_cast<__m256i *>(out + 2 * i);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    return i;
+}
+#endif
+
 template <typename Char>
 char *readText(const Char *p, const Char *end, char *out)
 {
     std::uint8_t value = 0;
 #if QUILLBIT_SSE2
     while (end - p >= 32) {
+#if QUILLBIT_AVX2
+        if (HasAvx2) {
+            const qsizetype units = readPlain(p, end, out);
+            p += units;
+            out += units / 2;
+            if (end - p < 32)
+                break;
+        }
+#endif
         if (readBlock(p, out)) {
             p += 32;
             out += 16;
@@ -213,6 +326,11 @@ void writeText(const unsigned char *in, qsizetype n, Char *out)
 {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
     qsizetype i = 0;
+#if QUILLBIT_AVX2
+    if constexpr (sizeof(Char) == 1)
+        if (HasAvx2)
+            i = writePlain(in, n, out);
+#endif
 #if QUILLBIT_SSE2
     for (; n - i >= 16; i += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
