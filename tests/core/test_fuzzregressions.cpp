@@ -30,3 +30,25 @@ TEST(FuzzFindings, ByteOrderMarkTakesItsPositionLikeAnyCharacter)
         EXPECT_EQ(TextValue(u"&H"_s + c.text.left(2)), static_cast<std::uint8_t>(c.bytes[0]));
     }
 }
+
+TEST(FuzzFindings, ABlockWithSurrogatePairsEndsWithTheText)
+{
+    // 32 units that hold surrogate pairs hold fewer than 32 characters: the
+    // reading of such a block by the exact rules once went on past the end
+    // of the text and wrote bytes that were not there.
+    const QString emoji = u"\U0001F600"_s;
+    struct Case {
+        const char *name;
+        QString text;
+        QByteArray bytes;
+    } const cases[] = {
+        {"two pairs at the end", u"0123456789ABCDEF0123456789AB"_s + emoji + emoji,
+         QByteArray::fromHex("0123456789ABCDEF0123456789AB00")},
+        {"a pair first, a lone digit last", emoji + u"0123456789ABCDEF0123456789ABCD"_s,
+         QByteArray::fromHex("00123456789ABCDEF0123456789ABC0D")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BufferTextToBytes(c.text).toHex(), c.bytes.toHex());
+    }
+}
