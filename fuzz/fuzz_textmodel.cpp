@@ -4,7 +4,8 @@
 //   storage (one byte a character until a wider one comes, then two);
 // - its character count, followed edit by edit, is CharacterCount's;
 // - the incrementally updated layout equals a layout made afresh;
-// - undoing every step gives the first text back, redoing them the last.
+// - undoing every step gives the first text back, redoing them the furthest
+//   one the history reaches.
 //
 // Input: byte 0 the first text's choice and the characters per line, then
 // three bytes an operation (kind and piece, position, removed units).
@@ -103,13 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkLayout(layout, model);
     }
 
-    const QString last = reference;
+    // Steps undone along the way are redone first: from the furthest text,
+    // undoing everything gives the first one, redoing everything that again.
+    while (model.redo()) {
+    }
+    const QString furthest = model.text();
+    FUZZ_CHECK(model.characters() == CharacterCount(furthest));
     while (model.undo()) {
     }
     FUZZ_CHECK(model.text() == first);
+    FUZZ_CHECK(model.characters() == CharacterCount(first));
     while (model.redo()) {
     }
-    FUZZ_CHECK(model.text() == last);
-    FUZZ_CHECK(model.characters() == CharacterCount(last));
+    FUZZ_CHECK(model.text() == furthest);
     return 0;
 }

@@ -375,11 +375,12 @@ bool TextModel::record(qsizetype position, qsizetype removed, QStringView insert
         if (merge == Merge::Typing && removed == 0 && last.position + last.inserted.size() == position) {
             last.inserted += inserted;
             merged = true;
-        } else if (merge == Merge::Backspace && last.inserted.isEmpty() && position + removed == last.position) {
+        } else if (merge == Merge::Backspace && inserted.isEmpty() && last.inserted.isEmpty()
+                   && position + removed == last.position) {
             last.position = position;
             last.removed.prepend(old);
             merged = true;
-        } else if (merge == Merge::Delete && last.inserted.isEmpty() && position == last.position) {
+        } else if (merge == Merge::Delete && inserted.isEmpty() && last.inserted.isEmpty() && position == last.position) {
             last.removed += old;
             merged = true;
         }

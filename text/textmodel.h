@@ -49,8 +49,9 @@ private:
 
 class TextModel {
 public:
-    // How an edit may join the last undo step: typing and deleting at the
-    // spot where the last edit of the same kind left the cursor.
+    // How an edit may join the last undo step: typing (nothing removed) and
+    // deleting (nothing inserted) at the spot where the last edit of the same
+    // kind left the cursor.
     enum class Merge { None, Typing, Backspace, Delete };
     // A change to make: the units [position, position + removed) become
     // `inserted`.

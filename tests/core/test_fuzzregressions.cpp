@@ -1,6 +1,7 @@
 // Inputs on which a fuzz target (fuzz/) once stopped, kept as fixed cases.
 #include "text/buffertext.h"
 #include "text/numbers.h"
+#include "text/textmodel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,5 +51,23 @@ TEST(FuzzFindings, ABlockWithSurrogatePairsEndsWithTheText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BufferTextToBytes(c.text).toHex(), c.bytes.toHex());
+    }
+}
+
+TEST(FuzzFindings, AnEditThatInsertsNeverJoinsARunOfDeletions)
+{
+    // The box deletes with Backspace and Delete, but the model takes any
+    // edit: one that inserts under a deleting kind once joined the run and
+    // dropped its inserted text from the history.
+    for (const TextModel::Merge kind : {TextModel::Merge::Backspace, TextModel::Merge::Delete}) {
+        TextModel model;
+        model.setText(u"0011"_s);
+        ASSERT_TRUE(model.edit(3, 1, QString(), kind, 3));
+        ASSERT_TRUE(model.edit(3, 0, u"A"_s, kind, 3));
+        EXPECT_EQ(model.text(), u"001A"_s);
+        ASSERT_TRUE(model.undo());
+        EXPECT_EQ(model.text(), u"001"_s);
+        ASSERT_TRUE(model.undo());
+        EXPECT_EQ(model.text(), u"0011"_s);
     }
 }
