@@ -9,14 +9,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-namespace {
-const QString BitmapFilter = QStringLiteral("Bitmap|*.bmp");
-} // namespace
-
 void MainWindow::GrSave_Click()
 {
     const FileDialogResult chosen =
-        Dia->fileDialog(this, {LastSaveBitmapName, FileDialogFlags, BitmapFilter, FileDialogKind::Save});
+        Dia->fileDialog(this, {LastSaveBitmapName, FileDialogFlags, PictureSaveFilter(), FileDialogKind::Save});
     if (!chosen.path)
         return;
 
@@ -26,7 +22,7 @@ void MainWindow::GrSave_Click()
     if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");
     else
-        failure = SaveBitmap(GridToImage(PixelGrid, int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
+        failure = SavePicture(GridToImage(PixelGrid, int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
                                          Graf->palette().color(QPalette::Base)),
                              *chosen.path);
     LastSaveBitmapName = *chosen.path;
@@ -38,7 +34,7 @@ void MainWindow::GrSave_Click()
 void MainWindow::GrLoad_Click()
 {
     const FileDialogResult chosen =
-        Dia->fileDialog(this, {LastLoadBitmapName, FileDialogFlags, BitmapFilter, FileDialogKind::Open});
+        Dia->fileDialog(this, {LastLoadBitmapName, FileDialogFlags, PictureLoadFilter(), FileDialogKind::Open});
     if (!chosen.path)
         return;
     LastLoadBitmapName = *chosen.path;

@@ -35,8 +35,10 @@ void MainWindow::o_file_Click(int Index)
         if (!chosen.path)
             return;
         // Later saves go to DumpPath: it names the copy only once the copy is there.
-        if (ShellFileOperation(this, FO_COPY, DumpPath, *chosen.path))
+        if (ShellFileOperation(this, FO_COPY, DumpPath, *chosen.path)) {
             DumpPath = *chosen.path;
+            emit dumpFileChanged();
+        }
         LastCopyName = *chosen.path;
     }
 }
@@ -47,6 +49,7 @@ void MainWindow::adoptDumpPath(const QString &path)
     LastDumpName = path;
     // A menu caption takes '&' as a shortcut mark; the path shows as it is.
     datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
+    emit dumpFileChanged();
 }
 
 bool MainWindow::openDumpFile(const QString &path)
@@ -73,6 +76,8 @@ void MainWindow::FileC_Click(int Index)
         const TransferResult written = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()));
         if (!written.ok)
             showFailure(written.failure);
+        else
+            emit dumpFileChanged();
     }
 }
 

@@ -1,7 +1,7 @@
 #include "widgets/bufferedit.h"
 #include "widgets/captionframe.h"
 #include "app/mainwindow.h"
-#include "graph/bytelayout.h"
+#include "graph/layouts.h"
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "widgets/graphcanvas.h"
@@ -32,7 +32,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    DecodeBufferText(Buffer->model(), GSize[0]->text(), PixelGrid);
+    LayoutBufferToGrid(Buffer->model(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -113,7 +113,7 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
 void MainWindow::MakeBuffer_Click()
 {
     const EncodingPlan plan
-        = PlanEncoding(Buffer->model().characters(), ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text()));
+        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), Layout_));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -125,19 +125,16 @@ void MainWindow::MakeBuffer_Click()
     // very grid that is being encoded.
     AutoHoleBuffer->setChecked(false);
 
-    const LenientGraphSize size = ReadLenientGraphSize(GSize[0]->text(), GSize[1]->text());
     // A text of one byte a character becomes the new one in its own memory;
-    // otherwise the old text goes before the new one is written.
-    if (std::optional<Latin1Text> text = Buffer->takeLatin1Text()) {
-        EncodeGridIntoText(*text, plan.bytes, size.width, size.height, PixelGrid);
-        Buffer->setText(std::move(*text));
-    } else {
-        QByteArray bytes = BufferTextToBytes(Buffer->model());
-        bytes.truncate(plan.bytes);
+    // a wider one gives its bytes as plain digits first, and goes before.
+    std::optional<Latin1Text> text = Buffer->takeLatin1Text();
+    if (!text) {
+        const QByteArray bytes = BufferTextToBytes(Buffer->model()).first(plan.bytes);
         setBufferText(QString());
-        bytes = GridToBytes(std::move(bytes), size.width, size.height, PixelGrid);
-        Buffer->setText(BytesToLatin1BufferText(bytes));
+        text = BytesToLatin1BufferText(bytes);
     }
+    LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    Buffer->setText(std::move(*text));
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);

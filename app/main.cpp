@@ -1,8 +1,11 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
+#include "cli/transfercommands.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +29,7 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText());
+        print(stdout, HelpText() + u'\n' + CommandLineUsage());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
@@ -35,10 +38,15 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
         return 2;
     case CommandLine::Action::Export:
-    case CommandLine::Action::Import:
-        print(stderr, QStringLiteral("quillbit: the \"%1\" command is not part of this build\n")
-                          .arg(line.action == CommandLine::Action::Export ? "export" : "import"));
-        return 2;
+    case CommandLine::Action::Import: {
+        // The scripts' commands need no window; the picture readers only
+        // want an application object for their plugins.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
+                                                          : RunImportCommand(line.arguments, out, err);
+    }
     case CommandLine::Action::ShowWindow:
         break;
     }

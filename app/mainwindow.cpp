@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "app/dumpmap.h"
+#include "widgets/bufferaccessible.h"
 #include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
@@ -76,11 +78,20 @@ void setTag(QObject *control, const QString &tag)
 MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     : QMainWindow(parent), Dia(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>()), twips_(Twips::ofScreen())
 {
+    // Before the first control: Qt keeps the interface it first finds.
+    installWidgetAccessibility();
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
     setFont(uiFont(QStringLiteral("Verdana")));
     buildMenu();
     buildControls();
+    buildLayoutMenus();
+    // The map's window below the layouts.
+    o_viewm->addSeparator()->setObjectName(QStringLiteral("o_mapsep"));
+    o_dumpmap = o_viewm->addAction(QStringLiteral("Dump map"));
+    o_dumpmap->setObjectName(QStringLiteral("o_dumpmap"));
+    o_dumpmap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    o_dumpmap->setStatusTip(QStringLiteral("Shows the whole dump file as pixels, to find pictures in it"));
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -111,6 +122,9 @@ void MainWindow::buildMenu()
     o_editm->setObjectName(QStringLiteral("o_editm"));
     o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
     o_viewm->setObjectName(QStringLiteral("o_viewm"));
+    // An open menu is read by its title, as its item in the bar is.
+    for (QMenu *menu : {o_filem, o_editm, o_viewm})
+        menu->setAccessibleName(menu->title());
     datanz = menuBar()->addAction(QStringLiteral(" "));
     datanz->setObjectName(QStringLiteral("datanz"));
 }
@@ -162,13 +176,23 @@ void MainWindow::buildControls()
         OFix[i]->setToolTip(QStringLiteral("fix this value"));
         OFix[i]->setFont(optionFont);
         place(OFix[i], 2520, top, 255, 255);
+        // A screen reader reads each field by its label, and each option
+        // button by the field it fixes; the tool tip stays the description.
+        Des[i]->setBuddy(Offset[i]);
+        OFix[i]->setAccessibleName(QStringLiteral("fix ") + QString::fromLatin1(labels[i]).chopped(1));
     }
     Offset[1]->setToolTip(QStringLiteral("without"));
+    Offset[0]->setAccessibleDescription(QStringLiteral("offset of the first byte"));
+    Offset[1]->setAccessibleDescription(QStringLiteral("offset just past the last byte"));
+    Offset[2]->setAccessibleDescription(QStringLiteral("number of bytes"));
+    OffsetS->setAccessibleDescription(QStringLiteral("offsets written in hexadecimal"));
 
     // Buffer frame.
     // Our own box: a megabyte of pairs on one line stays fast to edit.
     Buffer = new BufferEdit(BufferF);
     Buffer->setObjectName(QStringLiteral("Buffer"));
+    Buffer->setAccessibleName(QStringLiteral("Buffer"));
+    Buffer->setAccessibleDescription(QStringLiteral("the bytes of the range as hexadecimal pairs"));
     place(Buffer, 120, 240, 3855, 1095);
     FileC[0] = button(BufferF, indexed("FileC", 0), "L", "load offset to buffer", 3960, 240, 375, 375);
     FileC[1] = button(BufferF, indexed("FileC", 1), "S", "write buffer to offset", 3960, 600, 375, 375);
@@ -181,10 +205,15 @@ void MainWindow::buildControls()
     place(AutoHoleBuffer, 3120, 0, 1455, 255);
     const std::array<const char *, 3> sizeTexts{"32", "16", "10"};
     const std::array<const char *, 3> sizeTips{"width", "height", "zoom"};
+    const std::array<const char *, 3> sizeDescriptions{"width of the graph in cells, 1 to %1",
+                                                       "height of the graph in cells, 1 to %1",
+                                                       "size of a cell on screen, 1 to %1"};
     for (int i = 0; i < 3; ++i) {
         GSize[i] = new QLineEdit(QString::fromLatin1(sizeTexts[i]), GraphF);
         GSize[i]->setObjectName(indexed("GSize", i));
         GSize[i]->setToolTip(QString::fromLatin1(sizeTips[i]));
+        GSize[i]->setAccessibleName(QString::fromLatin1(sizeTips[i]));
+        GSize[i]->setAccessibleDescription(QString::fromLatin1(sizeDescriptions[i]).arg(GraphSizeLimits[i]));
         setTag(GSize[i], QString::number(GraphSizeLimits[i]));
         place(GSize[i], 120, 360 + 360 * i, 375, 375);
     }
@@ -192,6 +221,7 @@ void MainWindow::buildControls()
     GrLoad = button(GraphF, QStringLiteral("GrLoad"), "L", "load from bitmap", 120, 1920, 375, 375);
     Graf = new GraphCanvas(GraphF);
     Graf->setObjectName(QStringLiteral("Graf"));
+    Graf->setAccessibleName(QStringLiteral("Graph")); // the canvas describes its size in cells
     Graf->setGrid(&PixelGrid);
     Graf->setFocusPolicy(Qt::TabFocus);
     place(Graf, 720, 360, 2175, 1695);
@@ -230,17 +260,34 @@ void MainWindow::wireEvents()
         connect(FileC[i], &QPushButton::clicked, this, [this, i] { FileC_Click(i); });
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
+    connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
+    // The box's context menu gets the window's C array items.
+    Buffer->installEventFilter(this);
+    Buffer->viewport()->installEventFilter(this);
     connect(AutoHoleBuffer, &QCheckBox::toggled, this, [this] { AutoHoleBuffer_Click(); });
     connect(MakeBuffer, &QPushButton::clicked, this, [this] { MakeBuffer_Click(); });
     connect(GrSave, &QPushButton::clicked, this, [this] { GrSave_Click(); });
     connect(GrLoad, &QPushButton::clicked, this, [this] { GrLoad_Click(); });
+    // Files dropped on the buffer's frame or box or on an offset field become
+    // the dump file; a picture dropped on the graph is imported.
+    for (QWidget *target : std::initializer_list<QWidget *>{BufferF, Buffer, Offset[0], Offset[1], Offset[2], Graf}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+    Buffer->viewport()->installEventFilter(this);
     connect(Graf, &GraphCanvas::mouseDown, this, [this](int b, int s, double x, double y) { Graf_MouseDown(b, s, x, y); });
     connect(Graf, &GraphCanvas::mouseMove, this, [this](int b, int s, double x, double y) { Graf_MouseMove(b, s, x, y); });
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the drop targets and the text fields watch drags; a field must not
+    // take a file's path as text.
+    if (isFileDrag(event))
+        return fileDropEvent(watched, event);
+    if (event->type() == QEvent::ContextMenu && (watched == Buffer || watched == Buffer->viewport()))
+        return bufferContextMenu(static_cast<QContextMenuEvent *>(event));
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -269,6 +316,24 @@ QString MainWindow::bufferText() const
 void MainWindow::setBufferText(const QString &text)
 {
     Buffer->setText(text);
+}
+
+void MainWindow::openDumpMap()
+{
+    if (!DumpMapWindow) {
+        DumpMapWindow = new DumpMap(this, Dia);
+        DumpMapWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // Beside the main window where the screen has room.
+        DumpMapWindow->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    DumpMapWindow->show();
+    DumpMapWindow->raise();
+    DumpMapWindow->activateWindow();
+}
+
+DumpMap *MainWindow::dumpMap() const
+{
+    return DumpMapWindow;
 }
 
 void MainWindow::centreOnScreen()

@@ -7,15 +7,19 @@
 #include "app/twips.h"
 #include "dialogs/userdialogs.h"
 #include "graph/cellgrid.h"
+#include "graph/layouts.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
 
+class DumpMap;
 class GraphCanvas;
 class QAction;
 class QCheckBox;
+class QContextMenuEvent;
 class BufferEdit;
 class CaptionFrame;
 class QLabel;
@@ -40,6 +44,10 @@ public:
     QString dumpPath() const { return DumpPath; }
     std::optional<int> fixedField() const { return FixedField; }
     const Twips &twips() const { return twips_; }
+    // The byte layout of the graph, "<" and the C arrays ("View:").
+    const LayoutChoice &layoutChoice() const { return Layout_; }
+    // Chooses a layout as the "View:" items do, remembered between runs.
+    void setLayoutChoice(const LayoutChoice &choice);
     // The buffer text exactly as the box holds it (line breaks as '\n').
     QString bufferText() const;
     void setBufferText(const QString &text);
@@ -64,6 +72,10 @@ public:
     void Graf_MouseMove(int Button, int Shift, double x, double Y);
     void GrSave_Click();
     void GrLoad_Click();
+    void o_layout_Click(int Index);
+    void o_inverted_Click();
+    void o_copyc_Click();
+    void o_pastec_Click();
 
     // Makes the path the dump file exactly as "Set" does. A path from outside
     // a file dialog (a drop, the command line) is checked first: a missing,
@@ -77,6 +89,14 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Opens the "Dump map" window, or brings it to the front.
+    void openDumpMap();
+    DumpMap *dumpMap() const;
+
+signals:
+    // The dump file was chosen, copied to, or written by "S".
+    void dumpFileChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,11 +104,16 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    void buildLayoutMenus();
+    bool bufferContextMenu(QContextMenuEvent *event);
     void wireEvents();
     void setTabOrder();
     void place(QWidget *w, double left, double top, double width, double height);
 
     void BufferToGrid();
+    // Drags that carry files or links, and what a drop of one does.
+    static bool isFileDrag(const QEvent *event);
+    bool fileDropEvent(QObject *watched, QEvent *event);
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
@@ -121,7 +146,12 @@ public:
     std::array<QAction *, 2> o_file{};
     QMenu *o_editm = nullptr; // "Edit:"
     QMenu *o_viewm = nullptr; // "View:"
+    QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *datanz = nullptr;
+    std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
+    QAction *o_inverted = nullptr;       // "Inverted"
+    QAction *o_copyc = nullptr;          // "Copy as C array"
+    QAction *o_pastec = nullptr;         // "Paste C array"
 
 private:
     std::shared_ptr<UserDialogs> Dia;
@@ -132,11 +162,13 @@ private:
     QString DumpPath;
     std::optional<int> FixedField; // unset reads as 0
     CellGrid PixelGrid;
+    LayoutChoice Layout_;
     float WidthMargin = 0;  // twips
     float HeightMargin = 0; // twips
     QString LastDumpName;
     QString LastCopyName;
     QString LastSaveBitmapName;
     QString LastLoadBitmapName;
+    QPointer<DumpMap> DumpMapWindow;
 };
 

@@ -7,12 +7,20 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "graph/bytelayout.h"
+#include "graph/layouts.h"
 #include "text/buffertext.h"
 #include "text/textmodel.h"
+#include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +33,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -170,6 +179,33 @@ void BM_GridToBytes768(benchmark::State &state)
 }
 BENCHMARK(BM_GridToBytes768)->Unit(benchmark::kMicrosecond);
 
+// The graph's decoding of a 1 MiB buffer at 96 x 64 in each layout (the
+// argument indexes AllLayouts): like pages, bounded by the picture, not the text.
+void BM_LayoutBufferToGrid(benchmark::State &state)
+{
+    const QString text = BytesToBufferText(randomBytes(MiB));
+    const LayoutChoice choice{AllLayouts[std::size_t(state.range(0))], false};
+    CellGrid grid;
+    for (auto _ : state) {
+        LayoutBufferToGrid(text, QStringLiteral("96"), QStringLiteral("64"), choice, grid);
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_LayoutBufferToGrid)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The command line's largest picture, 4096 x 4096, decoded and encoded.
+void BM_LayoutPicture4096(benchmark::State &state)
+{
+    const LayoutChoice choice{AllLayouts[std::size_t(state.range(0))], false};
+    const QByteArray bytes = randomBytes(int(LayoutByteCount(choice.layout, 4096, 4096)));
+    InkPicture picture(4096, 4096);
+    for (auto _ : state) {
+        BytesToPicture(bytes, choice, picture);
+        benchmark::DoNotOptimize(PictureToBytes(bytes, choice, picture));
+    }
+}
+BENCHMARK(BM_LayoutPicture4096)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------- the window
 
 // A shown window with a 96 x 64 graph at the given zoom.
@@ -240,6 +276,103 @@ void BM_KeystrokeInBuffer(benchmark::State &state)
 BENCHMARK(BM_KeystrokeInBuffer)
     ->ArgsProduct({{64 * KiB, MiB, 16 * MiB}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
+
+// Switches accessibility on as a screen reader on the desktop bus would, with
+// a listener that reads what the bus bridge reads of each event. Qt has no
+// public switch: the platform's own is used, as Qt's accessibility tests do.
+class ScreenReaderStandIn {
+public:
+    ScreenReaderStandIn()
+    {
+        previous_ = QAccessible::installUpdateHandler(&ScreenReaderStandIn::hear);
+        platform()->setActive(true);
+    }
+    ~ScreenReaderStandIn()
+    {
+        platform()->setActive(false);
+        QAccessible::installUpdateHandler(previous_);
+    }
+    static qsizetype heard;
+
+private:
+    static QPlatformAccessibility *platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
+    static void hear(QAccessibleEvent *event)
+    {
+        QAccessibleInterface *iface = event->accessibleInterface();
+        switch (event->type()) {
+        case QAccessible::TextInserted:
+            heard += static_cast<QAccessibleTextInsertEvent *>(event)->textInserted().size();
+            break;
+        case QAccessible::TextRemoved:
+            heard += static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size();
+            break;
+        case QAccessible::TextCaretMoved:
+            if (iface && iface->textInterface())
+                heard += iface->textInterface()->cursorPosition() & 1;
+            break;
+        case QAccessible::NameChanged:
+            if (iface)
+                heard += iface->text(QAccessible::Name).size();
+            break;
+        default:
+            ++heard;
+        }
+    }
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+qsizetype ScreenReaderStandIn::heard = 0;
+
+// One typed character and its backspace in the middle of a 16 MiB buffer,
+// with accessibility off (0) and with a listener (1): the listener must not
+// make a keystroke cost more than twice as much.
+void BM_KeystrokeWithAccessibility(benchmark::State &state)
+{
+    MainWindow window;
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    window.setBufferText(BytesToBufferText(randomBytes(16 * MiB)));
+    window.Buffer->setFocus();
+    window.Buffer->setCursorPosition(window.Buffer->length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(window.Buffer, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window.Buffer, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+    state.counters["active"] = QAccessible::isActive() ? 1 : 0;
+}
+BENCHMARK(BM_KeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same in the buffer box alone, without the window's handlers: what the
+// box's own accessibility adds to a keystroke.
+void BM_BoxKeystrokeWithAccessibility(benchmark::State &state)
+{
+    installWidgetAccessibility();
+    BufferEdit box;
+    box.resize(260, 80);
+    box.show();
+    (void)QTest::qWaitForWindowExposed(&box);
+    box.setText(BytesToBufferText(randomBytes(16 * MiB)));
+    box.setFocus();
+    box.setCursorPosition(box.length() / 2);
+    QCoreApplication::processEvents();
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    for (auto _ : state) {
+        QTest::keyClick(&box, Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+}
+BENCHMARK(BM_BoxKeystrokeWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A wider character typed into a 16 MiB plain buffer switches its storage;
 // the keystrokes after it cost what they cost before.
@@ -391,6 +524,10 @@ int main(int argc, char **argv)
 {
     ReturnLargeBlocksToTheSystem(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window measured is the one of the defaults, whatever the user chose.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

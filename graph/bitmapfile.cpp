@@ -1,6 +1,9 @@
 #include "graph/bitmapfile.h"
 
+#include "text/carray.h"
+
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -14,7 +17,7 @@ constexpr qint64 MaxPicturePixels = qint64(1) << 25;
 
 // One decoding of the file into an image filled beforehand with the given
 // value, so that pixels the decoder never writes (a file cut short) keep it.
-bool decodeGridPart(const QString &path, uint fill, QImage &part, QString &failure)
+bool decodeGridPart(const QString &path, int keep, uint fill, QImage &part, QString &failure)
 {
     QImageReader reader(path);
     const QSize declared = reader.size();
@@ -35,10 +38,12 @@ bool decodeGridPart(const QString &path, uint fill, QImage &part, QString &failu
         failure = QStringLiteral("The picture has no pixels");
         return false;
     }
-    part = image.copy(0, 0, std::min(image.width(), CellGrid::Size), std::min(image.height(), CellGrid::Size))
+    part = image.copy(0, 0, std::min(image.width(), keep), std::min(image.height(), keep))
                .convertToFormat(QImage::Format_ARGB32);
     return true;
 }
+
+QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format);
 
 } // namespace
 
@@ -59,16 +64,96 @@ QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &ba
 
 QString SaveBitmap(const QImage &image, const QString &path)
 {
+    return savePictureAs(image, path, "bmp");
+}
+
+QByteArray PictureFormatFor(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const char *format : {"png", "pbm", "xbm"})
+        if (suffix == QLatin1String(format))
+            return format;
+    return "bmp";
+}
+
+QString SavePicture(const QImage &image, const QString &path)
+{
+    return savePictureAs(image, path, PictureFormatFor(path));
+}
+
+QString PictureSaveFilter()
+{
+    return QStringLiteral("Bitmap|*.bmp|PNG|*.png|PBM|*.pbm|XBM|*.xbm");
+}
+
+QString PictureLoadFilter()
+{
+    QStringList all;
+    QString each;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString name = QString::fromLatin1(format).toLower();
+        all << QStringLiteral("*.") + name;
+        if (name != QLatin1String("bmp"))
+            each += u'|' + name.toUpper() + QStringLiteral("|*.") + name;
+    }
+    return QStringLiteral("Bitmap|*.bmp|All pictures|") + all.join(u';') + each;
+}
+
+InkPicture ImageToInk(const QImage &picture)
+{
+    InkPicture ink(picture.width(), picture.height());
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            ink.set(x, y, IsInk(argb.pixel(x, y)));
+    return ink;
+}
+
+QImage InkToImage(const InkPicture &ink)
+{
+    QImage image(ink.width(), ink.height(), QImage::Format_RGB32);
     if (image.isNull())
+        return {};
+    image.fill(Qt::white);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (ink.at(x, y))
+                image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+namespace {
+
+QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format)
+{
+    if (picture.isNull())
         return QStringLiteral("There is no picture to save");
+    QImage image = picture;
+    if (format == "pbm" || format == "xbm") {
+        // Two colours: decided here by the ink rule, not by the converter's dithering.
+        image = QImage(picture.size(), QImage::Format_Mono);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x)
+                image.setPixel(x, y, IsInk(argb.pixel(x, y)) ? 1 : 0);
+    }
     // Encoded in memory first: the image writer names no reason for a file it
     // cannot write, the file does.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
+    QImageWriter writer(&buffer, format);
     if (!writer.write(image))
         return writer.errorString();
+    if (format == "xbm") {
+        // The writer names the picture after the file it writes to, and a
+        // buffer has no name; C code wants the file's own.
+        const QByteArray name = CIdentifier(QFileInfo(path).completeBaseName()).toLatin1();
+        bytes.replace("#define _width ", "#define " + name + "_width ");
+        bytes.replace("#define _height ", "#define " + name + "_height ");
+        bytes.replace("static char _bits[]", "static char " + name + "_bits[]");
+    }
     // A failed write leaves an existing file as it was.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
@@ -84,14 +169,16 @@ QString SaveBitmap(const QImage &image, const QString &path)
     return {};
 }
 
-PictureLoad LoadPicture(const QString &path)
+} // namespace
+
+PictureLoad LoadPicture(const QString &path, int keep)
 {
     // Decoded twice over different fillings: a pixel that comes out unlike
     // itself was never in the file, and is refused rather than taken as ink.
     PictureLoad load;
     QImage again;
-    if (!decodeGridPart(path, 0x00000000u, load.picture, load.failure)
-        || !decodeGridPart(path, 0xFFFFFFFFu, again, load.failure)) {
+    if (!decodeGridPart(path, keep, 0x00000000u, load.picture, load.failure)
+        || !decodeGridPart(path, keep, 0xFFFFFFFFu, again, load.failure)) {
         load.picture = QImage();
         return load;
     }

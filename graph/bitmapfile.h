@@ -3,6 +3,7 @@
 // QtGui only; no window code.
 
 #include "graph/cellgrid.h"
+#include "graph/layouts.h"
 
 #include <QColor>
 #include <QImage>
@@ -16,16 +17,30 @@ QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &ba
 // Writes the picture as a BMP file. Returns why it could not, empty on success.
 QString SaveBitmap(const QImage &image, const QString &path);
 
+// The formats a picture is written in, by the name's extension in any case:
+// "png", "pbm", "xbm"; "bmp" for any other name.
+QByteArray PictureFormatFor(const QString &path);
+
+// Writes the picture in the format its name asks for. PBM and XBM hold two
+// colours only: ink stays black, every other colour becomes white.
+// Returns why it could not, empty on success.
+QString SavePicture(const QImage &image, const QString &path);
+
+// The file dialogs' filters, "Bitmap|*.bmp" first: for saving, the formats
+// SavePicture writes; for loading, every format this Qt reads.
+QString PictureSaveFilter();
+QString PictureLoadFilter();
+
 struct PictureLoad {
     QImage picture;  // the part of the picture that the grid holds; null when refused
     QString failure; // the reason it was refused
 };
 
 // Reads any picture Qt can read and keeps its top left part of at most
-// CellGrid::Size x CellGrid::Size pixels. Refuses, with a reason, a file that
-// is no picture, an empty or incompletely stored one, and one too large to
-// read without allocating far more than the grid needs.
-PictureLoad LoadPicture(const QString &path);
+// keep x keep pixels. Refuses, with a reason, a file that is no picture, an
+// empty or incompletely stored one, and one too large to read without
+// allocating far more than the grid needs.
+PictureLoad LoadPicture(const QString &path, int keep = CellGrid::Size);
 
 // Only an opaque pixel of colour value 0 is a set cell: a pixel with any
 // transparency would show the background through it.
@@ -34,3 +49,8 @@ bool IsInk(QRgb pixel);
 // Sets or clears the cells under the picture's pixels; cells beyond its width
 // and height keep their values.
 void PictureToGrid(const QImage &picture, CellGrid &grid);
+
+// The whole picture as ink flags by the same rule, and back as black ink on
+// white.
+InkPicture ImageToInk(const QImage &picture);
+QImage InkToImage(const InkPicture &ink);

@@ -25,7 +25,7 @@ std::optional<long long> bandWidth(QStringView widthText)
 }
 
 template <typename View>
-void decode(View bufferText, std::optional<long long> width, CellGrid &grid)
+void decode(View bufferText, std::optional<long long> width, CellGrid &grid, bool inverted)
 {
     grid.clear();
     long long x = 0;
@@ -35,6 +35,8 @@ void decode(View bufferText, std::optional<long long> width, CellGrid &grid)
     // Bands only move down, so once the band top has left the grid, or the
     // column has left it with no band change ahead, nothing later can land.
     while (r < CellGrid::Size && pairs.next(v)) {
+        if (inverted)
+            v = std::uint8_t(~v);
         if (x < CellGrid::Size) {
             for (int i = 0; i < 8; ++i)
                 grid.set(x, r + i, (v >> i) & 1);
@@ -51,12 +53,12 @@ void decode(View bufferText, std::optional<long long> width, CellGrid &grid)
 
 } // namespace
 
-void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid)
+void DecodeBufferText(QStringView bufferText, QStringView widthText, CellGrid &grid, bool inverted)
 {
-    decode(bufferText, bandWidth(widthText), grid);
+    decode(bufferText, bandWidth(widthText), grid, inverted);
 }
 
-void DecodeBufferText(const TextModel &bufferText, QStringView widthText, CellGrid &grid)
+void DecodeBufferText(const TextModel &bufferText, QStringView widthText, CellGrid &grid, bool inverted)
 {
     // The decoding reads at most as many pairs as the bands that reach the
     // grid hold (with no band width, one more than a row), and a pair takes
@@ -66,10 +68,10 @@ void DecodeBufferText(const TextModel &bufferText, QStringView widthText, CellGr
     const qsizetype size = bufferText.size();
     const long long pairs = width ? (*width > size ? size : bands * *width) : CellGrid::Size + 1;
     const qsizetype units = qsizetype(std::min<long long>(size, 4 * pairs + 4));
-    bufferText.visit(0, units, [&](auto view) { decode(view, width, grid); });
+    bufferText.visit(0, units, [&](auto view) { decode(view, width, grid, inverted); });
 }
 
-void GridToBytes(char *data, qsizetype count, double W, double H, const CellGrid &grid)
+void GridToBytes(char *data, qsizetype count, double W, double H, const CellGrid &grid, bool inverted)
 {
     long long c = 0;
     long long r = 0;
@@ -84,7 +86,7 @@ void GridToBytes(char *data, qsizetype count, double W, double H, const CellGrid
             // with a width that is not whole) keeps its old value.
             if (double(r + j) < H && CellGrid::contains(c, r + j)) {
                 const auto bit = std::uint8_t(1u << j);
-                v = grid.at(c, r + j) ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
+                v = grid.at(c, r + j) != inverted ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
             }
         }
         data[k] = static_cast<char>(v);
@@ -96,20 +98,20 @@ void GridToBytes(char *data, qsizetype count, double W, double H, const CellGrid
     }
 }
 
-QByteArray GridToBytes(QByteArray out, double W, double H, const CellGrid &grid)
+QByteArray GridToBytes(QByteArray out, double W, double H, const CellGrid &grid, bool inverted)
 {
     // Bytes handed over whole are changed in place.
-    GridToBytes(out.data(), out.size(), W, H, grid);
+    GridToBytes(out.data(), out.size(), W, H, grid, inverted);
     return out;
 }
 
-void EncodeGridIntoText(Latin1Text &text, qsizetype bytes, double W, double H, const CellGrid &grid)
+void EncodeGridIntoText(Latin1Text &text, qsizetype bytes, double W, double H, const CellGrid &grid, bool inverted)
 {
     bytes = std::clamp<qsizetype>(bytes, 0, text.size() / 2);
     char *data = text.data();
     // Two characters a byte read into the first half, back out over the whole.
     BufferTextToBytes(QLatin1StringView(data, 2 * bytes), data);
-    GridToBytes(data, bytes, W, H, grid);
+    GridToBytes(data, bytes, W, H, grid, inverted);
     ExpandBytesToBufferText(data, bytes);
     text.truncate(2 * bytes);
 }

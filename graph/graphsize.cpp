@@ -27,9 +27,13 @@ LenientGraphSize ReadLenientGraphSize(QStringView widthText, QStringView heightT
 
 EncodingPlan PlanEncoding(qsizetype characters, LenientGraphSize size)
 {
+    return PlanEncoding(characters, std::floor(size.height / 8) * size.width);
+}
+
+EncodingPlan PlanEncoding(qsizetype characters, double covered)
+{
     EncodingPlan plan;
     const double n = characters / 2.0;
-    const double covered = std::floor(size.height / 8) * size.width;
     plan.askFirst = n < covered;
     // Whole pairs only; a lone last character is dropped.
     plan.bytes = characters / 2;

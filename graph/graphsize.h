@@ -45,3 +45,5 @@ struct EncodingPlan {
     std::optional<std::pair<qsizetype, qsizetype>> selection; // [from, to) in the new text
 };
 EncodingPlan PlanEncoding(qsizetype characters, LenientGraphSize size);
+// The same for a graph that covers the given number of bytes.
+EncodingPlan PlanEncoding(qsizetype characters, double covered);

@@ -1,8 +1,13 @@
 #include "widgets/bufferedit.h"
 
+#include "widgets/bufferaccessible.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -48,6 +53,8 @@ BufferEdit::BufferEdit(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
@@ -278,6 +285,8 @@ void BufferEdit::cursorMoved()
     ensureCursorVisible();
     restartBlink();
     viewport()->update();
+    if (QAccessible::isActive())
+        announceBufferCursor(this);
 }
 
 void BufferEdit::ensureCursorVisible()
@@ -323,34 +332,41 @@ void BufferEdit::updateCursorArea()
 void BufferEdit::setText(const QString &text)
 {
     const bool differs = !(text_ == text);
+    // Only a listener gets the old text, and then as a copy.
+    const QString old = differs && QAccessible::isActive() ? text_.text() : QString();
     if (differs)
         text_.setText(text);
-    textReplaced(differs);
+    textReplaced(differs, old);
 }
 
 void BufferEdit::setText(Latin1Text &&text)
 {
     const bool differs = !(text_ == QLatin1StringView(text.data(), text.size()));
+    const QString old = differs && QAccessible::isActive() ? text_.text() : QString();
     if (differs)
         text_.setText(std::move(text));
-    textReplaced(differs);
+    textReplaced(differs, old);
 }
 
 std::optional<Latin1Text> BufferEdit::takeLatin1Text()
 {
     const bool differs = !text_.isEmpty();
+    const QString old = differs && QAccessible::isActive() && !text_.isWide() ? text_.text() : QString();
     std::optional<Latin1Text> taken = text_.takeLatin1();
     if (taken)
-        textReplaced(differs);
+        textReplaced(differs, old);
     return taken;
 }
 
-void BufferEdit::textReplaced(bool differs)
+void BufferEdit::textReplaced(bool differs, const QString &old)
 {
-    if (differs)
+    if (differs) {
         layout_.rebuild(); // the model forgot its history with the text
-    else
+        if (QAccessible::isActive())
+            announceBufferEdit(this, 0, old, text_.text());
+    } else {
         text_.clearHistory();
+    }
     cursor_ = anchor_ = 0;
     atLineEnd_ = false;
     updateScrollBar();
@@ -367,6 +383,8 @@ void BufferEdit::insertText(const QString &text)
 
 void BufferEdit::edit(qsizetype position, qsizetype removed, const QString &inserted, Merge merge)
 {
+    if (readOnly_)
+        return;
     // Typing and deleting at the same spot join the last undo step.
     if (!text_.record(position, removed, inserted, merge, cursor_)) {
         placeCursor(position + inserted.size(), false);
@@ -381,9 +399,14 @@ void BufferEdit::edit(qsizetype position, qsizetype removed, const QString &inse
 
 void BufferEdit::apply(qsizetype position, qsizetype removed, const QString &inserted)
 {
+    // Nothing but the changed range is told, and only to a listener.
+    const bool told = QAccessible::isActive();
+    const QString removedText = told ? text_.mid(position, removed) : QString();
     text_.replace(position, removed, inserted);
     layout_.changed(position, removed, inserted.size());
     atLineEnd_ = false;
+    if (told)
+        announceBufferEdit(this, position, removedText, inserted);
 }
 
 void BufferEdit::textEdited()
@@ -395,6 +418,8 @@ void BufferEdit::textEdited()
 
 void BufferEdit::undo()
 {
+    if (readOnly_)
+        return;
     const std::optional<TextModel::Change> change = text_.takeUndo();
     if (!change)
         return;
@@ -405,6 +430,8 @@ void BufferEdit::undo()
 
 void BufferEdit::redo()
 {
+    if (readOnly_)
+        return;
     const std::optional<TextModel::Change> change = text_.takeRedo();
     if (!change)
         return;
@@ -614,20 +641,63 @@ QVariant BufferEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void BufferEdit::mousePressEvent(QMouseEvent *event)
 {
+    const QPoint point = event->position().toPoint();
+    bool atEnd = false;
+    if (event->button() == Qt::MiddleButton) {
+        // The primary selection is pasted where the middle button is pressed.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const QString pasted = clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+        if (readOnly_ || pasted.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        placeCursor(hit(point, &atEnd), false, atEnd);
+        insertText(pasted);
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    bool atEnd = false;
-    const qsizetype position = hit(event->position().toPoint(), &atEnd);
-    placeCursor(position, event->modifiers() & Qt::ShiftModifier, atEnd);
     text_.closeUndoStep();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!shift && sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval()
+        && (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        // A triple click selects the paragraph with its line break: the
+        // wrapped visual line is not a line of the text.
+        sinceDoubleClick_.invalidate();
+        const qsizetype at = hit(point, &atEnd);
+        qsizetype start = at;
+        while (start > 0 && text_.at(start - 1) != u'\n')
+            --start;
+        const qsizetype newline = text_.indexOf(u'\n', at);
+        anchor_ = start;
+        placeCursor(newline < 0 ? text_.size() : newline + 1, true);
+        copyToSelectionClipboard();
+        return;
+    }
+    sinceDoubleClick_.invalidate();
+    const qsizetype under = characterAt(point);
+    if (!shift && hasSelection() && under >= selectionStart() && under < selectionEnd()) {
+        // Pressed on the selection: a drag may follow; a click without one
+        // places the cursor on release.
+        dragPending_ = true;
+        dragStart_ = point;
+        return;
+    }
+    placeCursor(hit(point, &atEnd), shift, atEnd);
     dragging_ = true;
-    dragPoint_ = event->position().toPoint();
+    dragPoint_ = point;
 }
 
 void BufferEdit::mouseMoveEvent(QMouseEvent *event)
 {
+    if (dragPending_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragPending_ = false;
+        startTextDrag();
+        return;
+    }
     if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
     dragPoint_ = event->position().toPoint();
@@ -645,6 +715,12 @@ void BufferEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (dragPending_) {
+        dragPending_ = false;
+        bool atEnd = false;
+        placeCursor(hit(event->position().toPoint(), &atEnd), false, atEnd);
+        return;
+    }
     dragging_ = false;
     scrollTimer_.stop();
     copyToSelectionClipboard();
@@ -655,7 +731,10 @@ void BufferEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     dragging_ = false;
+    dragPending_ = false;
     const QPoint point = event->position().toPoint();
+    sinceDoubleClick_.start();
+    doubleClickPoint_ = point;
     const qsizetype row = qsizetype(std::floor(double(point.y() - Margin) / lineHeight_));
     const Line line = lineAt(firstVisibleLine() + row);
     const qsizetype cell = qsizetype(std::floor((point.x() - Margin) / cellWidth_));
@@ -815,4 +894,143 @@ void BufferEdit::paintEvent(QPaintEvent *event)
 
     if (cursorShown_ && hasFocus())
         painter.fillRect(cursorRect(), pal.text());
+    if (dropCaret_ >= 0)
+        painter.fillRect(QRect(characterRect(dropCaret_).topLeft(), QSize(1, lineHeight_)), pal.text());
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void BufferEdit::startTextDrag()
+{
+    const qsizetype from = selectionStart();
+    const qsizetype to = selectionEnd();
+    auto *data = new QMimeData;
+    data->setText(text_.mid(from, to - from));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction action
+        = drag->exec(readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // A move into this box is done by its drop; a move elsewhere leaves a gap.
+    QObject *target = drag->target();
+    if (action == Qt::MoveAction && target != this && target != viewport() && from == selectionStart()
+        && to == selectionEnd())
+        edit(from, to - from, QString(), Merge::None);
+}
+
+bool BufferEdit::acceptsTextDrop(const QDropEvent *event) const
+{
+    // Plain text only; files are the window's to take.
+    const QMimeData *data = event->mimeData();
+    return !readOnly_ && data && data->hasText() && !data->hasUrls();
+}
+
+void BufferEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsTextDrop(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void BufferEdit::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptsTextDrop(event)) {
+        event->ignore();
+        return;
+    }
+    bool atEnd = false;
+    const qsizetype at = hit(event->position().toPoint(), &atEnd);
+    if (at != dropCaret_) {
+        if (dropCaret_ >= 0)
+            viewport()->update(characterRect(dropCaret_).adjusted(-1, 0, 1, 0));
+        dropCaret_ = at;
+        viewport()->update(characterRect(dropCaret_).adjusted(-1, 0, 1, 0));
+    }
+    event->acceptProposedAction();
+}
+
+void BufferEdit::dragLeaveEvent(QDragLeaveEvent *)
+{
+    if (dropCaret_ >= 0)
+        viewport()->update(characterRect(dropCaret_).adjusted(-1, 0, 1, 0));
+    dropCaret_ = -1;
+}
+
+void BufferEdit::dropEvent(QDropEvent *event)
+{
+    dragLeaveEvent(nullptr);
+    if (!acceptsTextDrop(event)) {
+        event->ignore();
+        return;
+    }
+    bool atEnd = false;
+    const qsizetype at = hit(event->position().toPoint(), &atEnd);
+    const QString dropped = event->mimeData()->text();
+    const qsizetype from = selectionStart();
+    const qsizetype to = selectionEnd();
+    const bool inside = event->source() == this || event->source() == viewport();
+    if (inside && event->dropAction() == Qt::MoveAction && hasSelection()) {
+        if (at >= from && at <= to) {
+            event->setDropAction(Qt::IgnoreAction); // onto itself: nothing moves
+            event->accept();
+            return;
+        }
+        // The move is one change over the span from the text to the drop
+        // point, so one undo takes it back.
+        const QString moved = text_.mid(from, to - from);
+        const qsizetype start = std::min(at, from);
+        const qsizetype end = std::max(at, to);
+        const QString span = at < from ? moved + text_.mid(at, from - at) : text_.mid(to, at - to) + moved;
+        edit(start, end - start, span, Merge::None);
+        const qsizetype placed = at < from ? at : at - moved.size();
+        anchor_ = placed;
+        placeCursor(placed + moved.size(), true);
+    } else {
+        edit(at, 0, dropped, Merge::None);
+        anchor_ = at;
+        placeCursor(at + dropped.size(), true);
+    }
+    event->acceptProposedAction();
+}
+
+// ---------------------------------------------------------------- layout queries
+
+std::pair<qsizetype, qsizetype> BufferEdit::visualLine(qsizetype position) const
+{
+    const Line line = lineAt(lineOf(std::clamp<qsizetype>(position, 0, text_.size()), false));
+    return {line.start, line.end};
+}
+
+QRect BufferEdit::characterRect(qsizetype position) const
+{
+    const qsizetype at = std::clamp<qsizetype>(position, 0, text_.size());
+    const qsizetype line = lineOf(at, false);
+    const qsizetype column = cellsBetween(lineAt(line).start, at);
+    const int left = Margin + int(std::floor(column * cellWidth_));
+    const int right = Margin + int(std::floor((column + 1) * cellWidth_));
+    return QRect(left, lineRect(line).top(), std::max(1, right - left), lineHeight_);
+}
+
+qsizetype BufferEdit::characterAt(const QPoint &point) const
+{
+    if (!viewport()->rect().contains(point))
+        return -1;
+    const qsizetype row = firstVisibleLine() + qsizetype(std::floor(double(point.y() - Margin) / lineHeight_));
+    if (row < 0 || row >= layout_.lineCount())
+        return -1;
+    const Line line = lineAt(row);
+    const qsizetype cell = qsizetype(std::floor((point.x() - Margin) / cellWidth_));
+    if (cell < 0 || cell >= cellsBetween(line.start, line.end))
+        return -1;
+    return positionInLine(line, cell);
+}
+
+void BufferEdit::scrollToPosition(qsizetype position)
+{
+    const qsizetype line = lineOf(std::clamp<qsizetype>(position, 0, text_.size()), false);
+    const qsizetype first = firstVisibleLine();
+    if (line < first)
+        verticalScrollBar()->setValue(int(line));
+    else if (line >= first + visibleLines())
+        verticalScrollBar()->setValue(int(line - visibleLines() + 1));
 }

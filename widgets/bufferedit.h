@@ -9,9 +9,11 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
 #include <algorithm>
+#include <utility>
 
 class QMenu;
 
@@ -57,6 +59,21 @@ public:
     void copy() const;
     void paste();
 
+    // A read-only box still moves its cursor and selects, but no key, paste,
+    // drop or assistive technology changes its text.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool isReadOnly() const { return readOnly_; }
+
+    // Layout, as assistive technology asks for it; positions are clamped.
+    // The visual line holding a position: its start and its end without '\n'.
+    std::pair<qsizetype, qsizetype> visualLine(qsizetype position) const;
+    // The cell of the character at a position, in viewport coordinates.
+    QRect characterRect(qsizetype position) const;
+    // The character whose cell holds a viewport point, or -1.
+    qsizetype characterAt(const QPoint &point) const;
+    // Scrolls a position's line into view; the cursor stays.
+    void scrollToPosition(qsizetype position);
+
     // Characters that fit on one visual line at the current width.
     qsizetype charactersPerLine() const { return layout_.charactersPerLine(); }
     // Where the text cursor is drawn, in viewport coordinates.
@@ -79,6 +96,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -126,7 +147,7 @@ private:
     void deleteForward(bool word);
     void typed(const QString &text);
     void textEdited();
-    void textReplaced(bool differs);
+    void textReplaced(bool differs, const QString &old);
     void copyToSelectionClipboard() const;
 
     TextModel text_;
@@ -146,4 +167,14 @@ private:
     QBasicTimer scrollTimer_;
     bool dragging_ = false;
     QPoint dragPoint_;
+
+    bool readOnly_ = false;
+    QElapsedTimer sinceDoubleClick_; // a press soon after is a triple click
+    QPoint doubleClickPoint_;
+    bool dragPending_ = false; // pressed inside the selection: a drag may start
+    QPoint dragStart_;
+    qsizetype dropCaret_ = -1; // where a drag over the box would drop
+
+    void startTextDrag();
+    bool acceptsTextDrop(const QDropEvent *event) const;
 };

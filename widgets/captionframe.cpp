@@ -5,6 +5,7 @@
 
 CaptionFrame::CaptionFrame(const QString &caption, QWidget *parent) : QGroupBox(caption, parent), caption_(caption)
 {
+    setAccessibleName(caption);
 }
 
 QRect CaptionFrame::captionLine() const
@@ -24,6 +25,9 @@ void CaptionFrame::setCaption(const QString &caption)
     const QRect before = captionLine();
     caption_ = caption;
     update(before | captionLine());
+    // The title stays as built (a new title repaints every child); assistive
+    // technology reads the caption shown and is told of each change.
+    setAccessibleName(caption);
 }
 
 void CaptionFrame::paintEvent(QPaintEvent *)

@@ -64,6 +64,7 @@ void GraphCanvas::updateScaleCells()
     std::erase_if(strokes_, [this](const auto &stroke) {
         return !inScale(stroke.first % MaxKeyColumns, stroke.first / MaxKeyColumns);
     });
+    setAccessibleDescription(QStringLiteral("%1 x %2 cells").arg(cols).arg(rows));
     update();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <utility>
@@ -218,4 +220,84 @@ TEST_F(BitmapFile, SaveReplacesAnExistingFile)
     const QImage back(path("old.bmp"));
     EXPECT_EQ(back.size(), QSize(3, 2));
     EXPECT_EQ(back.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST_F(BitmapFile, EverySaveFormatReadsBackToTheSameCells)
+{
+    // A grey background: in the two-colour formats it must come out white,
+    // never as ink.
+    const Cells cells{{0, 0}, {8, 0}, {9, 1}, {0, 10}, {16, 10}, {3, 5}};
+    struct Case {
+        const char *file;
+        const char *magic; // how the file starts
+    };
+    const Case cases[] = {
+        {"graph.bmp", "BM"}, {"graph.PNG", "\x89PNG"}, {"graph.pbm", "P"}, {"graph.xbm", "#define"}, {"graph", "BM"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(SavePicture(GridToImage(gridOf(cells), 17, 11, QColor(200, 200, 200)), path(c.file)), QString());
+        EXPECT_TRUE(read(c.file).startsWith(c.magic)) << read(c.file).left(16).toStdString();
+        if (QByteArray(c.magic) == "#define") {
+            EXPECT_TRUE(read(c.file).startsWith("#define graph_width 17\n")) << "named after the file";
+        }
+        const PictureLoad load = LoadPicture(path(c.file));
+        ASSERT_EQ(load.failure, QString());
+        EXPECT_EQ(load.picture.size(), QSize(17, 11));
+        CellGrid grid;
+        PictureToGrid(load.picture, grid);
+        EXPECT_EQ(setCells(grid), cells);
+    }
+}
+
+TEST_F(BitmapFile, EveryLosslessFormatQtWritesIsReadByTheInkRule)
+{
+    // Black is ink; dark grey is not. JPEG is left out: it is lossy, and
+    // whether its black stays exactly 0 is the encoder's affair.
+    QImage source(5, 3, QImage::Format_RGB32);
+    source.fill(Qt::white);
+    source.setPixel(1, 1, qRgb(0, 0, 0));
+    source.setPixel(4, 2, qRgb(0, 0, 0));
+    source.setPixel(2, 0, qRgb(16, 16, 16));
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    int tried = 0;
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        if (format == "jpg" || format == "jpeg" || format == "webp" || !readable.contains(format))
+            continue;
+        SCOPED_TRACE(format.toStdString());
+        const QString file = path(QStringLiteral("picture.") + QString::fromLatin1(format));
+        ASSERT_TRUE(source.save(file, format.constData()));
+        const PictureLoad load = LoadPicture(file);
+        ASSERT_EQ(load.failure, QString());
+        CellGrid grid;
+        PictureToGrid(load.picture, grid);
+        const bool twoColours = format == "pbm" || format == "xbm";
+        // The two-colour formats turn dark grey into black on their own.
+        const Cells expected = twoColours ? Cells{{1, 1}, {4, 2}, {2, 0}} : Cells{{1, 1}, {4, 2}};
+        EXPECT_EQ(setCells(grid), expected);
+        ++tried;
+    }
+    EXPECT_GE(tried, 4) << "bmp, png, pbm and xbm at least";
+}
+
+TEST(PictureFilters, BitmapFirstThenTheOtherFormats)
+{
+    EXPECT_EQ(PictureSaveFilter(), QStringLiteral("Bitmap|*.bmp|PNG|*.png|PBM|*.pbm|XBM|*.xbm"));
+    const QString load = PictureLoadFilter();
+    EXPECT_TRUE(load.startsWith(QStringLiteral("Bitmap|*.bmp|All pictures|"))) << load.toStdString();
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        EXPECT_TRUE(load.contains(QStringLiteral("*.") + QString::fromLatin1(format))) << format.toStdString();
+    // Pairs of name and patterns, as the dialog settings read them.
+    EXPECT_EQ(load.count(u'|') % 2, 1);
+}
+
+TEST(InkPictures, ImageToInkAndBackKeepEveryPixel)
+{
+    InkPicture ink(300, 200);
+    for (const auto &[x, y] : {std::pair{0, 0}, {299, 199}, {150, 3}})
+        ink.set(x, y, true);
+    const QImage image = InkToImage(ink);
+    EXPECT_EQ(image.size(), QSize(300, 200));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(ImageToInk(image), ink);
 }

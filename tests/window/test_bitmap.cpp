@@ -128,7 +128,8 @@ TEST_F(Bitmap, DialogsAskForBitmapsAndRememberTheirOwnNames)
         const FileDialogRequest &request = dialogs->fileRequests[i];
         EXPECT_EQ(request.presetName, presets[i]);
         EXPECT_EQ(request.flags, 2625542u);
-        EXPECT_EQ(request.filter, "Bitmap|*.bmp");
+        // Bitmaps stay the first and preset filter; the other formats follow.
+        EXPECT_TRUE(request.filter.startsWith("Bitmap|*.bmp|")) << request.filter.toStdString();
         EXPECT_EQ(request.kind, i % 2 == 0 ? FileDialogKind::Save : FileDialogKind::Open);
     }
 }

@@ -1,0 +1,470 @@
+#include "app/dumpmap.h"
+
+#include "app/mainwindow.h"
+#include "dump/dumpfile.h"
+#include "graph/graphsize.h"
+#include "graph/layouts.h"
+#include "map/mapfile.h"
+#include "map/mapgeometry.h"
+#include "text/numbers.h"
+#include "widgets/mapstrip.h"
+#include "widgets/mapview.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QCheckBox>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The graph's size fields take at most this many bytes across and bands down.
+constexpr int GraphMaxWidth = GraphSizeLimits[0];
+constexpr int GraphMaxBands = GraphSizeLimits[1] / 8;
+// Rows of the strip's scan; the strip paints the darkest of those per pixel.
+constexpr int StripRows = 1024;
+
+// A label whose accessible name is its control name reads its text out as
+// its description.
+void showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
+// The map is a window of its own for assistive technology too.
+QAccessibleInterface *dumpMapAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DumpMap") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+QString hexOf(std::int64_t v)
+{
+    return QString::number(v, 16).toUpper();
+}
+
+} // namespace
+
+DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
+    : QWidget(main, Qt::Window), main_(main), dialogs_(std::move(dialogs))
+{
+    static const bool accessible = (QAccessible::installFactory(dumpMapAccessible), true);
+    Q_UNUSED(accessible);
+    setObjectName(QStringLiteral("DumpMap"));
+    setAccessibleName(QStringLiteral("DumpMap"));
+    setAccessibleDescription(QStringLiteral("The dump file as pixels, to find pictures in it"));
+    setWindowTitle(QStringLiteral("Dump map"));
+    buildControls();
+    resize(760, 560);
+
+    watcher_ = new QFileSystemWatcher(this);
+    rescan_ = new QTimer(this);
+    rescan_->setSingleShot(true);
+    rescan_->setInterval(300); // a program writing in bursts starts one scan
+    connect(rescan_, &QTimer::timeout, this, [this] { startScan(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        mapView_->reload();
+        watch(path); // a file replaced by a new one is watched anew
+        rescan_->start();
+    });
+
+    connect(MapWidth, &QSpinBox::valueChanged, this, [this](int w) {
+        MapPhase->setMaximum(w - 1);
+        mapView_->setBytesPerBand(w);
+        mapView_->setPhase(MapPhase->value());
+    });
+    connect(MapScale, &QSpinBox::valueChanged, mapView_, &MapView::setScale);
+    connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
+    connect(mapView_, &MapView::phaseStepped, this, [this](int d) {
+        const int w = MapWidth->value();
+        MapPhase->setValue(((MapPhase->value() + d) % w + w) % w);
+    });
+    connect(MapGoto, &QLineEdit::returnPressed, this, &DumpMap::goTo);
+    connect(mapView_, &MapView::topBandChanged, this, &DumpMap::showPosition);
+    connect(mapView_, &MapView::fileChanged, this, &DumpMap::showPosition);
+    connect(mapView_, &MapView::hovered, this, &DumpMap::showPointer);
+    connect(mapView_, &MapView::clicked, this, &DumpMap::putStart);
+    connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
+    connect(mapView_, &MapView::bandsSelected, this, &DumpMap::loadBands);
+    connect(MapScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        // Steps are bands, also where a scroll unit spans many of them.
+        const std::int64_t top = mapView_->topBand();
+        std::int64_t to = top;
+        if (action == QAbstractSlider::SliderSingleStepAdd)
+            to = top + 1;
+        else if (action == QAbstractSlider::SliderSingleStepSub)
+            to = top - 1;
+        else if (action == QAbstractSlider::SliderPageStepAdd)
+            to = top + mapView_->visibleBands();
+        else if (action == QAbstractSlider::SliderPageStepSub)
+            to = top - mapView_->visibleBands();
+        else
+            return;
+        mapView_->setTopBand(to);
+        MapScroll->setSliderPosition(ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()));
+    });
+    connect(MapScroll, &QScrollBar::valueChanged, this, [this](int v) {
+        if (ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()) != v)
+            mapView_->setTopBand(BandOfScrollValue(v, mapView_->lastTop()));
+    });
+    connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
+        const std::int64_t count = mapView_->mapGeometry().bandCount();
+        mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
+    });
+    connect(MapScanCancel, &QPushButton::clicked, this, &DumpMap::cancelScan);
+
+    if (main) {
+        for (QLineEdit *field : main->Offset)
+            connect(field, &QLineEdit::textChanged, this, &DumpMap::showRange);
+        connect(main->OffsetS, &QCheckBox::toggled, this, &DumpMap::showRange);
+        connect(main, &MainWindow::dumpFileChanged, this, &DumpMap::followDumpFile);
+        // Connected after the window's own handlers, so the choice is made.
+        for (QAction *item : main->o_layout)
+            connect(item, &QAction::triggered, this, &DumpMap::followLayout);
+        connect(main->o_inverted, &QAction::triggered, this, &DumpMap::followLayout);
+        // The map starts at the graph's width.
+        const std::optional<double> w = StrictValue(main->GSize[0]->text());
+        MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapGeometry::MaxWidth))) : 32);
+    }
+    mapView_->setBytesPerBand(MapWidth->value());
+    mapView_->setMaxSelectedBands(GraphMaxBands);
+    followLayout();
+    followDumpFile();
+    showRange();
+}
+
+void DumpMap::followLayout()
+{
+    if (!main_)
+        return;
+    const LayoutChoice choice = main_->layoutChoice();
+    // The map's bands hold the page layouts; rows and columns would need
+    // pixels of another shape and are shown as pages.
+    const bool msb = choice.layout == Layout::PagesMsb;
+    const bool pages = choice.layout == Layout::Pages || msb;
+    mapView_->setLayout(msb ? MapLayout::PagesMsb : MapLayout::Pages, choice.inverted);
+    mapView_->setNote(pages ? QString() : QStringLiteral("shown as pages: the map does not show %1").arg(LayoutName(choice.layout)));
+    showPosition();
+}
+
+DumpMap::~DumpMap()
+{
+    cancelScan();
+    if (scan_)
+        scan_->wait();
+}
+
+void DumpMap::buildControls()
+{
+    auto named = [](QWidget *w, const char *name, const QString &description) {
+        w->setObjectName(QLatin1String(name));
+        w->setAccessibleName(QLatin1String(name));
+        w->setAccessibleDescription(description);
+        return w;
+    };
+    auto spin = [&](const char *name, const QString &description, int lo, int hi, int value) {
+        auto *s = new QSpinBox(this);
+        s->setRange(lo, hi);
+        s->setValue(value);
+        s->setToolTip(description);
+        named(s, name, description);
+        return s;
+    };
+    MapWidth = spin("MapWidth", QStringLiteral("Bytes per band"), 1, MapGeometry::MaxWidth, 32);
+    MapScale = spin("MapScale", QStringLiteral("Screen pixels per map pixel"), 1, 16, 2);
+    MapPhase = spin("MapPhase", QStringLiteral("Offset at which bands begin, modulo the width (Left and Right in the map)"), 0,
+                    31, 0);
+    MapPhase->setWrapping(true);
+    MapGoto = new QLineEdit(this);
+    named(MapGoto, "MapGoto", QStringLiteral("Go to an offset, written like the offset fields (hexadecimal while HEX is ticked)"));
+    MapGoto->setToolTip(MapGoto->accessibleDescription());
+    MapGoto->setPlaceholderText(QStringLiteral("offset, Enter"));
+
+    auto *bar = new QHBoxLayout;
+    const auto label = [&](const char *text, QWidget *buddy) {
+        auto *l = new QLabel(QString::fromLatin1(text), this);
+        l->setBuddy(buddy);
+        bar->addWidget(l);
+        bar->addWidget(buddy);
+    };
+    label("&Width:", MapWidth);
+    label("S&cale:", MapScale);
+    label("&Phase:", MapPhase);
+    label("&Go to:", MapGoto);
+    bar->addStretch(1);
+
+    mapView_ = new MapView(this);
+    named(mapView_, "MapView", QStringLiteral("The file as pixels: bands of eight rows, bit 0 on top"));
+    MapScroll = new QScrollBar(Qt::Vertical, this);
+    named(MapScroll, "MapScroll", QStringLiteral("Position in the file"));
+    mapStrip_ = new MapStrip(this);
+    named(mapStrip_, "MapStrip", QStringLiteral("The whole file at a glance"));
+    MapStripNote = new QLabel(this);
+    named(MapStripNote, "MapStripNote", QStringLiteral("State of the strip's scan"));
+    MapStripNote->setWordWrap(true);
+    MapStripNote->setFixedWidth(84);
+    MapScanCancel = new QPushButton(QStringLiteral("Stop"), this);
+    named(MapScanCancel, "MapScanCancel", QStringLiteral("Stops the strip's scan"));
+    MapScanCancel->setEnabled(false);
+    MapStatus = new QLabel(this);
+    named(MapStatus, "MapStatus", QStringLiteral("The byte under the pointer"));
+    MapStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(mapStrip_, 1, Qt::AlignHCenter);
+    side->addWidget(MapStripNote);
+    side->addWidget(MapScanCancel);
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(mapView_, 1);
+    middle->addWidget(MapScroll);
+    middle->addLayout(side);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(bar);
+    all->addLayout(middle, 1);
+    all->addWidget(MapStatus);
+    mapView_->setScale(MapScale->value());
+}
+
+void DumpMap::followDumpFile()
+{
+    const QString path = main_ ? main_->dumpPath() : QString();
+    if (path != mapView_->path())
+        mapView_->setPath(path);
+    else
+        mapView_->reload();
+    watch(path);
+    startScan();
+}
+
+void DumpMap::watch(const QString &path)
+{
+    if (!watcher_->files().isEmpty())
+        watcher_->removePaths(watcher_->files());
+    if (!path.isEmpty() && !mapView_->problem())
+        watcher_->addPath(path);
+}
+
+void DumpMap::showRange()
+{
+    if (!main_)
+        return;
+    const std::optional<std::int64_t> start = RoundedStart(main_->OffsetA(0));
+    const std::optional<std::int64_t> length = RoundedLength(main_->OffsetA(2));
+    mapView_->setRange(start, length.value_or(0));
+}
+
+void DumpMap::showPosition()
+{
+    const std::int64_t last = mapView_->lastTop();
+    const std::int64_t top = mapView_->topBand();
+    {
+        const QSignalBlocker quiet(MapScroll);
+        MapScroll->setMaximum(ScrollMaximum(last));
+        const std::int64_t visible = mapView_->visibleBands();
+        MapScroll->setPageStep(int(last <= ScrollUnits ? visible : std::max<std::int64_t>(1, ScrollValueOfBand(visible, last))));
+        MapScroll->setValue(ScrollValueOfBand(top, last));
+    }
+    const std::int64_t count = mapView_->mapGeometry().bandCount();
+    if (count > 0)
+        mapStrip_->setShown(double(top) / double(count), double(std::min(count, top + mapView_->visibleBands())) / double(count));
+    else
+        mapStrip_->setShown(0, 0);
+    showText(MapStatus, mapView_->describe());
+    QAccessibleEvent event(mapView_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void DumpMap::showPointer(std::int64_t offset, int value)
+{
+    if (offset < 0) {
+        showText(MapStatus, mapView_->describe());
+        return;
+    }
+    QString text = QStringLiteral("Offset 0x%1 = %2").arg(hexOf(offset)).arg(offset);
+    if (value >= 0)
+        text += QStringLiteral(", value 0x%1 = %2").arg(hexOf(value), 2, QLatin1Char('0')).arg(value);
+    showText(MapStatus, text);
+}
+
+void DumpMap::tell(const QString &text)
+{
+    dialogs_->message(this, {QStringLiteral("Dump map"), text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void DumpMap::goTo()
+{
+    const bool hex = main_ && main_->OffsetS->isChecked();
+    const std::optional<std::int64_t> offset = ParseMapOffset(MapGoto->text(), hex);
+    if (!offset) {
+        tell(QStringLiteral("\"%1\" is no offset: type %2 digits, as in the offset fields.")
+                 .arg(MapGoto->text(), hex ? QStringLiteral("hexadecimal") : QStringLiteral("decimal")));
+        return;
+    }
+    const std::int64_t size = mapView_->mapGeometry().fileSize();
+    if (mapView_->problem() || *offset >= size) {
+        tell(mapView_->problem() ? *mapView_->problem()
+                                 : QStringLiteral("Offset %1 lies beyond the end of the file, which holds %2 bytes.")
+                                       .arg(MapGoto->text().trimmed())
+                                       .arg(size));
+        return;
+    }
+    mapView_->showOffset(*offset);
+}
+
+// The texts are checked before any is written, so a refusal changes nothing.
+bool DumpMap::writeOffsets(std::int64_t start, std::optional<std::int64_t> length)
+{
+    if (!main_)
+        return false;
+    const bool hex = main_->OffsetS->isChecked();
+    const std::optional<QString> startText = OffsetFieldText(start, hex);
+    if (!startText) {
+        tell(QStringLiteral("Offset %1 (%2) cannot be written in the hexadecimal offset fields, which read eight "
+                            "digits from 8 on as negative numbers. Clear \"HEX\" to reach it.")
+                 .arg(hexOf(start))
+                 .arg(start));
+        return false;
+    }
+    const int fixed = main_->fixedField().value_or(0);
+    std::array<QLineEdit *, 3> &field = main_->Offset;
+    if (!length && fixed != 0) {
+        // As typed into Start; the fixed-field rules do the rest.
+        field[0]->setText(*startText);
+        return true;
+    }
+    const std::int64_t n = length ? *length : RoundedLength(main_->OffsetA(2)).value_or(0);
+    const std::optional<QString> lengthText = OffsetFieldText(n, hex);
+    const std::optional<QString> endText = OffsetFieldText(start + n, hex);
+    // The fixed field first, then one other: the third follows from them.
+    if (fixed == 2) {
+        if (lengthText)
+            field[2]->setText(*lengthText);
+        field[0]->setText(*startText);
+    } else if (fixed == 1) {
+        if (endText)
+            field[1]->setText(*endText);
+        field[0]->setText(*startText);
+    } else {
+        field[0]->setText(*startText);
+        if (endText)
+            field[1]->setText(*endText);
+        if (lengthText)
+            field[2]->setText(*lengthText);
+    }
+    return true;
+}
+
+void DumpMap::putStart(std::int64_t offset)
+{
+    writeOffsets(offset, std::nullopt);
+}
+
+void DumpMap::loadAt(std::int64_t offset)
+{
+    if (writeOffsets(offset, std::nullopt) && main_)
+        main_->FileC_Click(0);
+}
+
+void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
+{
+    if (!main_)
+        return;
+    const int width = mapView_->mapGeometry().width();
+    if (width > GraphMaxWidth) {
+        tell(QStringLiteral("The graph is at most %1 bytes wide; set the map's width to %1 or less to load bands into it.")
+                 .arg(GraphMaxWidth));
+        return;
+    }
+    bands = std::clamp<std::int64_t>(bands, 1, GraphMaxBands);
+    const std::int64_t start = mapView_->mapGeometry().bandStart(firstBand);
+    if (start < 0 || !writeOffsets(start, std::int64_t(width) * bands))
+        return;
+    main_->GSize[0]->setText(QString::number(width));
+    main_->GSize[1]->setText(QString::number(8 * bands));
+    main_->FileC_Click(0);
+}
+
+void DumpMap::cancelScan()
+{
+    if (cancel_)
+        cancel_->store(true);
+}
+
+void DumpMap::startScan()
+{
+    cancelScan();
+    if (scan_) {
+        scan_->wait(); // a cancelled scan ends at its next read
+        delete scan_;
+        scan_ = nullptr;
+    }
+    rescan_->stop();
+    const int generation = ++scanGeneration_;
+    mapStrip_->setShares({}, false);
+    if (mapView_->problem()) {
+        mapStrip_->setState(QString());
+        showText(MapStripNote, QString());
+        MapScanCancel->setEnabled(false);
+        return;
+    }
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    const QString path = mapView_->path();
+    showText(MapStripNote, QStringLiteral("scanning"));
+    mapStrip_->setState(QStringLiteral("scanning"));
+    MapScanCancel->setEnabled(true);
+    scan_ = QThread::create([this, path, generation, cancel = cancel_] {
+        const auto progress = [this, generation](int permille) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, permille] {
+                    if (generation != scanGeneration_)
+                        return;
+                    const QString state = QStringLiteral("scanning %1 %").arg(permille / 10);
+                    showText(MapStripNote, state);
+                    mapStrip_->setState(state);
+                },
+                Qt::QueuedConnection);
+        };
+        DensityScan result = ScanDensity(path, StripRows, *cancel, progress);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, result = std::move(result)]() mutable {
+                if (generation != scanGeneration_)
+                    return;
+                MapScanCancel->setEnabled(false);
+                QString state;
+                if (result.problem)
+                    state = *result.problem;
+                else if (result.cancelled)
+                    state = QStringLiteral("scan stopped");
+                else if (result.sampled)
+                    state = QStringLiteral("sampled: %1 MiB read evenly").arg(result.bytesRead >> 20);
+                else
+                    state = QStringLiteral("whole file");
+                if (!result.cancelled && !result.problem)
+                    mapStrip_->setShares(std::move(result.shares), result.sampled);
+                showText(MapStripNote, state);
+                mapStrip_->setState(state);
+            },
+            Qt::QueuedConnection);
+    });
+    scan_->start(QThread::LowPriority);
+}
+
+bool DumpMap::scanning() const
+{
+    return scan_ && scan_->isRunning();
+}

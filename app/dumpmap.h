@@ -1,0 +1,81 @@
+#pragma once
+// The "Dump map" window: the whole dump file as pixels in the graph's byte
+// layout, to find a picture by looking. It reads the main window's offset
+// fields and writes them the way typing does; it never writes the file.
+
+#include "dialogs/userdialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class MainWindow;
+class MapStrip;
+class MapView;
+class QFileSystemWatcher;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QSpinBox;
+class QThread;
+class QTimer;
+
+class DumpMap : public QWidget {
+    Q_OBJECT
+public:
+    DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs);
+    ~DumpMap() override;
+
+    MapView *view() const { return mapView_; }
+    MapStrip *strip() const { return mapStrip_; }
+    // True while the strip's scan runs.
+    bool scanning() const;
+    void cancelScan();
+
+    // What the map does with the fields, as its mouse gestures ask for it.
+    void putStart(std::int64_t offset);
+    void loadAt(std::int64_t offset);
+    void loadBands(std::int64_t firstBand, std::int64_t bands);
+
+    // Follows the main window's dump file anew (after "Set", "copy it", "S").
+    void followDumpFile();
+
+private:
+    void buildControls();
+    void showRange();
+    void showPosition();
+    void showPointer(std::int64_t offset, int value);
+    void goTo();
+    void startScan();
+    void followLayout();
+    void watch(const QString &path);
+    bool writeOffsets(std::int64_t start, std::optional<std::int64_t> length);
+    void tell(const QString &text);
+    QString offsetText(std::int64_t offset) const;
+
+    QPointer<MainWindow> main_;
+    std::shared_ptr<UserDialogs> dialogs_;
+
+public:
+    QSpinBox *MapWidth = nullptr;
+    QSpinBox *MapScale = nullptr;
+    QSpinBox *MapPhase = nullptr;
+    QLineEdit *MapGoto = nullptr;
+    QScrollBar *MapScroll = nullptr;
+    QLabel *MapStripNote = nullptr;
+    QPushButton *MapScanCancel = nullptr;
+    QLabel *MapStatus = nullptr;
+
+private:
+    MapView *mapView_ = nullptr;
+    MapStrip *mapStrip_ = nullptr;
+    QFileSystemWatcher *watcher_ = nullptr;
+    QTimer *rescan_ = nullptr;
+    QThread *scan_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    int scanGeneration_ = 0;
+};

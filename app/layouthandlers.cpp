@@ -1,0 +1,149 @@
+#include "app/mainwindow.h"
+
+#include "dump/dumpfile.h"
+#include "graph/layouts.h"
+#include "text/buffertext.h"
+#include "text/carray.h"
+#include "widgets/bufferedit.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+// Captions in the order of AllLayouts.
+constexpr std::array<const char *, 5> LayoutCaptions{"Pages, bit 0 on top", "Pages, bit 7 on top",
+                                                     "Rows, bit 7 on the left", "Rows, bit 0 on the left",
+                                                     "Columns, bit 0 on top"};
+constexpr std::array<const char *, 5> LayoutDescriptions{
+    "Each byte is a column of eight rows; bytes run across, then down by eight rows",
+    "As pages, with the top row in the highest bit",
+    "Each byte is eight pixels of a row, the leftmost in the highest bit",
+    "Each byte is eight pixels of a row, the leftmost in the lowest bit",
+    "Each byte is eight rows of a column; bytes run down the column, then to the next column"};
+
+const QString LayoutKey = QStringLiteral("view/layout");
+const QString InvertedKey = QStringLiteral("view/inverted");
+
+QSettings layoutSettings()
+{
+    return QSettings(QStringLiteral("Quillbit"), QStringLiteral("Quillbit"));
+}
+
+QAction *describedAction(QMenu *menu, const QString &name, const QString &caption, const QString &description)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    // A menu item's accessible name is its caption; the description goes with it.
+    action->setToolTip(description);
+    action->setStatusTip(description);
+    action->setWhatsThis(description);
+    return action;
+}
+
+} // namespace
+
+void MainWindow::buildLayoutMenus()
+{
+    auto *group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (std::size_t i = 0; i < AllLayouts.size(); ++i) {
+        o_layout[i] = describedAction(o_viewm, QStringLiteral("o_layout(%1)").arg(i), QString::fromUtf8(LayoutCaptions[i]),
+                                      QString::fromUtf8(LayoutDescriptions[i]));
+        o_layout[i]->setCheckable(true);
+        group->addAction(o_layout[i]);
+    }
+    o_viewm->addSeparator()->setObjectName(QStringLiteral("o_viewsep"));
+    o_inverted = describedAction(o_viewm, QStringLiteral("o_inverted"), QStringLiteral("Inverted"),
+                                 QStringLiteral("Ink is a 0 bit"));
+    o_inverted->setCheckable(true);
+
+    o_copyc = describedAction(o_editm, QStringLiteral("o_copyc"), QStringLiteral("Copy as C array"),
+                              QStringLiteral("Puts the buffer's bytes on the clipboard as C source"));
+    o_pastec = describedAction(o_editm, QStringLiteral("o_pastec"), QStringLiteral("Paste C array"),
+                               QStringLiteral("Replaces the buffer by the numbers of C source on the clipboard"));
+
+    // The remembered choice, before the handlers are connected: reading it
+    // changes nothing but the menu.
+    const QSettings settings = layoutSettings();
+    Layout_.layout = LayoutNamed(settings.value(LayoutKey).toString()).value_or(Layout::Pages);
+    Layout_.inverted = settings.value(InvertedKey, false).toBool();
+    o_layout[std::size_t(Layout_.layout)]->setChecked(true);
+    o_inverted->setChecked(Layout_.inverted);
+
+    for (std::size_t i = 0; i < o_layout.size(); ++i)
+        connect(o_layout[i], &QAction::triggered, this, [this, i] { o_layout_Click(int(i)); });
+    connect(o_inverted, &QAction::triggered, this, [this] { o_inverted_Click(); });
+    connect(o_copyc, &QAction::triggered, this, [this] { o_copyc_Click(); });
+    connect(o_pastec, &QAction::triggered, this, [this] { o_pastec_Click(); });
+}
+
+void MainWindow::setLayoutChoice(const LayoutChoice &choice)
+{
+    Layout_ = choice;
+    o_layout[std::size_t(choice.layout)]->setChecked(true);
+    o_inverted->setChecked(choice.inverted);
+    QSettings settings = layoutSettings();
+    settings.setValue(LayoutKey, LayoutName(choice.layout));
+    settings.setValue(InvertedKey, choice.inverted);
+    // With "Buffer2Graph" ticked the graph shows the buffer in the new
+    // layout; unticked, the grid is the picture and stays.
+    RedrawGraph();
+}
+
+void MainWindow::o_layout_Click(int Index)
+{
+    if (Index < 0 || Index >= int(AllLayouts.size()))
+        return;
+    setLayoutChoice({AllLayouts[std::size_t(Index)], Layout_.inverted});
+}
+
+void MainWindow::o_inverted_Click()
+{
+    setLayoutChoice({Layout_.layout, o_inverted->isChecked()});
+}
+
+void MainWindow::o_copyc_Click()
+{
+    const QByteArray bytes = BufferTextToBytes(bufferText());
+    const std::int64_t offset = RoundedStart(OffsetA(0)).value_or(0);
+    const QString comment = CArrayComment(offset, bytes.size(), WholeSize(GSize[0]->text()), WholeSize(GSize[1]->text()),
+                                          LayoutChoiceText(Layout_));
+    QGuiApplication::clipboard()->setText(BytesToCArray(bytes, comment));
+}
+
+void MainWindow::o_pastec_Click()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    const CArrayReading reading = ReadCArray(text);
+    if (!reading.ok) {
+        showFailure(QStringLiteral("The clipboard cannot be pasted as a C array: ") + reading.failure);
+        return;
+    }
+    if (reading.bytes.isEmpty()) {
+        showFailure(QStringLiteral("The clipboard holds no numbers of a C array."));
+        return;
+    }
+    // One step the box can undo.
+    Buffer->selectAll();
+    Buffer->insertText(BytesToBufferText(reading.bytes));
+}
+
+bool MainWindow::bufferContextMenu(QContextMenuEvent *event)
+{
+    // The box's own menu, with the window's C array items below it.
+    QMenu *menu = Buffer->createStandardContextMenu(Buffer);
+    menu->setObjectName(QStringLiteral("BufferMenu"));
+    menu->addSeparator();
+    menu->addAction(o_copyc);
+    menu->addAction(o_pastec);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    return true;
+}

@@ -1,0 +1,263 @@
+// The dump map's goals: first paint on a 64 GiB file, one scroll step of a
+// full-HD view, memory while scrolling through such a file, and the strip's
+// scan of a cached file.
+
+#include "app/dumpmap.h"
+#include "app/mainwindow.h"
+#include "map/mapdecode.h"
+#include "map/mapfile.h"
+#include "widgets/mapview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t GiB = std::int64_t(1) << 30;
+
+class SilentDialogs : public UserDialogs {
+public:
+    explicit SilentDialogs(QString path) : path_(std::move(path)) {}
+    QMessageBox::StandardButton message(QWidget *, const MessageRequest &) override { return QMessageBox::Ok; }
+    FileDialogResult fileDialog(QWidget *, const FileDialogRequest &) override { return {path_, {}}; }
+
+private:
+    QString path_;
+};
+
+// One 64 GiB sparse file with a little data at both ends, for every benchmark.
+const QString &sparseFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("huge.fls"));
+        const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            const QByteArray mark(4096, char(0x5A));
+            (void)::ftruncate(fd, 64 * GiB);
+            (void)::pwrite(fd, mark.constData(), std::size_t(mark.size()), 0);
+            (void)::pwrite(fd, mark.constData(), std::size_t(mark.size()), 64 * GiB - mark.size());
+            ::close(fd);
+        }
+        return p;
+    }();
+    return path;
+}
+
+std::unique_ptr<MainWindow> windowOn(const QString &path)
+{
+    auto window = std::make_unique<MainWindow>(std::make_shared<SilentDialogs>(path));
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    window->o_file_Click(0);
+    return window;
+}
+
+// A map whose view is 1920 x 1080 screen pixels at scale 1, 1920 bytes a band.
+DumpMap *fullHdMap(MainWindow &window)
+{
+    window.o_dumpmap->trigger();
+    DumpMap *map = window.dumpMap();
+    map->cancelScan();
+    map->MapScale->setValue(1);
+    map->MapWidth->setValue(1920);
+    map->view()->setFixedSize(1920, 1080);
+    map->adjustSize();
+    QCoreApplication::processEvents();
+    return map;
+}
+
+std::int64_t statusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+// Menu item to the map's first finished paint.
+void BM_DumpMapFirstPaint64GiB(benchmark::State &state)
+{
+    auto window = windowOn(sparseFile());
+    for (auto _ : state) {
+        window->o_dumpmap->trigger();
+        window->dumpMap()->view()->repaint();
+        state.PauseTiming();
+        DumpMap *map = window->dumpMap();
+        map->close(); // deleted on close; its scan is stopped
+        delete map;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DumpMapFirstPaint64GiB)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+// A full-HD map view on 64 MiB of random bytes, painted once.
+struct FullHdScene {
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    MapView *view = nullptr;
+    bool ok = false;
+};
+
+std::unique_ptr<FullHdScene> fullHdScene()
+{
+    auto scene = std::make_unique<FullHdScene>();
+    const QString path = scene->dir.filePath(QStringLiteral("data.fls"));
+    QByteArray bytes(64 << 20, '\0');
+    QRandomGenerator g(3);
+    for (char &b : bytes)
+        b = char(g.bounded(256));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return scene;
+    f.close();
+    scene->window = windowOn(path);
+    scene->view = fullHdMap(*scene->window)->view();
+    scene->view->repaint();
+    scene->ok = true;
+    return scene;
+}
+
+// One band down (or up, at the end) as the keys and the wheel do it, until
+// the screen shows it: the view moves its pixels and paints the new band.
+void BM_DumpMapScrollStep1080p(benchmark::State &state)
+{
+    auto scene = fullHdScene();
+    if (!scene->ok)
+        return state.SkipWithError("cannot write the dump file");
+    MapView *view = scene->view;
+    state.counters["view_w"] = view->width();
+    state.counters["view_h"] = view->height();
+    int step = 1;
+    for (auto _ : state) {
+        if (view->topBand() >= view->lastTop())
+            step = -1;
+        else if (view->topBand() == 0)
+            step = 1;
+        view->setTopBand(view->topBand() + step);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DumpMapScrollStep1080p)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The same step with a repaint of the whole view: read, decode and draw all
+// 135 bands.
+void BM_DumpMapScrollStepFullRepaint1080p(benchmark::State &state)
+{
+    auto scene = fullHdScene();
+    if (!scene->ok)
+        return state.SkipWithError("cannot write the dump file");
+    MapView *view = scene->view;
+    int step = 1;
+    for (auto _ : state) {
+        if (view->topBand() >= view->lastTop())
+            step = -1;
+        else if (view->topBand() == 0)
+            step = 1;
+        view->setTopBand(view->topBand() + step);
+        view->repaint();
+    }
+}
+BENCHMARK(BM_DumpMapScrollStepFullRepaint1080p)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// Resident memory: the map closed, then open and scrolled from the first band
+// to the last of the 64 GiB file and back, in steps spread over the file.
+void BM_DumpMapScrollMemory64GiB(benchmark::State &state)
+{
+    auto window = windowOn(sparseFile());
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const std::int64_t closedKiB = statusKiB("VmRSS");
+        // Peak resident size from here on.
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        DumpMap *map = fullHdMap(*window);
+        MapView *view = map->view();
+        const std::int64_t last = view->lastTop();
+        constexpr int Steps = 2000;
+        for (int i = 0; i <= Steps; ++i) {
+            view->setTopBand(last / Steps * i);
+            view->repaint();
+        }
+        QTest::keyClick(view, Qt::Key_End);
+        view->repaint();
+        for (int i = Steps; i >= 0; --i) {
+            view->setTopBand(last / Steps * i);
+            view->repaint();
+        }
+        const std::int64_t peakKiB = statusKiB("VmHWM");
+        state.counters["closed_MB"] = double(closedKiB) / 1024;
+        state.counters["peak_MB"] = double(peakKiB) / 1024;
+        state.counters["above_closed_MB"] = double(peakKiB - closedKiB) / 1024;
+        map->close();
+        delete map;
+        QCoreApplication::processEvents();
+    }
+}
+// One run per process: memory that the allocator keeps after a run would
+// count as "closed" in the next one. Repeat by running the program again.
+BENCHMARK(BM_DumpMapScrollMemory64GiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The strip's scan of a file in the page cache, read whole.
+void BM_DumpMapStripScanCached(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.fls"));
+    const std::int64_t size = std::int64_t(state.range(0)) << 20;
+    {
+        QByteArray chunk(1 << 20, '\0');
+        QRandomGenerator g(9);
+        for (char &b : chunk)
+            b = char(g.bounded(256));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the dump file");
+        for (std::int64_t i = 0; i < size; i += chunk.size())
+            f.write(chunk);
+    }
+    std::atomic<bool> cancel{false};
+    (void)ScanDensity(path, 1024, cancel); // into the page cache
+    for (auto _ : state) {
+        const DensityScan scan = ScanDensity(path, 1024, cancel);
+        if (scan.sampled || scan.bytesRead != size)
+            return state.SkipWithError("the scan did not read the whole file");
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_DumpMapStripScanCached)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+} // namespace
+
+namespace {
+
+// The decoding alone of a full-HD view's bands.
+void BM_DumpMapDecode1080p(benchmark::State &state)
+{
+    constexpr int width = 1920;
+    constexpr int bands = 135;
+    std::vector<std::uint8_t> bytes(std::size_t(width) * bands);
+    QRandomGenerator g(4);
+    for (auto &b : bytes)
+        b = std::uint8_t(g.bounded(256));
+    std::vector<std::uint32_t> pixels(std::size_t(width) * bands * 8);
+    for (auto _ : state) {
+        DecodeMapBands(MapLayout::Pages, bytes.data(), std::int64_t(bytes.size()), 0, width, bands, pixels.data(), width);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_DumpMapDecode1080p)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+} // namespace

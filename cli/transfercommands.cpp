@@ -1,0 +1,387 @@
+#include "cli/transfercommands.h"
+
+#include "dump/dumpfile.h"
+#include "dump/filecopy.h"
+#include "graph/bitmapfile.h"
+#include "text/carray.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t MaxOffset = std::numeric_limits<std::int64_t>::max();
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+int usageError(QTextStream &err, const QString &command, const QString &problem)
+{
+    err << "quillbit " << command << ": " << problem << '\n' << CommandLineUsage();
+    err.flush();
+    return ExitUsage;
+}
+
+int fileFault(QTextStream &err, const QString &command, const QString &path, const QString &reason)
+{
+    err << "quillbit " << command << ": " << shownPath(path) << ": " << reason << '\n';
+    err.flush();
+    return ExitFileFault;
+}
+
+enum class Option { Start, Width, Height, Layout, Invert, Output };
+
+struct OptionName {
+    const char *name;
+    Option option;
+    bool takesValue;
+};
+
+constexpr OptionName OptionNames[] = {
+    {"--start", Option::Start, true},   {"--width", Option::Width, true},   {"--height", Option::Height, true},
+    {"--layout", Option::Layout, true}, {"--invert", Option::Invert, false}, {"-o", Option::Output, true},
+};
+
+bool isExportOutput(const QString &suffix)
+{
+    for (const char *s : {"bmp", "png", "pbm", "xbm", "c", "h"})
+        if (suffix == QLatin1String(s))
+            return true;
+    return false;
+}
+
+// Reads the options the command knows, in any order, "--name value" or
+// "--name=value"; "--" ends them. Positional arguments go to `files`.
+CommandArguments parseArguments(const QStringList &args, bool exporting)
+{
+    CommandArguments parsed;
+    bool seen[6] = {};
+    bool optionsEnded = false;
+    auto fail = [&](const QString &problem) {
+        parsed.problem = problem;
+        return parsed;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (optionsEnded || !arg.startsWith(u'-') || arg == QLatin1String("-")) {
+            parsed.files << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        const qsizetype equals = arg.indexOf(u'=');
+        const QString name = equals < 0 ? arg : arg.left(equals);
+        const OptionName *known = nullptr;
+        for (const OptionName &o : OptionNames)
+            if (name == QLatin1String(o.name))
+                known = &o;
+        const bool exportOnly = known && (known->option == Option::Width || known->option == Option::Height
+                                          || known->option == Option::Output);
+        if (!known || (exportOnly && !exporting))
+            return fail(QStringLiteral("unknown option %1").arg(name));
+        if (seen[int(known->option)])
+            return fail(QStringLiteral("%1 is given twice").arg(name));
+        seen[int(known->option)] = true;
+
+        QString value;
+        if (!known->takesValue) {
+            if (equals >= 0)
+                return fail(QStringLiteral("%1 takes no value").arg(name));
+        } else if (equals >= 0) {
+            value = arg.mid(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return fail(QStringLiteral("%1 needs a value").arg(name));
+        }
+
+        switch (known->option) {
+        case Option::Start:
+        case Option::Width:
+        case Option::Height: {
+            const CommandNumber number = ParseCommandNumber(value);
+            if (!number.value)
+                return fail(QStringLiteral("%1: %2").arg(name, number.problem));
+            if (known->option == Option::Start) {
+                parsed.start = *number.value;
+                break;
+            }
+            if (*number.value < 1 || *number.value > MaxCommandSide)
+                return fail(QStringLiteral("%1 must be from 1 to %2, not %3").arg(name).arg(MaxCommandSide).arg(value));
+            (known->option == Option::Width ? parsed.width : parsed.height) = *number.value;
+            break;
+        }
+        case Option::Layout: {
+            const std::optional<Layout> layout = LayoutNamed(value);
+            if (!layout)
+                return fail(QStringLiteral("unknown layout \"%1\" (pages, pages-msb, rows, rows-lsb, columns)").arg(value));
+            parsed.choice.layout = *layout;
+            break;
+        }
+        case Option::Invert:
+            parsed.choice.inverted = true;
+            break;
+        case Option::Output:
+            if (value.isEmpty())
+                return fail(QStringLiteral("-o needs a file name"));
+            parsed.output = value;
+            break;
+        }
+    }
+
+    const qsizetype wanted = exporting ? 1 : 2;
+    if (parsed.files.size() < wanted)
+        return fail(exporting ? QStringLiteral("the dump file is missing")
+                              : (parsed.files.isEmpty() ? QStringLiteral("the picture and the dump file are missing")
+                                                        : QStringLiteral("the dump file is missing")));
+    if (parsed.files.size() > wanted)
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(parsed.files[wanted]));
+    for (const QString &file : parsed.files)
+        if (file.isEmpty())
+            return fail(QStringLiteral("a file name is empty"));
+    if (!seen[int(Option::Start)])
+        return fail(QStringLiteral("--start is missing"));
+    if (exporting) {
+        if (!seen[int(Option::Width)])
+            return fail(QStringLiteral("--width is missing"));
+        if (!seen[int(Option::Height)])
+            return fail(QStringLiteral("--height is missing"));
+        if (!seen[int(Option::Output)])
+            return fail(QStringLiteral("-o is missing"));
+        const QString suffix = QFileInfo(parsed.output).suffix().toLower();
+        if (!isExportOutput(suffix))
+            return fail(QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h: %1").arg(parsed.output));
+        if (LayoutByteCount(parsed.choice.layout, parsed.width, parsed.height) > MaxOffset - parsed.start)
+            return fail(QStringLiteral("--start: the range passes the largest offset a file can have"));
+    }
+    return parsed;
+}
+
+// The dump opened by path: a missing path, a folder or an unreadable file is
+// refused before anything is read or written.
+int openDump(const QString &path, int flags, QString &reason)
+{
+    if (const std::optional<QString> problem = DumpFileProblem(path)) {
+        reason = *problem;
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do
+        fd = ::open(name.constData(), flags | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        reason = systemText(errno);
+    return fd;
+}
+
+// Bytes [start, start + count) of an open file; what lies past its end reads 00.
+bool readRange(int fd, std::int64_t start, std::int64_t count, QByteArray &bytes, QString &reason)
+{
+    bytes = QByteArray(qsizetype(count), '\0');
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, std::size_t(count - done), off_t(start + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = systemText(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return true;
+}
+
+bool closeFile(int fd, QString &reason)
+{
+    if (::close(fd) == 0)
+        return true;
+    if (reason.isEmpty())
+        reason = systemText(errno);
+    return false;
+}
+
+QString writeOutput(const CommandArguments &a, const QByteArray &bytes, const InkPicture &ink)
+{
+    const QString suffix = QFileInfo(a.output).suffix().toLower();
+    if (suffix != QLatin1String("c") && suffix != QLatin1String("h"))
+        return SavePicture(InkToImage(ink), a.output);
+    const QString comment =
+        CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
+    const QByteArray source =
+        CArrayDeclaration(bytes, comment, CIdentifier(QFileInfo(a.output).completeBaseName())).toUtf8();
+    QSaveFile file(a.output);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(source) != source.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace
+
+QString CommandLineUsage()
+{
+    return QStringLiteral(
+        "Commands for scripts:\n"
+        "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] -o OUT\n"
+        "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
+        "\n"
+        "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
+        "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
+        "--invert: ink is a 0 bit.\n"
+        "export writes OUT as .bmp, .png, .pbm or .xbm (black ink on white) or\n"
+        "as .c or .h (a C array). import takes W and H from the picture and\n"
+        "writes its bytes at N, keeping every bit outside the picture.\n"
+        "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
+}
+
+CommandNumber ParseCommandNumber(QStringView text)
+{
+    if (text.startsWith(u'-'))
+        return {std::nullopt, QStringLiteral("negative numbers are refused: %1").arg(text)};
+    const bool hex = text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X"));
+    const QStringView digits = hex ? text.sliced(2) : text;
+    if (digits.isEmpty())
+        return {std::nullopt, QStringLiteral("not a number: \"%1\"").arg(text)};
+    const int base = hex ? 16 : 10;
+    std::uint64_t value = 0;
+    for (const QChar c : digits) {
+        const int d = c.isDigit() && c.unicode() < 128   ? c.unicode() - u'0'
+                      : hex && c >= u'a' && c <= u'f'    ? c.unicode() - u'a' + 10
+                      : hex && c >= u'A' && c <= u'F'    ? c.unicode() - u'A' + 10
+                                                         : -1;
+        if (d < 0)
+            return {std::nullopt, QStringLiteral("not a number: \"%1\"").arg(text)};
+        if (value > (std::uint64_t(MaxOffset) - std::uint64_t(d)) / std::uint64_t(base))
+            return {std::nullopt, QStringLiteral("too large for 64 bits: %1").arg(text)};
+        value = value * std::uint64_t(base) + std::uint64_t(d);
+    }
+    return {std::int64_t(value), {}};
+}
+
+CommandArguments ParseExportArguments(const QStringList &args)
+{
+    return parseArguments(args, true);
+}
+
+CommandArguments ParseImportArguments(const QStringList &args)
+{
+    return parseArguments(args, false);
+}
+
+int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    const QString command = QStringLiteral("export");
+    const CommandArguments a = ParseExportArguments(args);
+    if (!a.problem.isEmpty())
+        return usageError(err, command, a.problem);
+
+    const QString &dump = a.files[0];
+    if (SameFile(dump, a.output))
+        return usageError(err, command, QStringLiteral("the output would replace the dump file"));
+    QString reason;
+    const int fd = openDump(dump, O_RDONLY, reason);
+    if (fd < 0)
+        return fileFault(err, command, dump, reason);
+    QByteArray bytes;
+    const bool read = readRange(fd, a.start, LayoutByteCount(a.choice.layout, a.width, a.height), bytes, reason);
+    if (!closeFile(fd, reason) || !read)
+        return fileFault(err, command, dump, reason);
+
+    InkPicture ink(int(a.width), int(a.height));
+    BytesToPicture(bytes, a.choice, ink);
+    reason = writeOutput(a, bytes, ink);
+    if (!reason.isEmpty())
+        return fileFault(err, command, a.output, reason);
+    return ExitDone;
+}
+
+int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    const QString command = QStringLiteral("import");
+    const CommandArguments a = ParseImportArguments(args);
+    if (!a.problem.isEmpty())
+        return usageError(err, command, a.problem);
+    const QString &picturePath = a.files[0];
+    const QString &dump = a.files[1];
+
+    // The whole picture is read and checked before the dump is opened.
+    {
+        QFile probe(picturePath);
+        if (QFileInfo(picturePath).isDir())
+            return fileFault(err, command, picturePath, systemText(EISDIR));
+        if (!probe.open(QIODevice::ReadOnly))
+            return fileFault(err, command, picturePath, probe.errorString());
+    }
+    const PictureLoad load = LoadPicture(picturePath, int(MaxCommandSide) + 1);
+    if (load.picture.isNull())
+        return fileFault(err, command, picturePath, load.failure);
+    if (load.picture.width() > MaxCommandSide || load.picture.height() > MaxCommandSide)
+        return fileFault(err, command, picturePath,
+                         QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
+    const InkPicture ink = ImageToInk(load.picture);
+    const std::int64_t count = LayoutByteCount(a.choice.layout, ink.width(), ink.height());
+    if (count > MaxOffset - a.start)
+        return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));
+
+    QString reason;
+    const int fd = openDump(dump, O_RDWR, reason);
+    if (fd < 0)
+        return fileFault(err, command, dump, reason);
+    struct stat info {};
+    QByteArray old;
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok)
+        reason = systemText(errno);
+    ok = ok && readRange(fd, a.start, count, old, reason);
+    if (ok) {
+        const QByteArray bytes = PictureToBytes(old, a.choice, ink);
+        // One write. Should it fail or fall short, the old bytes and size are
+        // put back, so that a failed import leaves the dump as it was.
+        const ssize_t put = ::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), off_t(a.start));
+        if (put != ssize_t(bytes.size())) {
+            reason = put < 0 ? systemText(errno) : systemText(ENOSPC);
+            ok = false;
+            if (put > 0) {
+                const std::int64_t inFile = std::clamp<std::int64_t>(std::int64_t(info.st_size) - a.start, 0, put);
+                [[maybe_unused]] const ssize_t back = ::pwrite(fd, old.constData(), std::size_t(inFile), off_t(a.start));
+            }
+            if (::ftruncate(fd, info.st_size) != 0) {
+                // Nothing more can be done; the reason above stands.
+            }
+        }
+    }
+    if (!closeFile(fd, reason) || !ok)
+        return fileFault(err, command, dump, reason);
+    return ExitDone;
+}

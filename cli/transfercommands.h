@@ -1,0 +1,49 @@
+#pragma once
+// The commands a script runs without a window:
+//   quillbit export DUMP --start N --width W --height H [--layout L] [--invert] -o OUT
+//   quillbit import PICTURE DUMP --start N [--layout L] [--invert]
+// Exit codes: 0 done, 2 wrong usage (one line naming the problem, then the
+// usage, on the error stream), 1 a file that cannot be read or written (the
+// file and the system's reason). On any failure the dump is left as it was.
+
+#include "graph/layouts.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QTextStream>
+#include <cstdint>
+#include <optional>
+
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitFileFault = 1;
+inline constexpr int ExitUsage = 2;
+inline constexpr std::int64_t MaxCommandSide = 4096;
+
+// The usage lines, also for "--help".
+QString CommandLineUsage();
+
+// The arguments after the word "export" or "import".
+int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// A number of the command line: decimal digits, or hexadecimal ones after
+// "0x"; at most 2^63 - 1. None, with the problem, for anything else.
+struct CommandNumber {
+    std::optional<std::int64_t> value;
+    QString problem;
+};
+CommandNumber ParseCommandNumber(QStringView text);
+
+// The arguments of a command, read but not yet acted on.
+struct CommandArguments {
+    QStringList files; // DUMP for export; PICTURE and DUMP for import
+    std::int64_t start = 0;
+    std::int64_t width = 0;  // export only
+    std::int64_t height = 0; // export only
+    LayoutChoice choice;
+    QString output; // export only
+    QString problem; // empty when the arguments can be acted on
+};
+CommandArguments ParseExportArguments(const QStringList &args);
+CommandArguments ParseImportArguments(const QStringList &args);

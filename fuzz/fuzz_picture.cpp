@@ -1,0 +1,67 @@
+// Any file content through every picture reader Qt has, into the grid, as
+// the graph's "L" and the command line's import take it:
+// - a refusal gives a reason and no picture; a picture is never empty and
+//   never larger than the grid;
+// - the grid takes the picture's cells by the ink rule and keeps every cell
+//   outside the picture;
+// - the picture as ink flags comes back unchanged from a black and white image.
+//
+// Input: byte 0 picks the file name's extension among the formats Qt reads
+// (the reader goes by content first, by name second), the rest is the file.
+#include "fuzzcheck.h"
+#include "graph/bitmapfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <unistd.h>
+
+namespace {
+
+const QList<QByteArray> &formats()
+{
+    static const QList<QByteArray> list = QImageReader::supportedImageFormats();
+    return list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const QByteArray suffix = formats().isEmpty() ? QByteArray("bmp") : formats()[data[0] % formats().size()];
+    const QString path = QDir::temp().filePath(QStringLiteral("quillbit-fuzz-%1.").arg(::getpid()) + QString::fromLatin1(suffix));
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_CHECK(file.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1)) == qint64(size - 1));
+    }
+    const PictureLoad load = LoadPicture(path);
+    QFile::remove(path);
+
+    if (load.picture.isNull()) {
+        FUZZ_CHECK(!load.failure.isEmpty());
+        return 0;
+    }
+    const QImage &picture = load.picture;
+    FUZZ_CHECK(picture.width() >= 1 && picture.height() >= 1);
+    FUZZ_CHECK(picture.width() <= CellGrid::Size && picture.height() <= CellGrid::Size);
+
+    // A chequered grid, so that a cell written outside the picture shows.
+    CellGrid grid;
+    for (int y = 0; y < CellGrid::Size; ++y)
+        for (int x = 0; x < CellGrid::Size; ++x)
+            grid.set(x, y, (x + y) % 2 == 0);
+    PictureToGrid(picture, grid);
+    for (int y = 0; y < CellGrid::Size; ++y)
+        for (int x = 0; x < CellGrid::Size; ++x) {
+            const bool inside = x < picture.width() && y < picture.height();
+            FUZZ_CHECK(grid.at(x, y) == (inside ? IsInk(picture.pixel(x, y)) : (x + y) % 2 == 0));
+        }
+
+    const InkPicture ink = ImageToInk(picture);
+    FUZZ_CHECK(ink.width() == picture.width() && ink.height() == picture.height());
+    FUZZ_CHECK(ImageToInk(InkToImage(ink)) == ink);
+    return 0;
+}

@@ -1,0 +1,237 @@
+// The real quillbit binary run as a process on real files in a temporary
+// folder, as a firmware build script runs it.
+#include "cli/transfercommands.h"
+#include "graph/layouts.h"
+#include "support/files.h"
+#include "text/carray.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CommandLine : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    Outcome run(const QStringList &args) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(QUILLBIT_BINARY), args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QByteArray randomDump(const QString &name, qsizetype size) const
+    {
+        QByteArray bytes(size, '\0');
+        for (char &b : bytes)
+            b = char(QRandomGenerator::global()->bounded(256));
+        store(path(name), bytes);
+        return bytes;
+    }
+
+    QString picture(const QString &name, int width, int height, bool allInk) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(allInk ? Qt::black : Qt::white);
+        EXPECT_TRUE(image.save(path(name)));
+        return path(name);
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(CommandLine, ExportThenImportOntoACopyLeavesItIdentical)
+{
+    const QByteArray dump = randomDump("dump.fls", 700);
+    struct Case {
+        Layout layout;
+        bool inverted;
+        const char *format;
+    };
+    std::vector<Case> cases;
+    for (const Layout layout : AllLayouts)
+        for (const bool inverted : {false, true})
+            cases.push_back({layout, inverted, "png"});
+    for (const char *format : {"bmp", "pbm", "xbm", "PNG"})
+        cases.push_back({Layout::RowsLsb, true, format});
+
+    for (const Case &c : cases) {
+        const QString layout = LayoutName(c.layout);
+        SCOPED_TRACE(layout.toStdString() + (c.inverted ? " inverted " : " ") + c.format);
+        // 13 x 11: partial bytes and partial bands, at an odd start.
+        const QString out = QStringLiteral("out.") + QString::fromLatin1(c.format);
+        QStringList exportArgs{"export", "dump.fls", "--start", "0x5", "--width", "13", "--height", "11", "--layout", layout, "-o", out};
+        if (c.inverted)
+            exportArgs << "--invert";
+        const Outcome exported = run(exportArgs);
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+        EXPECT_EQ(QImage(path(out)).size(), QSize(13, 11));
+
+        QFile::remove(path("copy.fls"));
+        ASSERT_TRUE(QFile::copy(path("dump.fls"), path("copy.fls")));
+        QStringList importArgs{"import", out, "copy.fls", "--start=5", "--layout=" + layout};
+        if (c.inverted)
+            importArgs << "--invert";
+        const Outcome imported = run(importArgs);
+        ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+        EXPECT_EQ(contents(path("copy.fls")), dump);
+        EXPECT_EQ(contents(path("dump.fls")), dump);
+    }
+}
+
+TEST_F(CommandLine, ExportAsCArrayHoldsTheRangeNamedAfterTheFile)
+{
+    const QByteArray dump = randomDump("dump.fls", 40);
+    for (const char *name : {"boot-logo.c", "font.h"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run({"export", "dump.fls", "--start", "30", "--width", "12", "--height", "9", "--layout", "rows",
+                           "-o", name});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString source = QString::fromUtf8(contents(path(name)));
+        // rows: 2 bytes a row, 9 rows; past the end of the file they read 00.
+        EXPECT_TRUE(source.startsWith("// offset 0x1E, 18 bytes, 12 x 9, layout rows\n")) << source.toStdString();
+        EXPECT_TRUE(source.contains(QStringLiteral("unsigned char %1[18] = {").arg(CIdentifier(QFileInfo(name).completeBaseName()))));
+        EXPECT_EQ(ReadCArray(source).bytes, dump.mid(30) + QByteArray(8, '\0'));
+    }
+}
+
+TEST_F(CommandLine, ImportChangesExactlyTheBytesOfTheRange)
+{
+    struct Case {
+        const char *name;
+        QStringList args;
+        qsizetype dumpSize;
+        std::function<QByteArray(QByteArray)> expected;
+    };
+    picture("ink8x8.bmp", 8, 8, true);
+    picture("ink5x3.png", 5, 3, true);
+    const Case cases[] = {
+        {"whole bytes inside the file", {"import", "ink8x8.bmp", "dump.fls", "--start", "10", "--layout", "rows"}, 64,
+         [](QByteArray d) { return d.replace(10, 8, QByteArray(8, '\xFF')); }},
+        {"inverted ink is 0 bits", {"import", "ink8x8.bmp", "dump.fls", "--start", "0x3F", "--invert"}, 80,
+         [](QByteArray d) { return d.replace(0x3F, 8, QByteArray(8, '\0')); }},
+        {"partial band keeps bits 3 to 7", {"import", "ink5x3.png", "dump.fls", "--start", "2"}, 16,
+         [](QByteArray d) {
+             for (int k = 2; k < 7; ++k)
+                 d[k] = char(d[k] | 0x07);
+             return d;
+         }},
+        {"past the end grows the file with 00 before the range", {"import", "ink8x8.bmp", "dump.fls", "--start", "70", "--layout", "columns"}, 64,
+         [](QByteArray d) { return d + QByteArray(6, '\0') + QByteArray(8, '\xFF'); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = randomDump("dump.fls", c.dumpSize);
+        const Outcome r = run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(contents(path("dump.fls")).toHex(), c.expected(before).toHex());
+        EXPECT_EQ(r.err, QString());
+    }
+}
+
+TEST_F(CommandLine, WrongUsageExitsWithTwoAndTouchesNothing)
+{
+    picture("pic.png", 4, 4, true);
+    struct Case {
+        QStringList args;
+        const char *problem;
+    };
+    const QStringList e{"export", "dump.fls"};
+    const QStringList size{"--width", "8", "--height", "8"};
+    const Case cases[] = {
+        {e + QStringList{"--start", "0"} + size + QStringList{"-o", "out.png", "--frame"}, "unknown option --frame"},
+        {e + QStringList{"--start", "0"} + size + QStringList{"-o", "out.png", "--layout", "diagonal"}, "unknown layout \"diagonal\""},
+        {e + size + QStringList{"-o", "out.png"}, "--start is missing"},
+        {e + QStringList{"--start", "12a"} + size + QStringList{"-o", "out.png"}, "--start: not a number: \"12a\""},
+        {e + QStringList{"--start", "0x"} + size + QStringList{"-o", "out.png"}, "--start: not a number: \"0x\""},
+        {e + QStringList{"--start", "-1"} + size + QStringList{"-o", "out.png"}, "--start: negative numbers are refused: -1"},
+        {e + QStringList{"--start", "9223372036854775808"} + size + QStringList{"-o", "out.png"}, "--start: too large for 64 bits"},
+        {e + QStringList{"--start", "0x7FFFFFFFFFFFFFFF"} + size + QStringList{"-o", "out.png"}, "passes the largest offset"},
+        {e + QStringList{"--start", "0", "--width", "0", "--height", "8", "-o", "out.png"}, "--width must be from 1 to 4096, not 0"},
+        {e + QStringList{"--start", "0", "--width", "8", "--height", "4097", "-o", "out.png"}, "--height must be from 1 to 4096, not 4097"},
+        {e + QStringList{"--start", "0", "--width", "8", "--height", "8"}, "-o is missing"},
+        {e + QStringList{"--start", "0", "--start", "1"} + size + QStringList{"-o", "out.png"}, "--start is given twice"},
+        {e + QStringList{"--start", "0"} + size + QStringList{"-o", "out.gif"}, "the output must end in"},
+        {e + QStringList{"--start", "0"} + size + QStringList{"-o", "dump.fls"}, "the output must end in"},
+        {e + QStringList{"--start", "0"} + size + QStringList{"-o", "out.png", "extra.fls"}, "unexpected argument \"extra.fls\""},
+        {e + QStringList{"--start", "0", "--width"}, "--width needs a value"},
+        {{"import", "pic.png", "dump.fls", "--start", "0", "--width", "8"}, "unknown option --width"},
+        {{"import", "pic.png", "--start", "0"}, "the dump file is missing"},
+        {{"import", "pic.png", "dump.fls", "--start", "0", "--invert=yes"}, "--invert takes no value"},
+        {{"import", "pic.png", "dump.fls", "--start", "0x7FFFFFFFFFFFFFFC"}, "passes the largest offset"},
+    };
+    const QByteArray dump = randomDump("dump.fls", 32);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        const QString firstLine = r.err.section(u'\n', 0, 0);
+        EXPECT_TRUE(firstLine.startsWith("quillbit " + c.args[0] + ": ")) << firstLine.toStdString();
+        EXPECT_TRUE(firstLine.contains(QString::fromUtf8(c.problem))) << firstLine.toStdString();
+        EXPECT_EQ(r.err.section(u'\n', 1), CommandLineUsage());
+        EXPECT_EQ(contents(path("dump.fls")), dump);
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+    }
+}
+
+TEST_F(CommandLine, FileFaultsExitWithOneNamingTheFileAndTheReason)
+{
+    const QByteArray dump = randomDump("dump.fls", 32);
+    picture("pic.png", 4, 4, true);
+    picture("wide.png", 4097, 1, true);
+    store(path("words.png"), "no picture here\n");
+    QImage cut(64, 64, QImage::Format_RGB32);
+    cut.fill(Qt::black);
+    ASSERT_TRUE(cut.save(path("full.bmp")));
+    store(path("cut.bmp"), contents(path("full.bmp")).left(2000));
+    QDir(dir.path()).mkdir("folder");
+
+    struct Case {
+        QStringList args;
+        QString file;
+        const char *reason;
+    };
+    const QStringList size{"--start", "0", "--width", "8", "--height", "8"};
+    const Case cases[] = {
+        {QStringList{"export", "missing.fls"} + size + QStringList{"-o", "out.png"}, "missing.fls", "No such file or directory"},
+        {QStringList{"export", "folder"} + size + QStringList{"-o", "out.png"}, "folder", "Is a directory"},
+        {QStringList{"export", "dump.fls"} + size + QStringList{"-o", "gone/out.png"}, "gone/out.png", ""},
+        {{"import", "missing.png", "dump.fls", "--start", "0"}, "missing.png", "No such file or directory"},
+        {{"import", "words.png", "dump.fls", "--start", "0"}, "words.png", ""},
+        {{"import", "cut.bmp", "dump.fls", "--start", "0"}, "cut.bmp", "incomplete"},
+        {{"import", "wide.png", "dump.fls", "--start", "0"}, "wide.png", "larger than 4096 x 4096"},
+        {{"import", "folder", "dump.fls", "--start", "0"}, "folder", "Is a directory"},
+        {{"import", "pic.png", "missing.fls", "--start", "0"}, "missing.fls", "No such file or directory"},
+        {{"import", "pic.png", "folder", "--start", "0"}, "folder", "Is a directory"},
+        {{"import", "pic.png", "/dev/full", "--start", "0"}, "/dev/full", "No space left on device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.startsWith("quillbit " + c.args[0] + ": " + c.file + ": ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << "one line";
+        EXPECT_EQ(contents(path("dump.fls")), dump);
+        EXPECT_FALSE(QFile::exists(path("missing.fls")));
+    }
+}

@@ -1,0 +1,383 @@
+#include "graph/bytelayout.h"
+#include "graph/layouts.h"
+#include "map/mapdecode.h"
+#include "map/mapfile.h"
+#include "map/mapgeometry.h"
+#include "support/cells.h"
+#include "support/files.h"
+#include "text/buffertext.h"
+#include "text/offsetrange.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr MapColors Colours{1, 0, 2}; // set, clear, outside
+
+// The map's pixels of whole bands, one int per pixel, rows of `width`.
+std::vector<std::uint32_t> mapPixels(const QByteArray &bytes, int width, int firstColumn = 0)
+{
+    const int bands = int((bytes.size() + firstColumn + width - 1) / width);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * 8 * bands, 99);
+    DecodeMapBands(MapLayout::Pages, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), firstColumn,
+                   width, bands, pixels.data(), width, Colours);
+    return pixels;
+}
+
+// The map's set pixels inside the graph's 101 x 101 cells.
+Cells mapCells(const QByteArray &bytes, int width)
+{
+    const std::vector<std::uint32_t> pixels = mapPixels(bytes, width);
+    const int rows = int(pixels.size() / std::size_t(width));
+    Cells cells;
+    for (int y = 0; y < std::min(rows, CellGrid::Size); ++y)
+        for (int x = 0; x < std::min(width, CellGrid::Size); ++x)
+            if (pixels[std::size_t(y) * width + x] == Colours.set)
+                cells.insert({x, y});
+    return cells;
+}
+
+Cells graphCells(const QByteArray &bytes, int width)
+{
+    CellGrid grid;
+    DecodeBufferText(BytesToBufferText(bytes), QString::number(width), grid);
+    return setCells(grid);
+}
+
+QByteArray randomBytes(QRandomGenerator &g, int count)
+{
+    QByteArray bytes(count, '\0');
+    for (char &b : bytes)
+        b = char(g.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+TEST(DumpMapDecoding, EqualsTheGraphsDecodingAtWholeWidths)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int width;
+    };
+    const std::vector<Case> table{
+        {"the layout's own example", QByteArray::fromHex("0180FF"), 2},
+        {"one byte per band", QByteArray::fromHex("01020408102040800F"), 1},
+        {"a partial last band", QByteArray::fromHex("FF00AA55C3"), 3},
+        {"every bit of every value", [] {
+             QByteArray all(256, '\0');
+             for (int i = 0; i < 256; ++i)
+                 all[i] = char(i);
+             return all;
+         }(), 16},
+        {"wider than the graph", QByteArray(300, char(0xA5)), 120},
+        {"more bands than the graph has rows", QByteArray(40 * 20, char(0x81)), 20},
+    };
+    for (const Case &c : table)
+        EXPECT_EQ(mapCells(c.bytes, c.width), graphCells(c.bytes, c.width)) << c.name;
+
+    QRandomGenerator g(13);
+    for (int round = 0; round < 200; ++round) {
+        const int width = 1 + int(g.bounded(130));
+        const QByteArray bytes = randomBytes(g, int(g.bounded(1500)));
+        ASSERT_EQ(mapCells(bytes, width), graphCells(bytes, width)) << "width " << width << ", " << bytes.size() << " bytes";
+    }
+}
+
+TEST(DumpMapDecoding, BandLayoutsAndInversionEqualTheGraphsDecodingOfThem)
+{
+    QRandomGenerator g(31);
+    for (const Layout layout : {Layout::Pages, Layout::PagesMsb}) {
+        for (const bool inverted : {false, true}) {
+            for (int round = 0; round < 40; ++round) {
+                const int width = 1 + int(g.bounded(110));
+                const int bands = 1 + int(g.bounded(14));
+                const QByteArray bytes = randomBytes(g, width * bands);
+                // Ink is the pixel of colour 1, whichever bit value draws it.
+                const MapColors colours{inverted ? 0u : 1u, inverted ? 1u : 0u, 2};
+                std::vector<std::uint32_t> pixels(std::size_t(width) * 8 * bands);
+                DecodeMapBands(layout == Layout::PagesMsb ? MapLayout::PagesMsb : MapLayout::Pages,
+                               reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), 0, width, bands,
+                               pixels.data(), width, colours);
+                Cells map;
+                for (int y = 0; y < std::min(8 * bands, CellGrid::Size); ++y)
+                    for (int x = 0; x < std::min(width, CellGrid::Size); ++x)
+                        if (pixels[std::size_t(y) * width + x] == 1)
+                            map.insert({x, y});
+                CellGrid grid;
+                LayoutBufferToGrid(BytesToBufferText(bytes), QString::number(width), QString::number(8 * bands),
+                                   {layout, inverted}, grid);
+                ASSERT_EQ(map, setCells(grid)) << LayoutName(layout).toStdString() << (inverted ? " inverted " : " ")
+                                               << width << " x " << bands;
+            }
+        }
+    }
+}
+
+TEST(DumpMapDecoding, CellsWithoutAByteShowAsOutside)
+{
+    // Two bytes of lead-in, three bytes, one missing cell at width 3.
+    const std::vector<std::uint32_t> pixels = mapPixels(QByteArray::fromHex("FF0001"), 3, 2);
+    ASSERT_EQ(pixels.size(), std::size_t(3 * 16));
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y) * 3 + x]; };
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(at(0, y), Colours.outside);
+        EXPECT_EQ(at(1, y), Colours.outside);
+        EXPECT_EQ(at(2, y), Colours.set);                              // FF
+        EXPECT_EQ(at(0, 8 + y), Colours.clear);                        // 00
+        EXPECT_EQ(at(1, 8 + y), y == 0 ? Colours.set : Colours.clear); // 01: bit 0 on top
+        EXPECT_EQ(at(2, 8 + y), Colours.outside);
+    }
+}
+
+TEST(DumpMapGeometry, PhaseMovesWhereBandsBegin)
+{
+    struct Case {
+        int width, phase;
+        std::int64_t offset;
+        MapCell cell;
+    };
+    const std::vector<Case> table{
+        {4, 0, 0, {0, 0}},  {4, 0, 5, {1, 1}},   {4, 1, 0, {0, 3}},  {4, 1, 1, {1, 0}},
+        {4, 3, 2, {0, 3}},  {4, 3, 3, {1, 0}},   {4, 5, 1, {1, 0}},  // 5 is phase 1
+        {4, -1, 3, {1, 0}}, {1, 7, 9, {9, 0}},   {4, 0, -1, {-1, 3}}, // before the file
+    };
+    for (const Case &c : table) {
+        const MapGeometry g(100, c.width, c.phase);
+        const MapCell cell = g.cellOf(c.offset);
+        EXPECT_EQ(cell.band, c.cell.band) << c.width << "/" << c.phase << " @" << c.offset;
+        EXPECT_EQ(cell.column, c.cell.column) << c.width << "/" << c.phase << " @" << c.offset;
+        EXPECT_EQ(g.offsetAt(cell.band, cell.column), c.offset);
+        // Bands begin exactly at offsets equal to the phase modulo the width.
+        EXPECT_EQ(cell.column == 0, ((c.offset - g.phase()) % c.width + c.width) % c.width == 0);
+    }
+    // Band counts: a lead-in adds a band only where the bytes spill over.
+    EXPECT_EQ(MapGeometry(8, 4, 0).bandCount(), 2);
+    EXPECT_EQ(MapGeometry(8, 4, 1).bandCount(), 3);
+    EXPECT_EQ(MapGeometry(7, 4, 3).bandCount(), 2);
+    EXPECT_EQ(MapGeometry(0, 4, 1).bandCount(), 0);
+}
+
+TEST(DumpMapGeometry, BandsAndScrollPositionsOfA64GiBFile)
+{
+    constexpr std::int64_t size = std::int64_t(64) << 30;
+    const MapGeometry g(size, 1, 0);
+    EXPECT_EQ(g.bandCount(), size);
+    EXPECT_EQ(g.cellOf(size - 1).band, size - 1);
+    EXPECT_EQ(MapGeometry(size, 4096, 17).cellOf(size - 1).band, (size - 1 + 4096 - 17) / 4096);
+    const std::int64_t last = g.lastTop(135);
+    EXPECT_EQ(last, size - 135);
+    EXPECT_EQ(g.offsetAt(last + 134, 0), size - 1);
+
+    EXPECT_EQ(ScrollMaximum(last), ScrollUnits);
+    EXPECT_EQ(ScrollValueOfBand(0, last), 0);
+    EXPECT_EQ(ScrollValueOfBand(last, last), ScrollUnits);
+    EXPECT_EQ(BandOfScrollValue(0, last), 0);
+    EXPECT_EQ(BandOfScrollValue(ScrollUnits, last), last);
+    // Every band maps to a value that maps back within half a unit's bands,
+    // and the order of bands is kept.
+    const std::int64_t bandsPerUnit = last / ScrollUnits + 1;
+    int previous = -1;
+    QRandomGenerator g2(7);
+    std::vector<std::int64_t> bands{1, 2, 63, 64, 65, last / 2, last - 1};
+    for (int i = 0; i < 200; ++i)
+        bands.push_back(std::int64_t(g2.bounded(double(last))));
+    std::sort(bands.begin(), bands.end());
+    for (std::int64_t band : bands) {
+        const int value = ScrollValueOfBand(band, last);
+        EXPECT_GE(value, previous);
+        previous = value;
+        EXPECT_LE(std::llabs(BandOfScrollValue(value, last) - band), bandsPerUnit) << band;
+    }
+    // Small files keep one value per band.
+    EXPECT_EQ(ScrollMaximum(1000), 1000);
+    EXPECT_EQ(ScrollValueOfBand(999, 1000), 999);
+    EXPECT_EQ(BandOfScrollValue(999, 1000), 999);
+}
+
+TEST(DumpMapGeometry, OffsetTextsReadBackAsTheOffset)
+{
+    struct Case {
+        std::int64_t offset;
+        bool hex;
+        const char *text; // nullptr: no such text
+    };
+    const std::vector<Case> table{
+        {0, true, "0"},
+        {255, true, "FF"},
+        {0x7FFFFFFF, true, "7FFFFFFF"},
+        {0x80000000LL, true, nullptr}, // read as negative
+        {0xFFFFFFFFLL, true, nullptr},
+        {0x100000000LL, true, "100000000"},
+        {0xFFFFFFFF0LL, true, "FFFFFFFF0"},
+        {0x80000000LL, false, "2147483648"},
+        {std::int64_t(64) << 30, false, "68719476736"},
+        {(std::int64_t(1) << 53) + 1, false, nullptr}, // no double holds it
+        {-1, false, nullptr},
+    };
+    for (const Case &c : table) {
+        const std::optional<QString> text = OffsetFieldText(c.offset, c.hex);
+        if (!c.text) {
+            EXPECT_FALSE(text) << c.offset;
+            continue;
+        }
+        ASSERT_TRUE(text) << c.offset;
+        EXPECT_EQ(*text, QString::fromLatin1(c.text));
+        EXPECT_EQ(OffsetValue(*text, c.hex), double(c.offset));
+    }
+}
+
+TEST(DumpMapGeometry, GoToReadsDigitsOfTheFieldsWriting)
+{
+    EXPECT_EQ(ParseMapOffset(QStringLiteral(" 1f0 "), true), 0x1F0);
+    EXPECT_EQ(ParseMapOffset(QStringLiteral("FFFFFFFF0"), true), 0xFFFFFFFF0LL);
+    EXPECT_EQ(ParseMapOffset(QStringLiteral("80000000"), true), 0x80000000LL); // no 32-bit wrap here
+    EXPECT_EQ(ParseMapOffset(QStringLiteral("496"), false), 496);
+    for (const char *bad : {"", "  ", "1f0", "-5", "12 3", "1e3", "99999999999999999999"})
+        EXPECT_FALSE(ParseMapOffset(QString::fromLatin1(bad), false)) << bad;
+    for (const char *bad : {"&H10", "0x10", "G1", "-1"})
+        EXPECT_FALSE(ParseMapOffset(QString::fromLatin1(bad), true)) << bad;
+}
+
+class DumpMapFile : public ::testing::Test {
+protected:
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(DumpMapFile, ReadsOnlyWhatExistsNowOfAFileThatShrinks)
+{
+    const QString file = path("dump.fls");
+    QByteArray bytes(4096, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    store(file, bytes);
+    std::vector<std::uint8_t> into(64, 0xEE);
+
+    MapRead r = ReadMapWindow(file, 4000, 64, into.data());
+    EXPECT_FALSE(r.problem);
+    EXPECT_EQ(r.fileSize, 4096);
+    EXPECT_EQ(r.got, 64);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(into.data()), 64), bytes.mid(4000, 64));
+
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 4020), 0);
+    r = ReadMapWindow(file, 4000, 64, into.data());
+    EXPECT_FALSE(r.problem);
+    EXPECT_EQ(r.fileSize, 4020);
+    EXPECT_EQ(r.got, 20);
+
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 10), 0);
+    r = ReadMapWindow(file, 4000, 64, into.data());
+    EXPECT_FALSE(r.problem);
+    EXPECT_EQ(r.got, 0);
+    EXPECT_EQ(contents(file), bytes.left(10)); // and the map wrote nothing
+}
+
+TEST_F(DumpMapFile, RefusesWhatIsNoFileWithTheReason)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const std::vector<Case> table{
+        {path("missing.fls"), systemText(ENOENT)},
+        {dir.path(), systemText(EISDIR)},
+        {QStringLiteral("/dev/null"), QStringLiteral("This is a character device; the map shows regular files and block devices only.")},
+        // Opening a pipe would wait for a writer: it is refused before.
+        {path("pipe"), QStringLiteral("This is a pipe; the map shows regular files and block devices only.")},
+        {QString(), QStringLiteral("No dump file has been chosen yet.")},
+    };
+    std::atomic<bool> cancel{false};
+    for (const Case &c : table) {
+        std::uint8_t byte = 0;
+        const MapRead r = ReadMapWindow(c.path, 0, 1, &byte);
+        ASSERT_TRUE(r.problem) << c.path.toStdString();
+        EXPECT_EQ(*r.problem, c.reason);
+        EXPECT_EQ(r.got, 0);
+        const DensityScan scan = ScanDensity(c.path, 4, cancel);
+        ASSERT_TRUE(scan.problem);
+        EXPECT_EQ(*scan.problem, c.reason);
+    }
+}
+
+TEST(DumpMapDevice, BlockDeviceShowsItsDeviceSize)
+{
+    // Any block device this user may open; its size in 512-byte sectors is
+    // in sysfs. Only the size is asked for: nothing of the device is read.
+    const QDir blocks(QStringLiteral("/sys/class/block"));
+    for (const QString &name : blocks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString device = QStringLiteral("/dev/") + name;
+        QFile sectors(blocks.filePath(name + QStringLiteral("/size")));
+        struct stat info {};
+        if (::stat(QFile::encodeName(device).constData(), &info) != 0 || !S_ISBLK(info.st_mode)
+            || ::access(QFile::encodeName(device).constData(), R_OK) != 0 || !sectors.open(QIODevice::ReadOnly))
+            continue;
+        const std::int64_t expected = sectors.readAll().trimmed().toLongLong() * 512;
+        if (expected == 0)
+            continue; // an empty loop device would prove nothing
+        const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY);
+        if (fd < 0)
+            continue; // a sandbox may refuse devices even to root
+        ::close(fd);
+        const MapRead r = ReadMapWindow(device, 0, 0, nullptr);
+        ASSERT_FALSE(r.problem) << device.toStdString() << ": " << r.problem->toStdString();
+        EXPECT_EQ(r.fileSize, expected) << device.toStdString();
+        std::cout << "checked " << device.toStdString() << ", " << expected << " bytes\n";
+        return;
+    }
+    GTEST_SKIP() << "no block device can be opened here";
+}
+
+TEST_F(DumpMapFile, DensityIsTheShareOfSetBitsPerSlice)
+{
+    // Four slices of 64 KiB: all set, none, half, one bit in eight.
+    QByteArray bytes;
+    for (char fill : {char(0xFF), char(0x00), char(0x0F), char(0x01)})
+        bytes += QByteArray(64 * 1024, fill);
+    const QString file = path("dump.fls");
+    store(file, bytes);
+    std::atomic<bool> cancel{false};
+    std::vector<int> progress;
+    const DensityScan whole = ScanDensity(file, 4, cancel, [&](int p) { progress.push_back(p); });
+    EXPECT_FALSE(whole.problem);
+    EXPECT_FALSE(whole.sampled);
+    EXPECT_EQ(whole.bytesRead, bytes.size());
+    EXPECT_EQ(whole.shares, (std::vector<float>{1.0f, 0.0f, 0.5f, 0.125f}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1000);
+
+    // A budget below the file's size: evenly spread samples, same shares here.
+    const DensityScan sampled = ScanDensity(file, 4, cancel, {}, 32 * 1024);
+    EXPECT_TRUE(sampled.sampled);
+    EXPECT_LT(sampled.bytesRead, bytes.size());
+    EXPECT_EQ(sampled.shares, whole.shares);
+
+    cancel = true;
+    EXPECT_TRUE(ScanDensity(file, 4, cancel).cancelled);
+}
+
+TEST(DumpMapDensity, CountsEveryBitAtAnyLengthAndAlignment)
+{
+    QRandomGenerator g(5);
+    const QByteArray bytes = randomBytes(g, 300);
+    for (int from : {0, 1, 7}) {
+        for (int count : {0, 1, 7, 8, 31, 32, 33, 64, 200, 293}) {
+            std::int64_t expected = 0;
+            for (int i = from; i < from + count; ++i)
+                expected += std::popcount(unsigned(std::uint8_t(bytes[i])));
+            EXPECT_EQ(CountSetBits(reinterpret_cast<const std::uint8_t *>(bytes.constData()) + from, count), expected)
+                << from << "+" << count;
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// Stages the scene of docs/dumpmap.png: a made-up firmware dump with a logo
+// and a font in the graph's byte layout among code and text, the main window
+// with the logo loaded into the graph, and the dump map beside it showing
+// where it was found. Run it on a display; scripts/screenshot-map.sh does.
+
+#include "app/dumpmap.h"
+#include "app/mainwindow.h"
+#include "widgets/mapview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int Width = 96; // bytes per band of the pictures in the dump
+
+// Text drawn without smoothing into bands of `Width` bytes, bit 0 on top.
+QByteArray picture(const QString &text, int bands, int pixelSize, bool bold)
+{
+    QImage image(Width, bands * 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    QByteArray bytes(Width * bands, '\0');
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < Width; ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                bytes[(y / 8) * Width + x] = char(bytes[(y / 8) * Width + x] | (1 << (y % 8)));
+    return bytes;
+}
+
+QByteArray code(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator g(seed);
+    for (char &b : bytes)
+        b = char(g.bounded(256) & g.bounded(256)); // code is sparser than noise
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firmware.fls"));
+
+    QByteArray dump = code(40 * 1024, 1);
+    dump += QByteArray("Quillbit demo firmware v1.2 (c) 2026 -- boot ok\0error: flash\0", 62);
+    dump += QByteArray(2048 - 62, '\0');
+    const qsizetype logoAt = dump.size() + 5; // not on a multiple of the width
+    dump += QByteArray(5, char(0xFF));
+    dump += picture(QStringLiteral("Quillbit"), 4, 22, true);
+    dump += picture(QStringLiteral("0123456789"), 2, 14, false);
+    dump += picture(QStringLiteral("ABCDEFGHIJ"), 2, 14, false);
+    dump += code(30 * 1024, 2);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(dump) != dump.size())
+        return 1;
+    file.close();
+
+    MainWindow window;
+    window.move(0, 0);
+    window.show();
+    window.openDumpFile(path);
+    window.AutoHoleBuffer->setChecked(true);
+    window.GSize[2]->setText(QStringLiteral("1"));
+
+    window.o_dumpmap->trigger();
+    DumpMap *map = window.dumpMap();
+    map->MapWidth->setValue(Width);
+    map->MapScale->setValue(3);
+    map->MapPhase->setValue(int(logoAt % Width));
+    const QRect screen = window.screen()->availableGeometry();
+    const int left = window.frameGeometry().right() + 6;
+    map->setGeometry(left, 0, screen.width() - left, screen.height() - 30);
+    map->view()->showOffset(logoAt);
+    // The logo's four bands, as a drag over them loads them.
+    map->loadBands(map->view()->mapGeometry().cellOf(logoAt).band, 4);
+    map->view()->showOffset(logoAt);
+    return app.exec();
+}

@@ -1,0 +1,478 @@
+#include "windowtest.h"
+
+#include "app/dumpmap.h"
+#include "support/files.h"
+#include "widgets/bufferedit.h"
+#include "widgets/mapstrip.h"
+#include "widgets/mapview.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Distinct bytes, so that a shifted range shows.
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 11 + 3);
+    return bytes;
+}
+
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Outside = qRgb(200, 200, 200);
+
+// A window as a user has it before pointing at the map: the file chosen with
+// "Set", "HEX" as given, Start 300 hex, Length 10 hex and the given field fixed.
+void prepare(MainWindow &w, ScriptedDialogs &dialogs, const QString &path, bool hex, int fixed)
+{
+    dialogs.fileAnswers.push_back({path, {}});
+    w.o_file[0]->trigger();
+    if (!hex)
+        QTest::mouseClick(w.OffsetS, Qt::LeftButton);
+    QTest::keyClick(w.Offset[0], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Offset[0], hex ? QStringLiteral("300") : QStringLiteral("768"));
+    QTest::keyClick(w.Offset[0], Qt::Key_Return); // Start fixed, so Length can be typed
+    QTest::keyClick(w.Offset[2], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Offset[2], hex ? QStringLiteral("10") : QStringLiteral("16"));
+    QTest::keyClick(w.Offset[fixed], Qt::Key_Return);
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+std::array<QString, 3> offsetTexts(const MainWindow &w)
+{
+    return {w.Offset[0]->text(), w.Offset[1]->text(), w.Offset[2]->text()};
+}
+
+// The layout chosen in "View:" is remembered; each test starts and leaves
+// with the default one.
+void forgetLayout()
+{
+    QSettings(QStringLiteral("Quillbit"), QStringLiteral("Quillbit")).clear();
+}
+
+class DumpMapTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        forgetLayout();
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { forgetLayout(); }
+
+    QString write(const char *name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        store(path, bytes);
+        return path;
+    }
+
+    // "View:" > "Dump map" through its shortcut, as a user opens it.
+    DumpMap *openMap()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+        DumpMap *map = window->dumpMap();
+        EXPECT_NE(map, nullptr);
+        if (map) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(map));
+            map->MapScale->setValue(2);
+        }
+        return map;
+    }
+
+    static bool scanDone(DumpMap *map)
+    {
+        return QTest::qWaitFor([map] { return !map->MapStripNote->text().startsWith(QLatin1String("scanning")); }, 20000);
+    }
+
+    // The map's pixel at the centre of a byte's top pixel row.
+    static QRgb pixelOf(DumpMap *map, std::int64_t offset, int bit = 0)
+    {
+        const QRect r = map->view()->byteRect(offset);
+        const int s = map->view()->scale();
+        return map->view()->grab().toImage().pixel(r.left() + s / 2, r.top() + bit * s + s / 2);
+    }
+
+    std::unique_ptr<MainWindow> referenceWindow()
+    {
+        auto w = std::make_unique<MainWindow>(referenceDialogs);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedDialogs> referenceDialogs = std::make_shared<ScriptedDialogs>();
+};
+
+} // namespace
+
+TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
+{
+    ASSERT_NE(window->o_dumpmap, nullptr);
+    EXPECT_EQ(window->o_dumpmap->text(), QStringLiteral("Dump map"));
+    EXPECT_EQ(window->o_dumpmap->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    EXPECT_TRUE(window->o_viewm->actions().contains(window->o_dumpmap));
+
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isWindow());
+    for (const char *name : {"MapView", "MapStrip", "MapWidth", "MapScale", "MapPhase", "MapGoto", "MapStatus"}) {
+        auto *w = map->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->accessibleName(), QLatin1String(name));
+    }
+    EXPECT_EQ(map->objectName(), QStringLiteral("DumpMap"));
+    EXPECT_EQ(map->accessibleName(), QStringLiteral("DumpMap"));
+    // Our own widgets speak for themselves.
+    for (QWidget *own : {static_cast<QWidget *>(map->view()), static_cast<QWidget *>(map->strip())}) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(own);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Graphic);
+        EXPECT_EQ(a->text(QAccessible::Name), own->objectName());
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty());
+    }
+    // No file yet: the map says so and waits; "Set" then shows the file.
+    EXPECT_EQ(map->MapStatus->text(), QStringLiteral("No dump file has been chosen yet."));
+    dialogs->fileAnswers.push_back({write("dump.fls", pattern(1000)), {}});
+    window->o_file[0]->trigger();
+    EXPECT_FALSE(map->view()->problem());
+    EXPECT_EQ(map->view()->mapGeometry().fileSize(), 1000);
+    EXPECT_EQ(map->MapWidth->value(), 32); // the graph's width
+    // A second Ctrl+M brings the same window back.
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(window->dumpMap(), map);
+}
+
+TEST_F(DumpMapTest, ClickAndDoubleClickActAsTypingStartAndL)
+{
+    const QString path = write("dump.fls", pattern(4096));
+    struct Case {
+        const char *name;
+        bool hex;
+        int fixed;
+    };
+    for (const Case &c : {Case{"hex, Length fixed", true, 2}, Case{"decimal, Length fixed", false, 2},
+                          Case{"hex, End fixed", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<MainWindow>(dialogs);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        prepare(*window, *dialogs, path, c.hex, c.fixed);
+        DumpMap *map = openMap();
+        ASSERT_NE(map, nullptr);
+        auto reference = referenceWindow();
+        prepare(*reference, *referenceDialogs, path, c.hex, c.fixed);
+
+        const std::int64_t offset = 0x1F3; // band 15, column 19 at width 32
+        QTest::mouseClick(map->view(), Qt::LeftButton, {}, map->view()->byteRect(offset).center());
+        typeInto(reference->Offset[0], c.hex ? QStringLiteral("1F3") : QStringLiteral("499"));
+        EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+        EXPECT_EQ(window->bufferText(), QString()); // a click loads nothing
+        EXPECT_EQ(window->fixedField(), c.fixed);
+
+        const std::int64_t other = 0x2A0;
+        QTest::mouseDClick(map->view(), Qt::LeftButton, {}, map->view()->byteRect(other).center());
+        typeInto(reference->Offset[0], c.hex ? QStringLiteral("2A0") : QStringLiteral("672"));
+        QTest::mouseClick(reference->FileC[0], Qt::LeftButton);
+        EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+        EXPECT_EQ(window->bufferText(), reference->bufferText());
+        EXPECT_FALSE(window->bufferText().isEmpty());
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
+TEST_F(DumpMapTest, BandDragLoadsTheBlockAsTypedSizesAndL)
+{
+    const QString path = write("dump.fls", pattern(4096));
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    map->MapWidth->setValue(24);
+    map->MapPhase->setValue(5); // bands begin at 5, 29, 53, ...
+    MapView *view = map->view();
+    // From band 3 down to band 5, starting in the middle of a band.
+    const QPoint from = view->byteRect(5 + 3 * 24 + 10).center();
+    const QPoint to = view->byteRect(5 + 5 * 24 + 2).center();
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+
+    auto reference = referenceWindow();
+    prepare(*reference, *referenceDialogs, path, true, 2);
+    typeInto(reference->Offset[0], QStringLiteral("4D")); // 5 + 3 * 24
+    QTest::keyClick(reference->Offset[0], Qt::Key_Return);
+    typeInto(reference->Offset[2], QStringLiteral("48")); // 3 bands of 24
+    typeInto(reference->GSize[0], QStringLiteral("24"));
+    typeInto(reference->GSize[1], QStringLiteral("24"));
+    QTest::mouseClick(reference->FileC[0], Qt::LeftButton);
+
+    EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+    EXPECT_EQ(window->GSize[0]->text(), reference->GSize[0]->text());
+    EXPECT_EQ(window->GSize[1]->text(), reference->GSize[1]->text());
+    EXPECT_EQ(window->bufferText(), reference->bufferText());
+    EXPECT_EQ(window->bufferText(), QString::fromLatin1(pattern(4096).mid(0x4D, 0x48).toHex().toUpper()));
+    EXPECT_EQ(window->pixelGrid(), reference->pixelGrid());
+    EXPECT_EQ(window->fixedField(), 2); // the map keeps the user's fixed field
+
+    // Wider than the graph can be: refused with a message, nothing changes.
+    map->MapWidth->setValue(100);
+    const auto before = offsetTexts(*window);
+    QTest::mousePress(view, Qt::LeftButton, {}, view->byteRect(300).center());
+    QTest::mouseMove(view, view->byteRect(700).center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->byteRect(700).center());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(offsetTexts(*window), before);
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("24"));
+}
+
+TEST_F(DumpMapTest, EndOfA64GiBSparseFileShowsThePatternAtItsOffset)
+{
+    const QString path = dir.filePath(QStringLiteral("huge.fls"));
+    constexpr std::int64_t size = std::int64_t(64) << 30;
+    const QByteArray mark = QByteArray::fromHex("183C7EFFFF7E3C18183C7EFFFF7E3C18");
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::pwrite(fd, mark.constData(), std::size_t(mark.size()), size - mark.size()), mark.size());
+        ::close(fd);
+    }
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    EXPECT_EQ(view->mapGeometry().bandCount(), size / 32);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(view->topBand(), view->lastTop());
+    EXPECT_EQ(map->MapScroll->value(), map->MapScroll->maximum());
+
+    // The leftmost black pixel on screen is the mark's first byte.
+    const QImage shot = view->grab().toImage();
+    std::optional<QPoint> found;
+    for (int x = 0; x < shot.width() && !found; ++x)
+        for (int y = 0; y < shot.height() && !found; ++y)
+            if (shot.pixel(x, y) == Black)
+                found = QPoint(x, y);
+    ASSERT_TRUE(found);
+    QTest::mouseMove(view, *found);
+    EXPECT_EQ(map->MapStatus->text(), QStringLiteral("Offset 0xFFFFFFFF0 = 68719476720, value 0x18 = 24"));
+    QTest::mouseClick(view, Qt::LeftButton, {}, *found);
+    EXPECT_EQ(window->Offset[0]->text(), QStringLiteral("FFFFFFFF0"));
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(view->topBand(), 0);
+    EXPECT_EQ(map->MapScroll->value(), 0);
+
+    // The strip samples a file this large; a click at its foot jumps there.
+    MapStrip *strip = map->strip();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, strip->height() - 1));
+    EXPECT_GT(view->topBand(), view->lastTop() - view->lastTop() / strip->height() - view->visibleBands());
+    if (map->scanning()) {
+        QTest::mouseClick(map->MapScanCancel, Qt::LeftButton);
+        ASSERT_TRUE(scanDone(map));
+        EXPECT_EQ(map->MapStripNote->text(), QStringLiteral("scan stopped"));
+    } else {
+        ASSERT_TRUE(scanDone(map));
+        EXPECT_TRUE(map->MapStripNote->text().startsWith(QLatin1String("sampled: ")));
+    }
+}
+
+TEST_F(DumpMapTest, FileThatShrinksOrVanishesShowsWhatExistsNow)
+{
+    const QString path = write("dump.fls", QByteArray(2048, char(0xFF)));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(pixelOf(map, 150), Black);
+
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 100), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->view()->mapGeometry().fileSize() == 100; }));
+    EXPECT_EQ(pixelOf(map, 99), Black);
+    EXPECT_EQ(pixelOf(map, 100), Outside);
+    EXPECT_EQ(map->view()->mapGeometry().bandCount(), 4);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->view()->problem().has_value(); }));
+    EXPECT_EQ(*map->view()->problem(), systemText(ENOENT));
+    EXPECT_EQ(map->MapStatus->text(), systemText(ENOENT));
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(DumpMapTest, FolderAndCharacterDeviceAreRefusedWithTheReason)
+{
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    const std::vector<std::pair<QString, QString>> table{
+        {dir.path(), systemText(EISDIR)},
+        {QStringLiteral("/dev/null"), QStringLiteral("This is a character device; the map shows regular files and block devices only.")},
+        {dir.filePath(QStringLiteral("none.fls")), systemText(ENOENT)},
+    };
+    for (const auto &[path, reason] : table) {
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        ASSERT_TRUE(map->view()->problem()) << path.toStdString();
+        EXPECT_EQ(*map->view()->problem(), reason);
+        EXPECT_EQ(map->MapStatus->text(), reason);
+        EXPECT_TRUE(map->isVisible());
+        // A click on the map then changes nothing.
+        QTest::mouseClick(map->view(), Qt::LeftButton, {}, QPoint(3, 3));
+        EXPECT_EQ(window->Offset[0]->text(), QStringLiteral("0"));
+    }
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(DumpMapTest, SaveShowsInTheMapAndTheRangeIsOutlined)
+{
+    const QString path = write("dump.fls", QByteArray(1024, '\0'));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(scanDone(map));
+    EXPECT_EQ(pixelOf(map, 0x40, 3), White);
+
+    // Start 40, Length 10: the range is outlined, what follows is not.
+    typeInto(window->Offset[0], QStringLiteral("40"));
+    QTest::keyClick(window->Offset[0], Qt::Key_Return);
+    typeInto(window->Offset[2], QStringLiteral("10"));
+    EXPECT_NE(pixelOf(map, 0x40, 3), White);
+    EXPECT_NE(pixelOf(map, 0x4F, 3), White);
+    EXPECT_EQ(pixelOf(map, 0x50, 3), White);
+
+    window->Buffer->setFocus();
+    QTest::keyClicks(window->Buffer, QStringLiteral("FF"));
+    QTest::mouseClick(window->FileC[1], Qt::LeftButton);
+    ASSERT_TRUE(dialogs->messages.empty());
+    EXPECT_LT(qGray(pixelOf(map, 0x40, 3)), 64); // set, under the range's tint
+    EXPECT_GT(qGray(pixelOf(map, 0x41, 3)), 160);
+    // The strip is scanned again and now shows set bits.
+    ASSERT_TRUE(scanDone(map));
+    ASSERT_FALSE(map->strip()->shares().empty());
+    float most = 0;
+    for (float s : map->strip()->shares())
+        most = std::max(most, s);
+    EXPECT_GT(most, 0.0f);
+}
+
+TEST_F(DumpMapTest, GoToAndPhaseMoveThePicture)
+{
+    const QString path = write("dump.fls", pattern(64 * 1024));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+
+    typeInto(map->MapGoto, QStringLiteral("8000"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    const std::int64_t band = 0x8000 / 32;
+    EXPECT_LE(view->topBand(), band);
+    EXPECT_GT(view->topBand() + view->visibleBands(), band);
+    EXPECT_TRUE(dialogs->messages.empty());
+
+    for (const char *bad : {"xyz", "10000"}) { // not a number; past the end
+        const std::int64_t top = view->topBand();
+        typeInto(map->MapGoto, QLatin1String(bad));
+        QTest::keyClick(map->MapGoto, Qt::Key_Return);
+        EXPECT_EQ(view->topBand(), top) << bad;
+    }
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("Dump map"));
+
+    // Right: bands begin one byte later, so offset 1 moves to column 0.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(map->MapPhase->value(), 1);
+    EXPECT_EQ(view->byteRect(1).left(), 0);
+    EXPECT_EQ(view->byteRect(0).left(), 31 * view->scale());
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(map->MapPhase->value(), 31);
+}
+
+TEST_F(DumpMapTest, ScrollStepsShowWhatAWholePaintShows)
+{
+    QByteArray bytes = pattern(64 * 1024);
+    const QString path = write("dump.fls", bytes);
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    typeInto(window->Offset[0], QStringLiteral("700"));
+    QTest::keyClick(window->Offset[0], Qt::Key_Return);
+    typeInto(window->Offset[2], QStringLiteral("50"));
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    // What the screen shows of the view after each step, against a paint of
+    // the whole view: the moved part and the newly painted bands must join.
+    const auto onScreen = [&] {
+        const QPoint at = view->mapTo(map, QPoint(0, 0));
+        return map->screen()->grabWindow(map->winId(), at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const std::vector<std::pair<Qt::Key, const char *>> steps{
+        {Qt::Key_Down, "one band down"}, {Qt::Key_Down, "another"}, {Qt::Key_Up, "one up"},
+        {Qt::Key_PageDown, "a page down"}, {Qt::Key_Down, "down into the range"}, {Qt::Key_Down, "and on"}};
+    for (const auto &[key, name] : steps) {
+        const std::int64_t before = view->topBand();
+        QTest::keyClick(view, key);
+        ASSERT_NE(view->topBand(), before) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
+    }
+}
+
+TEST_F(DumpMapTest, FollowsTheChosenBandLayout)
+{
+    const QString path = write("dump.fls", QByteArray::fromHex("01") + QByteArray(255, '\0'));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(pixelOf(map, 0, 0), Black); // bit 0 on top
+    EXPECT_EQ(pixelOf(map, 0, 7), White);
+
+    window->o_layout[1]->trigger(); // pages, bit 7 on top
+    EXPECT_EQ(pixelOf(map, 0, 0), White);
+    EXPECT_EQ(pixelOf(map, 0, 7), Black);
+    window->o_inverted->trigger();
+    EXPECT_EQ(pixelOf(map, 0, 0), Black);
+    EXPECT_EQ(pixelOf(map, 0, 7), White);
+    EXPECT_EQ(pixelOf(map, 1, 3), Black); // a 00 byte is all ink
+
+    // Rows have no bands of eight: shown as pages, and the map says so.
+    window->o_layout[2]->trigger();
+    EXPECT_EQ(pixelOf(map, 0, 0), White); // inverted pages
+    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(shown as pages: the map does not show rows)")))
+        << map->MapStatus->text().toStdString();
+}

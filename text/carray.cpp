@@ -1,0 +1,232 @@
+#include "text/carray.h"
+
+#include <optional>
+
+namespace {
+
+// Reads and refuses as it goes; tracks line and column for the messages.
+class Scanner {
+public:
+    explicit Scanner(QStringView text) : text_(text) {}
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    char16_t peek(qsizetype ahead = 0) const
+    {
+        return pos_ + ahead < text_.size() ? text_[pos_ + ahead].unicode() : u'\0';
+    }
+    void advance()
+    {
+        if (text_[pos_] == u'\n') {
+            ++line_;
+            column_ = 1;
+        } else if (!(text_[pos_].isLowSurrogate() && pos_ > 0 && text_[pos_ - 1].isHighSurrogate())) {
+            ++column_; // a surrogate pair is one character
+        }
+        ++pos_;
+    }
+    qsizetype position() const { return pos_; }
+    qsizetype line() const { return line_; }
+    qsizetype column() const { return column_; }
+    QStringView slice(qsizetype from) const { return text_.sliced(from, pos_ - from); }
+
+    // Skips a comment starting here; false when the text ends inside one.
+    bool skipComment()
+    {
+        if (peek() == u'/' && peek(1) == u'/') {
+            while (!atEnd() && peek() != u'\n')
+                advance();
+            return true;
+        }
+        advance();
+        advance();
+        while (!atEnd()) {
+            if (peek() == u'*' && peek(1) == u'/') {
+                advance();
+                advance();
+                return true;
+            }
+            advance();
+        }
+        return false;
+    }
+    bool atComment() const { return peek() == u'/' && (peek(1) == u'/' || peek(1) == u'*'); }
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+    qsizetype line_ = 1;
+    qsizetype column_ = 1;
+};
+
+bool isSeparator(char16_t c)
+{
+    return c == u',' || c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'{' || c == u'}' || c == u'\f'
+           || c == u'\v';
+}
+
+int digitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return 99;
+}
+
+// The value of one word, capped just above a byte so that long words cannot
+// overflow; none for a word that is no number.
+std::optional<int> wordValue(QStringView word)
+{
+    int base = 10;
+    qsizetype from = 0;
+    if (word.size() >= 2 && word[0] == u'0' && (word[1] == u'x' || word[1] == u'X')) {
+        base = 16;
+        from = 2;
+    } else if (word.size() >= 2 && word[0] == u'0' && (word[1] == u'b' || word[1] == u'B')) {
+        base = 2;
+        from = 2;
+    } else if (word.size() >= 2 && word[0] == u'0') {
+        base = 8;
+        from = 1;
+    }
+    if (from == word.size())
+        return std::nullopt; // "0x" or "0b" without digits
+    int value = 0;
+    for (qsizetype i = from; i < word.size(); ++i) {
+        const int d = digitValue(word[i].unicode());
+        if (d >= base)
+            return std::nullopt;
+        value = std::min(value * base + d, 256);
+    }
+    return value;
+}
+
+CArrayReading refused(const QString &why)
+{
+    return {false, {}, why};
+}
+
+} // namespace
+
+QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t width, std::int64_t height,
+                      const QString &layout)
+{
+    // A start before the file (which nothing can load) still shows as typed.
+    const QString sign = offset < 0 ? QStringLiteral("-") : QString();
+    const qulonglong magnitude = offset < 0 ? 0 - qulonglong(offset) : qulonglong(offset);
+    return QStringLiteral("// offset %1, %2 bytes, %3 x %4, layout %5")
+        .arg(sign + QStringLiteral("0x") + QString::number(magnitude, 16).toUpper())
+        .arg(byteCount)
+        .arg(width)
+        .arg(height)
+        .arg(layout);
+}
+
+QString CArrayLines(QByteArrayView bytes)
+{
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    QString out;
+    out.reserve(bytes.size() * 6 + bytes.size() / 16 + 1);
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        const auto b = std::uint8_t(bytes[k]);
+        out += u"0x";
+        out += QChar(Digits[b >> 4]);
+        out += QChar(Digits[b & 0xF]);
+        if (k + 1 == bytes.size())
+            out += u'\n';
+        else
+            out += (k % 16 == 15) ? QStringLiteral(",\n") : QStringLiteral(", ");
+    }
+    return out;
+}
+
+QString BytesToCArray(QByteArrayView bytes, const QString &comment)
+{
+    return comment + u'\n' + CArrayLines(bytes);
+}
+
+QString CArrayDeclaration(QByteArrayView bytes, const QString &comment, const QString &name)
+{
+    QString lines = CArrayLines(bytes);
+    lines.replace(QStringLiteral("\n0x"), QStringLiteral("\n    0x"));
+    return comment + QStringLiteral("\nstatic const unsigned char %1[%2] = {\n").arg(name).arg(bytes.size())
+           + (bytes.isEmpty() ? QString() : QStringLiteral("    ") + lines) + QStringLiteral("};\n");
+}
+
+QString CIdentifier(QStringView name)
+{
+    QString id;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+        id += kept ? c : QChar(u'_');
+    }
+    if (id.isEmpty() || id.front().isDigit())
+        id.prepend(u'_');
+    return id;
+}
+
+CArrayReading ReadCArray(QStringView text)
+{
+    // Where the numbers start: after the first '{' outside comments, if any.
+    Scanner scan(text);
+    bool braced = false;
+    while (!scan.atEnd()) {
+        if (scan.atComment()) {
+            const qsizetype line = scan.line();
+            const qsizetype column = scan.column();
+            if (!scan.skipComment())
+                return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
+            continue;
+        }
+        if (scan.peek() == u'{') {
+            braced = true;
+            break;
+        }
+        scan.advance();
+    }
+    if (!braced)
+        scan = Scanner(text);
+
+    CArrayReading reading;
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const char16_t c = scan.peek();
+        if (scan.atComment()) {
+            const qsizetype line = scan.line();
+            const qsizetype column = scan.column();
+            if (!scan.skipComment())
+                return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
+            continue;
+        }
+        if (isSeparator(c)) {
+            if (c == u'{')
+                ++depth;
+            scan.advance();
+            // The brace that closes the first one ends the array; a ';' or
+            // more code may follow.
+            if (c == u'}' && braced && --depth == 0)
+                break;
+            continue;
+        }
+        const qsizetype line = scan.line();
+        const qsizetype column = scan.column();
+        const qsizetype from = scan.position();
+        while (!scan.atEnd() && !isSeparator(scan.peek()) && !scan.atComment())
+            scan.advance();
+        const QStringView word = scan.slice(from);
+        const std::optional<int> value = wordValue(word);
+        const QString shown = word.size() > 40 ? word.first(40).toString() + QStringLiteral("...") : word.toString();
+        if (!value)
+            return refused(
+                QStringLiteral("\"%1\" at line %2, column %3 is not a number").arg(shown).arg(line).arg(column));
+        if (*value > 255)
+            return refused(
+                QStringLiteral("\"%1\" at line %2, column %3 is above 255").arg(shown).arg(line).arg(column));
+        reading.bytes.append(char(*value));
+    }
+    reading.ok = true;
+    return reading;
+}

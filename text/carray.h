@@ -1,0 +1,38 @@
+#pragma once
+// Bytes as C source and back: what firmware code holds its pictures in.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+// "// offset 0x1F0, 64 bytes, 32 x 16, layout pages"
+QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t width, std::int64_t height,
+                      const QString &layout);
+
+// "0x3C, 0x42, ..." sixteen a line, lines ending in a comma but the last.
+QString CArrayLines(QByteArrayView bytes);
+
+// The comment line, then the lines.
+QString BytesToCArray(QByteArrayView bytes, const QString &comment);
+
+// A whole declaration, "static const unsigned char name[N] = { ... };",
+// after the comment line.
+QString CArrayDeclaration(QByteArrayView bytes, const QString &comment, const QString &name);
+
+// A name made a valid C identifier: letters, digits and '_' kept, anything
+// else '_', a leading digit or an empty name prefixed with '_'.
+QString CIdentifier(QStringView name);
+
+struct CArrayReading {
+    bool ok = false;
+    QByteArray bytes;
+    QString failure; // what was refused and where (line and column from 1)
+};
+
+// Reads numbers written 0x3C, 0X3c, 60, 0b00111100 or 074, separated by
+// commas, blanks, line breaks and braces; C comments are skipped. When the
+// text has a '{', only what stands between it and its matching '}' is read.
+// A number above 255 or a word that is no number refuses the whole text.
+CArrayReading ReadCArray(QStringView text);

@@ -1,0 +1,137 @@
+#include "widgets/mapstrip.h"
+
+#include "widgets/mapview.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+MapStrip::MapStrip(QWidget *parent) : QWidget(parent)
+{
+    setFixedWidth(28);
+    setCursor(Qt::PointingHandCursor);
+    installMapAccessibility();
+}
+
+void MapStrip::setShares(std::vector<float> shares, bool sampled)
+{
+    shares_ = std::move(shares);
+    sampled_ = sampled;
+    update();
+}
+
+void MapStrip::setShown(double from, double to)
+{
+    if (from == shownFrom_ && to == shownTo_)
+        return;
+    shownFrom_ = from;
+    shownTo_ = to;
+    update();
+}
+
+void MapStrip::setState(const QString &state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    update();
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString MapStrip::describe() const
+{
+    QString text = QStringLiteral("The whole file, top to bottom, darker where more bits are set");
+    if (!state_.isEmpty())
+        text += QStringLiteral("; ") + state_;
+    return text;
+}
+
+void MapStrip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int h = height();
+    const int w = width();
+    painter.fillRect(rect(), palette().color(QPalette::Mid));
+    const int n = int(shares_.size());
+    if (n > 0) {
+        for (int y = 0; y < h; ++y) {
+            // Rows of the scan that fall into this pixel row: their darkest.
+            const int a = int(std::int64_t(y) * n / h);
+            const int b = std::max(a + 1, int(std::int64_t(y + 1) * n / h));
+            float share = 0;
+            for (int i = a; i < std::min(b, n); ++i)
+                share = std::max(share, shares_[std::size_t(i)]);
+            // Even a few set bits show: a square root lifts the low shares.
+            const int grey = 255 - int(std::lround(255 * std::sqrt(std::clamp(share, 0.0f, 1.0f))));
+            painter.fillRect(0, y, w, 1, QColor(grey, grey, grey));
+        }
+    }
+    // The part shown in the map, at least two pixels high.
+    const int top = int(std::floor(shownFrom_ * h));
+    const int bottom = std::max(top + 2, int(std::ceil(shownTo_ * h)));
+    painter.setPen(QPen(QColor(220, 30, 30), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(1, top, w - 2, std::min(bottom, h) - top).adjusted(0, 0, -1, -1));
+}
+
+void MapStrip::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && height() > 0)
+        emit jumpRequested(std::clamp(event->position().y() / height(), 0.0, 1.0));
+}
+
+void MapStrip::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && height() > 0)
+        emit jumpRequested(std::clamp(event->position().y() / height(), 0.0, 1.0));
+}
+
+namespace {
+
+class MapViewAccessible : public QAccessibleWidget {
+public:
+    explicit MapViewAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<MapView *>(widget())->describe();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class MapStripAccessible : public QAccessibleWidget {
+public:
+    explicit MapStripAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<MapStrip *>(widget())->describe();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *mapAccessibleFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("MapView"))
+        return new MapViewAccessible(static_cast<QWidget *>(object));
+    if (className == QLatin1String("MapStrip"))
+        return new MapStripAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installMapAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(mapAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}

@@ -1,0 +1,436 @@
+#include "widgets/mapview.h"
+
+#include "map/mapfile.h"
+#include "widgets/mapstrip.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+// Bytes read for one repaint at most; keeps a wide map at a large window from
+// reading more than a few megabytes per frame.
+constexpr std::int64_t MaxReadBytes = std::int64_t(16) << 20;
+
+const QColor RangeColour(220, 30, 30);
+const QColor MarkColour(20, 110, 230);
+const QColor SelectionColour(20, 110, 230, 70);
+
+} // namespace
+
+MapView::MapView(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::CrossCursor);
+    setMinimumSize(64, 64);
+    installMapAccessibility();
+    rebuildGeometry();
+}
+
+void MapView::setPath(const QString &path)
+{
+    path_ = path;
+    top_ = 0;
+    mark_.reset();
+    reload();
+}
+
+void MapView::reload()
+{
+    probe();
+    update();
+    emit fileChanged();
+}
+
+void MapView::probe()
+{
+    const MapRead r = ReadMapWindow(path_, 0, 0, nullptr);
+    problem_ = r.problem;
+    size_ = r.problem ? 0 : r.fileSize;
+    rebuildGeometry();
+}
+
+void MapView::rebuildGeometry()
+{
+    geometry_ = MapGeometry(size_, width_, phase_);
+    const std::int64_t last = lastTop();
+    if (top_ > last)
+        top_ = last;
+}
+
+void MapView::setBytesPerBand(int width)
+{
+    width = std::clamp(width, 1, MapGeometry::MaxWidth);
+    if (width == width_)
+        return;
+    // The first byte shown stays in view.
+    const std::int64_t first = std::max<std::int64_t>(0, geometry_.bandStart(top_));
+    width_ = width;
+    rebuildGeometry();
+    setTopBand(geometry_.cellOf(first).band);
+    update();
+    emit topBandChanged(top_);
+}
+
+void MapView::setScale(int pixelsPerPixel)
+{
+    scale_ = std::clamp(pixelsPerPixel, 1, 16);
+    rebuildGeometry();
+    update();
+    emit topBandChanged(top_);
+}
+
+void MapView::setPhase(int phase)
+{
+    phase_ = phase;
+    rebuildGeometry();
+    update();
+    emit topBandChanged(top_);
+}
+
+void MapView::setLayout(MapLayout layout, bool inverted)
+{
+    layout_ = layout;
+    inverted_ = inverted;
+    update();
+}
+
+void MapView::setNote(const QString &note)
+{
+    note_ = note;
+}
+
+void MapView::setTopBand(std::int64_t band)
+{
+    band = std::clamp<std::int64_t>(band, 0, lastTop());
+    if (band == top_)
+        return;
+    const std::int64_t delta = band - top_;
+    top_ = band;
+    // A short step moves what is on screen and paints only the bands that
+    // come into view; the range outline and marks move with the bytes.
+    if (std::llabs(delta) < bandsShown() && !problem_ && size_ > 0 && !selection_)
+        scroll(0, int(-delta) * 8 * scale_);
+    else
+        update();
+    emit topBandChanged(top_);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+std::int64_t MapView::visibleBands() const
+{
+    return std::max(1, height() / (8 * scale_));
+}
+
+int MapView::bandsShown() const
+{
+    return (height() + 8 * scale_ - 1) / (8 * scale_);
+}
+
+int MapView::columnsShown() const
+{
+    return std::min(width_, (width() + scale_ - 1) / scale_);
+}
+
+void MapView::showOffset(std::int64_t offset)
+{
+    mark_ = offset;
+    const std::int64_t band = geometry_.cellOf(offset).band;
+    if (band < top_ || band >= top_ + visibleBands())
+        setTopBand(band - visibleBands() / 2);
+    update();
+}
+
+void MapView::setRange(std::optional<std::int64_t> start, std::int64_t length)
+{
+    if (start == rangeStart_ && length == rangeLength_)
+        return;
+    rangeStart_ = start;
+    rangeLength_ = length;
+    update();
+}
+
+std::int64_t MapView::bandAtY(int y) const
+{
+    return top_ + (y < 0 ? -1 : y / (8 * scale_));
+}
+
+std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
+{
+    if (problem_ || pos.x() < 0 || pos.y() < 0)
+        return std::nullopt;
+    const int column = pos.x() / scale_;
+    if (column >= width_)
+        return std::nullopt;
+    const std::int64_t offset = geometry_.offsetAt(bandAtY(pos.y()), column);
+    if (offset < 0 || offset >= size_)
+        return std::nullopt;
+    return offset;
+}
+
+QRect MapView::byteRect(std::int64_t offset) const
+{
+    const MapCell cell = geometry_.cellOf(offset);
+    if (cell.band < top_ || cell.band >= top_ + bandsShown())
+        return {};
+    return QRect(cell.column * scale_, int(cell.band - top_) * 8 * scale_, scale_, 8 * scale_);
+}
+
+std::optional<int> MapView::valueAt(std::int64_t offset) const
+{
+    std::uint8_t byte = 0;
+    const MapRead r = ReadMapWindow(path_, offset, 1, &byte);
+    if (r.problem || r.got != 1)
+        return std::nullopt;
+    return byte;
+}
+
+QString MapView::describe() const
+{
+    if (problem_)
+        return *problem_;
+    if (size_ == 0)
+        return QStringLiteral("The file is empty.");
+    const std::int64_t count = geometry_.bandCount();
+    QString text = QStringLiteral("Bands %1 to %2 of %3, %4 bytes per band, phase %5, file of %6 bytes")
+                       .arg(top_)
+                       .arg(std::min(count, top_ + visibleBands()) - 1)
+                       .arg(count)
+                       .arg(width_)
+                       .arg(geometry_.phase())
+                       .arg(size_);
+    if (!note_.isEmpty())
+        text += QStringLiteral(" (") + note_ + QLatin1Char(')');
+    return text;
+}
+
+void MapView::renderBands(std::int64_t first, int count)
+{
+    const std::int64_t start = geometry_.bandStart(first);
+    const int lead = start < 0 ? int(-start) : 0;
+    const std::int64_t want = std::min<std::int64_t>(std::int64_t(count) * width_ - lead, MaxReadBytes);
+    bytes_.resize(std::size_t(std::max<std::int64_t>(0, want)));
+    std::int64_t got = 0;
+    if (want > 0) {
+        const MapRead r = ReadMapWindow(path_, start + lead, want, bytes_.data());
+        if (r.problem || r.fileSize != size_) {
+            // Changed on disk since it was last looked at: show what is there
+            // now, once this paint is over.
+            QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
+        }
+        if (!r.problem)
+            got = r.got;
+    }
+    if (frame_.width() < width_ || frame_.height() < count * 8)
+        frame_ = QImage(width_, std::max(count, bandsShown()) * 8, QImage::Format_RGB32);
+    MapColors colors;
+    if (inverted_)
+        std::swap(colors.set, colors.clear);
+    DecodeMapBands(layout_, bytes_.data(), got, lead, width_, count, reinterpret_cast<std::uint32_t *>(frame_.bits()),
+                   frame_.bytesPerLine() / 4, colors);
+}
+
+void MapView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QColor background = palette().color(QPalette::Mid);
+    if (problem_ || size_ == 0) {
+        painter.fillRect(rect(), background);
+        painter.setPen(palette().color(QPalette::BrightText));
+        const QString text = problem_ ? *problem_ : QStringLiteral("The file is empty.");
+        painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, text);
+        return;
+    }
+    // Only the bands the dirty rectangle touches are read and drawn; a scroll
+    // step moves the rest on screen.
+    const QRect dirty = event->rect();
+    const int bandPixels = 8 * scale_;
+    const int firstRow = std::max(0, dirty.top() / bandPixels);
+    const int lastRow = std::min(bandsShown() - 1, dirty.bottom() / bandPixels);
+    const int rows = lastRow - firstRow + 1;
+    const QRect picture(0, 0, columnsShown() * scale_, bandsShown() * bandPixels);
+    if (rows > 0 && dirty.intersects(picture)) {
+        renderBands(top_ + firstRow, rows);
+        const QRect source(0, 0, columnsShown(), rows * 8);
+        const int y = firstRow * bandPixels;
+        if (scale_ == 1)
+            painter.drawImage(QPoint(0, y), frame_, source); // a plain copy
+        else
+            painter.drawImage(QRect(0, y, source.width() * scale_, source.height() * scale_), frame_, source);
+    }
+    // Around the picture: the part of the view no band reaches.
+    const QRegion rest = QRegion(dirty).subtracted(picture);
+    for (const QRect &r : rest)
+        painter.fillRect(r, background);
+
+    // The range of the offset fields, band by band.
+    if (rangeStart_ && rangeLength_ > 0) {
+        const std::int64_t start = *rangeStart_;
+        const std::int64_t end = start + rangeLength_; // just past the range
+        const MapCell a = geometry_.cellOf(start);
+        const MapCell b = geometry_.cellOf(end - 1);
+        const std::int64_t from = std::max(a.band, top_ + firstRow);
+        const std::int64_t to = std::min(b.band, top_ + lastRow);
+        // One outline around the bands' pieces, not one per band.
+        QPainterPath outline;
+        for (std::int64_t band = from; band <= to; ++band) {
+            const int c0 = band == a.band ? a.column : 0;
+            const int c1 = band == b.band ? b.column : width_ - 1;
+            outline.addRect(QRect(c0 * scale_, int(band - top_) * bandPixels, (c1 - c0 + 1) * scale_, bandPixels));
+        }
+        outline = outline.simplified();
+        painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
+        painter.strokePath(outline, QPen(RangeColour, 2));
+    }
+    if (selection_) {
+        const auto [first, count] = *selection_;
+        const QRect r(0, int(first - top_) * bandPixels, width_ * scale_, int(count) * bandPixels);
+        painter.fillRect(r, SelectionColour);
+        painter.setPen(QPen(MarkColour, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    if (mark_) {
+        const QRect r = byteRect(*mark_);
+        if (!r.isEmpty()) {
+            painter.setPen(QPen(MarkColour, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r.adjusted(-1, -1, 0, 0));
+        }
+    }
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuildGeometry();
+    emit topBandChanged(top_);
+}
+
+std::pair<std::int64_t, std::int64_t> MapView::selectionBands(std::int64_t a, std::int64_t b) const
+{
+    // A lead-in band holds no whole band of the file.
+    const std::int64_t firstWhole = geometry_.bandStart(0) < 0 ? 1 : 0;
+    const std::int64_t last = std::max(firstWhole, geometry_.bandCount() - 1);
+    a = std::clamp(a, firstWhole, last);
+    b = std::clamp(b, firstWhole, last);
+    const std::int64_t most = std::max(1, maxSelectedBands_);
+    if (b >= a)
+        return {a, std::min(b - a + 1, most)};
+    const std::int64_t first = std::max(b, a - most + 1);
+    return {first, a - first + 1};
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressPos_ = event->position().toPoint();
+    pressBand_ = bandAtY(pressPos_->y());
+    selection_.reset();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const std::optional<std::int64_t> offset = offsetAt(pos);
+    const std::optional<int> value = offset ? valueAt(*offset) : std::nullopt;
+    emit hovered(offset.value_or(-1), value.value_or(-1));
+    if (!pressPos_ || !(event->buttons() & Qt::LeftButton) || problem_ || size_ == 0)
+        return;
+    const std::int64_t band = bandAtY(pos.y());
+    if (selection_ || band != pressBand_ || (pos - *pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        selection_ = selectionBands(pressBand_, band);
+        // Dragging past the edge scrolls.
+        if (pos.y() < 0)
+            setTopBand(top_ - 1);
+        else if (pos.y() >= height())
+            setTopBand(top_ + 1);
+        update();
+    }
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !pressPos_)
+        return;
+    const QPoint press = *pressPos_;
+    pressPos_.reset();
+    if (selection_) {
+        const auto [first, count] = *selection_;
+        selection_.reset();
+        update();
+        emit bandsSelected(first, count);
+        return;
+    }
+    if (const std::optional<std::int64_t> offset = offsetAt(press)) {
+        mark_ = offset;
+        update();
+        emit clicked(*offset);
+    }
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressPos_.reset(); // the release that follows is no click
+    if (const std::optional<std::int64_t> offset = offsetAt(event->position().toPoint()))
+        emit doubleClicked(*offset);
+}
+
+void MapView::leaveEvent(QEvent *)
+{
+    emit hovered(-1, -1);
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y() / 40; // three bands a notch
+    if (steps != 0)
+        setTopBand(top_ - steps);
+    event->accept();
+}
+
+void MapView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setTopBand(top_ - 1);
+        break;
+    case Qt::Key_Down:
+        setTopBand(top_ + 1);
+        break;
+    case Qt::Key_PageUp:
+        setTopBand(top_ - visibleBands());
+        break;
+    case Qt::Key_PageDown:
+        setTopBand(top_ + visibleBands());
+        break;
+    case Qt::Key_Home:
+        setTopBand(0);
+        break;
+    case Qt::Key_End:
+        setTopBand(lastTop());
+        break;
+    case Qt::Key_Left:
+        emit phaseStepped(-1);
+        break;
+    case Qt::Key_Right:
+        emit phaseStepped(1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The dump file drawn as pixels: bands of eight rows, a chosen number of bytes
+// per band, each byte a column of eight pixels. Reads only the bands it shows,
+// at every repaint, so it always shows the file as it is on disk. Positions
+// are 64-bit band numbers; the owner maps them onto a scroll bar.
+
+#include "map/mapdecode.h"
+#include "map/mapgeometry.h"
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class MapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MapView(QWidget *parent = nullptr);
+
+    // The file to show; an empty path shows that none is chosen.
+    void setPath(const QString &path);
+    QString path() const { return path_; }
+    // Looks at the file again (its size may have changed) and repaints.
+    void reload();
+    // Why nothing is shown, when nothing is.
+    std::optional<QString> problem() const { return problem_; }
+
+    void setBytesPerBand(int width);
+    void setScale(int pixelsPerPixel);
+    void setPhase(int phase);
+    void setLayout(MapLayout layout, bool inverted);
+    // A line that the description adds (what the map cannot show, say).
+    void setNote(const QString &note);
+    MapGeometry mapGeometry() const { return geometry_; }
+    int scale() const { return scale_; }
+
+    std::int64_t topBand() const { return top_; }
+    void setTopBand(std::int64_t band);
+    // Bands that fit wholly into the view (at least 1).
+    std::int64_t visibleBands() const;
+    std::int64_t lastTop() const { return geometry_.lastTop(visibleBands()); }
+    // Brings the band of an offset into view and marks the byte.
+    void showOffset(std::int64_t offset);
+
+    // The byte range outlined in the map (Start, Length); none hides it.
+    void setRange(std::optional<std::int64_t> start, std::int64_t length);
+    // At most this many bands in one drag (the graph's height limit).
+    void setMaxSelectedBands(int bands) { maxSelectedBands_ = bands; }
+
+    // The file offset under a widget position; none outside the file.
+    std::optional<std::int64_t> offsetAt(QPoint pos) const;
+    // Widget rectangle of a byte's eight pixels; empty when not in view.
+    QRect byteRect(std::int64_t offset) const;
+    // The byte's value as last read; none when not in view.
+    std::optional<int> valueAt(std::int64_t offset) const;
+
+    QString describe() const;
+
+signals:
+    void topBandChanged(std::int64_t top);
+    // The file's size or readability changed (also after setPath).
+    void fileChanged();
+    // The pointer is over this byte (value -1 when none is under it).
+    void hovered(std::int64_t offset, int value);
+    void clicked(std::int64_t offset);
+    void doubleClicked(std::int64_t offset);
+    void bandsSelected(std::int64_t firstBand, std::int64_t bands);
+    void phaseStepped(int delta);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void probe();
+    void rebuildGeometry();
+    // Reads and decodes bands [first, first + count) into frame_'s top rows.
+    void renderBands(std::int64_t first, int count);
+    std::int64_t bandAtY(int y) const;
+    std::pair<std::int64_t, std::int64_t> selectionBands(std::int64_t a, std::int64_t b) const;
+    int columnsShown() const;
+    int bandsShown() const;
+
+    QString path_;
+    std::optional<QString> problem_;
+    std::int64_t size_ = 0;
+    MapGeometry geometry_;
+    MapLayout layout_ = MapLayout::Pages;
+    bool inverted_ = false;
+    QString note_;
+    int width_ = 32;
+    int scale_ = 1;
+    int phase_ = 0;
+    std::int64_t top_ = 0;
+
+    std::optional<std::int64_t> rangeStart_;
+    std::int64_t rangeLength_ = 0;
+    std::optional<std::int64_t> mark_;
+
+    // The bytes and pixels of the bands of one paint, one pixel per map
+    // pixel; kept between paints only to save allocations.
+    std::vector<std::uint8_t> bytes_;
+    QImage frame_;
+
+    std::optional<QPoint> pressPos_;
+    std::int64_t pressBand_ = 0;
+    std::optional<std::pair<std::int64_t, std::int64_t>> selection_; // first band, count
+    int maxSelectedBands_ = 8;
+};
