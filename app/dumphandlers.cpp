@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "dump/dumpfile.h"
+#include "widgets/bufferedit.h"
 #include "dump/filecopy.h"
 #include "dialogs/filedialogsettings.h"
 #include "text/buffertext.h"
@@ -65,17 +66,17 @@ bool MainWindow::openDumpFile(const QString &path)
 void MainWindow::FileC_Click(int Index)
 {
     if (Index == 0) {
-        const TransferResult read = ReadDumpRange(DumpPath, OffsetA(0), OffsetA(2));
+        BufferTextLoad read = ReadDumpRangeAsBufferText(DumpPath, OffsetA(0), OffsetA(2));
         if (!read.ok) {
             showFailure(read.failure);
             return;
         }
-        setBufferText(BytesToBufferText(read.bytes));
+        Buffer->setText(std::move(read.text));
         unsaved_.bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
         const TransferResult written =
-            WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(bufferText()), *fileSystem_);
+            WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
         if (!written.ok) {
             showFailure(written.failure);
         } else {

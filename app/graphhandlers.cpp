@@ -17,7 +17,7 @@
 
 void MainWindow::Buffer_Change()
 {
-    const qsizetype characters = CharacterCount(bufferText());
+    const qsizetype characters = Buffer->model().characters();
     BufferF->setCaption(QStringLiteral("Buffer: ( ") + ByteCountText(characters, QLocale().decimalPoint())
                         + QStringLiteral(" Bytes)"));
     if (AutoHoleBuffer->isChecked())
@@ -32,7 +32,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    LayoutBufferToGrid(bufferText(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    LayoutBufferToGrid(Buffer->model(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -128,9 +128,8 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
 
 void MainWindow::MakeBuffer_Click()
 {
-    const QString text = bufferText();
-    const EncodingPlan plan =
-        PlanEncoding(CharacterCount(text), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), Layout_));
+    const EncodingPlan plan
+        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), Layout_));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -142,9 +141,16 @@ void MainWindow::MakeBuffer_Click()
     // very grid that is being encoded.
     AutoHoleBuffer->setChecked(false);
 
-    const QByteArray oldBytes = BufferTextToBytes(text).first(plan.bytes);
-    setBufferText(QString());
-    setBufferText(BytesToBufferText(LayoutGridToBytes(oldBytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid)));
+    // A text of one byte a character becomes the new one in its own memory;
+    // a wider one gives its bytes as plain digits first, and goes before.
+    std::optional<Latin1Text> text = Buffer->takeLatin1Text();
+    if (!text) {
+        const QByteArray bytes = BufferTextToBytes(Buffer->model()).first(plan.bytes);
+        setBufferText(QString());
+        text = BytesToLatin1BufferText(bytes);
+    }
+    LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    Buffer->setText(std::move(*text));
     unsaved_.graphCarried();
     if (plan.selection) {
         Buffer->setFocus();

@@ -20,6 +20,7 @@ void print(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
+    ReturnLargeBlocksToTheSystem();
     // Read before QApplication exists: --help and --version need no display.
     QStringList words;
     for (int i = 1; i < argc; ++i)

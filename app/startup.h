@@ -14,3 +14,8 @@ bool OpenFromCommandLine(MainWindow &window, const QString &path);
 // Centres and shows the window; once it is on the screen, opens the dump
 // file given on the command line, so that a failure box has its window.
 void StartWindow(MainWindow &window, const std::optional<QString> &dumpPath);
+
+// Blocks of a MiB and more (a range's text and bytes) go back to the system
+// when freed, instead of staying resident under the next range's copies.
+// Called first thing in main(), before any large block exists.
+void ReturnLargeBlocksToTheSystem();

@@ -1,11 +1,14 @@
 #include "dump/dumpfile.h"
 
+#include "text/buffertext.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
@@ -155,7 +158,11 @@ std::optional<std::int64_t> RoundedLength(double length)
     return toInt64(roundHalfEven(length));
 }
 
-TransferResult ReadDumpRange(const QString &path, double start, double length)
+namespace {
+
+// Reads the range into the memory that room(count) gives once the range has
+// been checked; the part of it past the end of the file reads as 00.
+TransferResult readRange(const QString &path, double start, double length, const std::function<char *(std::int64_t)> &room)
 {
     int fd = openDump(path, O_RDWR | O_CREAT);
     if (fd < 0) {
@@ -179,11 +186,11 @@ TransferResult ReadDumpRange(const QString &path, double start, double length)
     else if (*position > MaxPosition - *count)
         result.failure = systemText(EOVERFLOW);
     else {
-        result.bytes = QByteArray(*count, '\0');
+        char *const out = room(*count);
         std::int64_t done = 0;
         // One call even for no bytes, so that the system judges the position.
         for (;;) {
-            const ssize_t got = ::pread(fd, result.bytes.data() + done, std::size_t(*count - done), off_t(*position + done));
+            const ssize_t got = ::pread(fd, out + done, std::size_t(*count - done), off_t(*position + done));
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -192,17 +199,53 @@ TransferResult ReadDumpRange(const QString &path, double start, double length)
             }
             done += got;
             if (got == 0 || done >= *count)
-                break; // at the end of the file the rest of the range stays 00
+                break;
         }
+        // Only what the file did not fill is cleared: the rest reads as 00.
+        if (result.failure.isEmpty())
+            std::memset(out + done, 0, std::size_t(*count - done));
     }
 
     const int closeError = closeDump(fd);
     if (result.failure.isEmpty() && closeError)
         result.failure = systemText(closeError);
     result.ok = result.failure.isEmpty();
-    if (!result.ok)
-        result.bytes.clear();
     return result;
+}
+
+} // namespace
+
+TransferResult ReadDumpRange(const QString &path, double start, double length)
+{
+    QByteArray bytes;
+    TransferResult result = readRange(path, start, length, [&bytes](std::int64_t count) {
+        bytes = QByteArray(qsizetype(count), Qt::Uninitialized);
+        return bytes.data();
+    });
+    if (result.ok)
+        result.bytes = std::move(bytes);
+    return result;
+}
+
+BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, double start, double length)
+{
+    // One allocation: the bytes are read into the upper half of the text's
+    // room and written out as digits in place.
+    Latin1Text text;
+    qsizetype count = 0;
+    const TransferResult read = readRange(path, start, length, [&](std::int64_t n) {
+        count = qsizetype(n);
+        text = Latin1Text(2 * count);
+        return text.data() + count;
+    });
+    BufferTextLoad load;
+    load.ok = read.ok;
+    load.failure = read.failure;
+    if (read.ok) {
+        ExpandToBufferText(text.data(), count);
+        load.text = std::move(text);
+    }
+    return load;
 }
 
 TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes, const FileSystemOps &fs)

@@ -4,6 +4,7 @@
 // A failure comes back with the system's own description of it.
 
 #include "dump/fileops.h"
+#include "text/textmodel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,15 @@ std::optional<std::int64_t> RoundedLength(double length);
 // of the file reads as 00 bytes. A missing file is created empty; a file that
 // can only be read still loads.
 TransferResult ReadDumpRange(const QString &path, double start, double length);
+
+struct BufferTextLoad {
+    bool ok = false;
+    Latin1Text text; // the bytes read as buffer text (two digits a byte)
+    QString failure; // the system's description when !ok
+};
+// ReadDumpRange and BytesToBufferText in one, with one copy of the range in
+// memory instead of three: the text is what BytesToBufferText would give.
+BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, double start, double length);
 
 // Writes the bytes at offset Start over what is there; the file grows where
 // they pass its end. A missing file is created. No bytes write nothing.

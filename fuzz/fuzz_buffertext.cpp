@@ -4,12 +4,20 @@
 //   lenient hexadecimal reading of the characters 2k and 2k + 1;
 // - BytesToBufferText of those bytes is 2 x that many upper-case hex digits
 //   and reads back to the same bytes;
-// - a text made only of hex digit pairs comes back upper-cased.
+// - a text made only of hex digit pairs comes back upper-cased;
+// - mostly plain hex (read many characters at a time) and texts stored one
+//   byte a character read exactly as the pairs above say; digits written
+//   one byte a character, also in place, are the same digits.
 #include "fuzzcheck.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
+#include "text/textmodel.h"
+
+using namespace Qt::StringLiterals;
 
 #include <QList>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -50,6 +58,74 @@ void checkAnyText(const QString &text)
     FUZZ_CHECK(BufferTextToBytes(written) == bytes);
 }
 
+// A text mostly of hex digits in both cases, with now and then a character
+// the fast reading must leave to the exact rules: long runs go through the
+// block path, and every block with something else in it through the pairs.
+QString mostlyHex(const std::uint8_t *data, std::size_t size)
+{
+    static constexpr char Digits[] = "0123456789abcdefABCDEF";
+    static const QString others[] = {u" "_s, u"\n"_s, u"\t"_s, u"\r"_s, u"G"_s, u"g"_s, u"/"_s, u":"_s, u"@"_s, u"`"_s,
+                                     u"\u00E9"_s, u"\u00FF"_s, u"\u0130"_s, u"\U0001F600"_s,
+                                     QString(QChar(char16_t(0xD800))), QString(QChar(char16_t(0xDC00))),
+                                     QString(QChar(char16_t(0x0010))), QString(QChar(char16_t(0xFF10)))};
+    QString text;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] < 240) {
+            // Runs of digits, so that the text is long for few input bytes.
+            for (int k = 0; k < 1 + data[i] % 8; ++k)
+                text += QLatin1Char(Digits[(data[i] / 8 + k * 7) % 22]);
+        } else {
+            text += others[data[i] % std::size(others)];
+        }
+    }
+    return text;
+}
+
+// The whole-text conversion, fast where it can be, gives the bytes of the
+// pair reader, which reads every pair by the exact rules (checked against
+// the lenient number reading in checkAnyText).
+void checkFastPath(const QString &text)
+{
+    const QByteArray bytes = BufferTextToBytes(text);
+    FUZZ_CHECK(bytes.size() == (CharacterCount(text) + 1) / 2);
+    PairReader reader(text);
+    std::uint8_t value = 0;
+    qsizetype k = 0;
+    while (reader.next(value)) {
+        FUZZ_CHECK(k < bytes.size() && value == static_cast<std::uint8_t>(bytes[k]));
+        ++k;
+    }
+    FUZZ_CHECK(k == bytes.size());
+}
+
+// Stored one byte a character, a text that fits reads the same.
+void checkLatin1Agrees(const QString &text)
+{
+    if (QString::fromLatin1(text.toLatin1()) != text)
+        return;
+    const QByteArray latin1 = text.toLatin1();
+    FUZZ_CHECK(BufferTextToBytes(QLatin1StringView(latin1)) == BufferTextToBytes(text));
+    TextModel model;
+    model.setText(text);
+    FUZZ_CHECK(!model.isWide());
+    FUZZ_CHECK(BufferTextToBytes(model) == BufferTextToBytes(text));
+}
+
+// Writing digits one byte a character, into fresh memory and in place,
+// gives the digits of the two-byte writing.
+void checkWriting(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(data, qsizetype(size));
+    const QByteArray expected = BytesToBufferText(bytes).toLatin1();
+    QByteArray out(2 * bytes.size(), '\0');
+    WriteBufferText(bytes, out.data());
+    FUZZ_CHECK(out == expected);
+    QByteArray room(bytes.size(), '\0');
+    room.append(bytes.data(), bytes.size());
+    ExpandToBufferText(room.data(), bytes.size());
+    FUZZ_CHECK(room == expected);
+}
+
 void checkHexPairs(const std::uint8_t *data, std::size_t size)
 {
     static constexpr char kDigits[] = "0123456789abcdefABCDEF";
@@ -65,7 +141,16 @@ void checkHexPairs(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    checkAnyText(fuzzText(data, size));
+    const QString text = fuzzText(data, size);
+    checkAnyText(text);
+    checkLatin1Agrees(text);
     checkHexPairs(data, size);
+    if (size > 0) {
+        // A few dozen input bytes make a text of hundreds of characters.
+        const QString hex = mostlyHex(data + 1, std::min<std::size_t>(size - 1, 96));
+        checkFastPath(hex);
+        checkLatin1Agrees(hex);
+    }
+    checkWriting(data, size);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "graph/bytelayout.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
+#include "text/textmodel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,30 @@ std::optional<long long> encodingWidth(double w)
     return static_cast<long long>(w);
 }
 
+// The encoding bit by bit over every byte, without stopping early: what the
+// fast GridToBytes must give.
+QByteArray encodedByEveryBit(QByteArray out, double W, double H, const CellGrid &grid)
+{
+    long long c = 0;
+    long long r = 0;
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        auto v = static_cast<std::uint8_t>(out[k]);
+        for (int j = 0; j < 8; ++j) {
+            if (double(r + j) < H && CellGrid::contains(c, r + j)) {
+                const auto bit = std::uint8_t(1u << j);
+                v = grid.at(c, r + j) ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
+            }
+        }
+        out[k] = static_cast<char>(v);
+        ++c;
+        if (double(c) == W) {
+            c = 0;
+            r += 8;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -78,6 +103,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = BufferTextToBytes(text);
     const QByteArray encoded = GridToBytes(bytes, TextValue(widthText), H, grid);
     FUZZ_CHECK(encoded.size() == bytes.size());
+    FUZZ_CHECK(encoded == encodedByEveryBit(bytes, TextValue(widthText), H, grid));
+
+    // Decoding from a text model reads only the start of the text that can
+    // reach the grid, from either storage.
+    TextModel model;
+    model.setText(text);
+    CellGrid fromModel;
+    DecodeBufferText(model, widthText, fromModel);
+    FUZZ_CHECK(fromModel == grid);
+
+    // "<" in the text's own memory, for a text of one byte a character, is
+    // the text of the copies above.
+    if (QString::fromLatin1(text.toLatin1()) == text) {
+        const qsizetype whole = text.size() / 2;
+        Latin1Text own(text.size());
+        std::copy_n(text.toLatin1().constData(), text.size(), own.data());
+        EncodeGridIntoText(own, whole, TextValue(widthText), H, grid);
+        const QByteArray copies = GridToBytes(bytes.first(whole), TextValue(widthText), H, grid);
+        FUZZ_CHECK(QLatin1StringView(own.data(), own.size()) == BytesToBufferText(copies));
+    }
 
     const std::optional<long long> decodedWidth = decodingWidth(widthText);
     const std::optional<long long> encodedWidth = encodingWidth(TextValue(widthText));

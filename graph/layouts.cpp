@@ -4,6 +4,7 @@
 #include "graph/geometry.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
+#include "text/textmodel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,16 +124,12 @@ std::int64_t WholeSize(QStringView text)
     return VisibleCells(TextValue(text));
 }
 
-void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringView heightText,
-                        const LayoutChoice &choice, CellGrid &grid)
+namespace {
+
+template <typename View>
+void decodeLayout(View bufferText, std::int64_t width, std::int64_t height, const LayoutChoice &choice, CellGrid &grid)
 {
-    if (choice.layout == Layout::Pages) {
-        DecodeBufferText(bufferText, widthText, grid, choice.inverted);
-        return;
-    }
     grid.clear();
-    const std::int64_t width = WholeSize(widthText);
-    const std::int64_t height = WholeSize(heightText);
     // Only the bytes the picture takes are read: a long buffer costs nothing more.
     const std::int64_t needed = LayoutByteCount(choice.layout, width, height);
     QByteArray bytes;
@@ -144,11 +141,59 @@ void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringVi
     decodeInto(bytes, choice, width, height, grid);
 }
 
+} // namespace
+
+void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringView heightText,
+                        const LayoutChoice &choice, CellGrid &grid)
+{
+    if (choice.layout == Layout::Pages) {
+        DecodeBufferText(bufferText, widthText, grid, choice.inverted);
+        return;
+    }
+    decodeLayout(bufferText, WholeSize(widthText), WholeSize(heightText), choice, grid);
+}
+
+void LayoutBufferToGrid(const TextModel &bufferText, QStringView widthText, QStringView heightText,
+                        const LayoutChoice &choice, CellGrid &grid)
+{
+    if (choice.layout == Layout::Pages) {
+        DecodeBufferText(bufferText, widthText, grid, choice.inverted);
+        return;
+    }
+    // A pair takes at most four units: the start of the text that holds
+    // the picture's bytes is all that is read.
+    const std::int64_t width = WholeSize(widthText);
+    const std::int64_t height = WholeSize(heightText);
+    const std::int64_t needed = LayoutByteCount(choice.layout, width, height);
+    const qsizetype units = qsizetype(std::min<std::int64_t>(bufferText.size(), 4 * needed + 4));
+    bufferText.visit(0, units, [&](auto view) { decodeLayout(view, width, height, choice, grid); });
+}
+
 double LayoutCoveredBytes(QStringView widthText, QStringView heightText, const LayoutChoice &choice)
 {
     if (choice.layout == Layout::Pages)
         return std::floor(TextValue(heightText) / 8) * TextValue(widthText);
     return double(LayoutByteCount(choice.layout, WholeSize(widthText), WholeSize(heightText)));
+}
+
+void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, QStringView widthText, QStringView heightText,
+                       const LayoutChoice &choice, const CellGrid &grid)
+{
+    if (choice.layout == Layout::Pages) {
+        EncodeGridIntoText(text, bytes, TextValue(widthText), TextValue(heightText), grid, choice.inverted);
+        return;
+    }
+    bytes = std::clamp<qsizetype>(bytes, 0, text.size() / 2);
+    char *data = text.data();
+    BufferTextToBytes(QLatin1StringView(data, 2 * bytes), data);
+    // Only the bytes the picture takes can change.
+    const std::int64_t width = WholeSize(widthText);
+    const std::int64_t height = WholeSize(heightText);
+    const qsizetype head = qsizetype(std::min<std::int64_t>(bytes, LayoutByteCount(choice.layout, width, height)));
+    const QByteArray encoded = encodeFrom(QByteArray(data, head), choice, width, height, grid);
+    std::copy_n(encoded.constData(), head, data);
+    ExpandBytesToBufferText(data, bytes);
+    text.truncate(2 * bytes);
 }
 
 QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,

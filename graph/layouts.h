@@ -11,6 +11,9 @@
 
 #include "graph/cellgrid.h"
 
+class Latin1Text;
+class TextModel;
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -96,6 +99,10 @@ std::int64_t WholeSize(QStringView text);
 // only the pixels of the width x height picture.
 void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringView heightText,
                         const LayoutChoice &choice, CellGrid &grid);
+// The same from a text model, reading only the start of the text that holds
+// the picture's bytes.
+void LayoutBufferToGrid(const TextModel &bufferText, QStringView widthText, QStringView heightText,
+                        const LayoutChoice &choice, CellGrid &grid);
 
 // The bytes "<" wants before it encodes without asking: for `pages` its
 // whole bands, floor(H / 8) x W of the lenient readings; for the other
@@ -106,3 +113,8 @@ double LayoutCoveredBytes(QStringView widthText, QStringView heightText, const L
 // (W and H as its lenient readings); the other layouts take whole numbers.
 QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,
                              const LayoutChoice &choice, const CellGrid &grid);
+
+// "<" on a text of one byte a character, in its own memory: the text becomes
+// the digits of LayoutGridToBytes of the first `bytes` bytes it reads as.
+void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, QStringView widthText, QStringView heightText,
+                        const LayoutChoice &choice, const CellGrid &grid);

@@ -5,9 +5,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+
+class Latin1Text;
+class TextModel;
 
 // Value of a pair (one or two characters): hexadecimal digits from the first
 // remaining character on, after dropping blanks, tabs and line feeds. 0..255.
@@ -15,9 +19,25 @@ std::uint8_t PairValue(QStringView pair);
 
 // "001FA0FF" for the bytes 00 1F A0 FF.
 QString BytesToBufferText(QByteArrayView bytes);
+// The same text one byte per character, as a text model stores it.
+Latin1Text BytesToLatin1BufferText(QByteArrayView bytes);
+// Writes the 2 x bytes.size() digits to out.
+void WriteBufferText(QByteArrayView bytes, char *out);
+// The count bytes at room + count become their 2 x count digits at room, in
+// place: a load reads the bytes into the upper half of the text's own room.
+void ExpandToBufferText(char *room, qsizetype count);
+// The count bytes at data become their 2 x count digits at data, in place.
+void ExpandBytesToBufferText(char *data, qsizetype count);
 
-// ceil(L / 2) bytes for a text of L characters; never fails.
+// ceil(L / 2) bytes for a text of L characters; never fails. Plain hex is
+// read many characters at a time, everything else by the exact rules.
 QByteArray BufferTextToBytes(QStringView text);
+QByteArray BufferTextToBytes(QLatin1StringView text);
+QByteArray BufferTextToBytes(const TextModel &text);
+// The same into out, which has room for ceil(text.size() / 2) bytes; returns
+// the bytes written. A Latin-1 text may be read into its own memory.
+qsizetype BufferTextToBytes(QStringView text, char *out);
+qsizetype BufferTextToBytes(QLatin1StringView text, char *out);
 
 // Number of characters (code points) of a text, as the buffer counts them.
 qsizetype CharacterCount(QStringView text);
@@ -26,13 +46,16 @@ qsizetype CharacterCount(QStringView text);
 // converting the whole text.
 class PairReader {
 public:
-    explicit PairReader(QStringView text) : text_(text) {}
+    explicit PairReader(QStringView text) : wide_(text.utf16()), size_(text.size()) {}
+    explicit PairReader(QLatin1StringView text) : narrow_(text.data()), size_(text.size()) {}
     // False at the end of the text; otherwise the next pair's byte in value.
     bool next(std::uint8_t &value);
     // Position (in UTF-16 units) of the next unread character.
     qsizetype position() const { return pos_; }
 
 private:
-    QStringView text_;
+    const char16_t *wide_ = nullptr;
+    const char *narrow_ = nullptr;
+    qsizetype size_ = 0;
     qsizetype pos_ = 0;
 };

@@ -39,6 +39,14 @@ public:
     }
 
     qsizetype size() const { return size_; }
+    qsizetype capacity() const { return capacity_; }
+    // The memory, the text in one piece at its start.
+    std::unique_ptr<T[]> release()
+    {
+        moveGap(size_);
+        size_ = capacity_ = gapStart_ = 0;
+        return std::move(data_);
+    }
     T at(qsizetype i) const { return data_[i < gapStart_ ? i : i + gap()]; }
 
     // The units [from, from + length) in one piece; moves the gap out of the
@@ -184,6 +192,26 @@ bool TextModel::operator==(QStringView other) const
     return same;
 }
 
+bool TextModel::operator==(QLatin1StringView other) const
+{
+    if (other.size() != size())
+        return false;
+    bool same = true;
+    qsizetype at = 0;
+    if (wide_) {
+        wideStore_->pieces(0, size(), [&](const char16_t *units, qsizetype n) {
+            same = same && QStringView(units, n).compare(other.mid(at, n)) == 0;
+            at += n;
+        });
+    } else {
+        narrow_->pieces(0, size(), [&](const char *units, qsizetype n) {
+            same = same && std::memcmp(units, other.data() + at, std::size_t(n)) == 0;
+            at += n;
+        });
+    }
+    return same;
+}
+
 qsizetype TextModel::indexOf(QChar unit, qsizetype from, qsizetype to) const
 {
     from = std::max<qsizetype>(from, 0);
@@ -275,6 +303,18 @@ void TextModel::clearHistory()
     merge_ = Merge::None;
 }
 
+std::optional<Latin1Text> TextModel::takeLatin1()
+{
+    if (wide_)
+        return std::nullopt;
+    Latin1Text text;
+    text.size_ = narrow_->size();
+    text.capacity_ = narrow_->capacity();
+    text.data_ = narrow_->release();
+    setText(QStringView());
+    return text;
+}
+
 void TextModel::widen()
 {
     const qsizetype n = narrow_->size();
@@ -335,11 +375,12 @@ bool TextModel::record(qsizetype position, qsizetype removed, QStringView insert
         if (merge == Merge::Typing && removed == 0 && last.position + last.inserted.size() == position) {
             last.inserted += inserted;
             merged = true;
-        } else if (merge == Merge::Backspace && last.inserted.isEmpty() && position + removed == last.position) {
+        } else if (merge == Merge::Backspace && inserted.isEmpty() && last.inserted.isEmpty()
+                   && position + removed == last.position) {
             last.position = position;
             last.removed.prepend(old);
             merged = true;
-        } else if (merge == Merge::Delete && last.inserted.isEmpty() && position == last.position) {
+        } else if (merge == Merge::Delete && inserted.isEmpty() && last.inserted.isEmpty() && position == last.position) {
             last.removed += old;
             merged = true;
         }

@@ -13,6 +13,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,6 +35,9 @@ public:
         return *this;
     }
     char *data() { return data_.get(); }
+    // Shortens the text (size at most size()).
+    void truncate(qsizetype size) { size_ = std::min(size, size_); }
+    const char *data() const { return data_.get(); }
     qsizetype size() const { return size_; }
 
 private:
@@ -45,8 +49,9 @@ private:
 
 class TextModel {
 public:
-    // How an edit may join the last undo step: typing and deleting at the
-    // spot where the last edit of the same kind left the cursor.
+    // How an edit may join the last undo step: typing (nothing removed) and
+    // deleting (nothing inserted) at the spot where the last edit of the same
+    // kind left the cursor.
     enum class Merge { None, Typing, Backspace, Delete };
     // A change to make: the units [position, position + removed) become
     // `inserted`.
@@ -70,6 +75,7 @@ public:
     // The whole text as one QString: a copy, for tests and small texts.
     QString text() const;
     bool operator==(QStringView other) const;
+    bool operator==(QLatin1StringView other) const;
     // First place of the unit in [from, to) (to -1: the end); -1 when none.
     qsizetype indexOf(QChar unit, qsizetype from = 0, qsizetype to = -1) const;
     // Does the position fall between the halves of a surrogate pair?
@@ -101,6 +107,10 @@ public:
     // Replaces everything and forgets the history.
     void setText(QStringView text);
     void setText(Latin1Text &&text);
+    // Hands over the text and its memory when stored one byte a character,
+    // leaving the model empty and without history; otherwise none, and the
+    // model unchanged.
+    std::optional<Latin1Text> takeLatin1();
     // Changes the text without touching the history.
     void replace(qsizetype position, qsizetype removed, QStringView inserted);
 

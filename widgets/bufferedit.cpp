@@ -332,13 +332,38 @@ void BufferEdit::updateCursorArea()
 void BufferEdit::setText(const QString &text)
 {
     const bool differs = !(text_ == text);
-    if (differs) {
-        // Only a listener gets the old text, and then as a copy.
-        const QString old = QAccessible::isActive() ? text_.text() : QString();
+    // Only a listener gets the old text, and then as a copy.
+    const QString old = differs && QAccessible::isActive() ? text_.text() : QString();
+    if (differs)
         text_.setText(text);
-        layout_.rebuild();
+    textReplaced(differs, old);
+}
+
+void BufferEdit::setText(Latin1Text &&text)
+{
+    const bool differs = !(text_ == QLatin1StringView(text.data(), text.size()));
+    const QString old = differs && QAccessible::isActive() ? text_.text() : QString();
+    if (differs)
+        text_.setText(std::move(text));
+    textReplaced(differs, old);
+}
+
+std::optional<Latin1Text> BufferEdit::takeLatin1Text()
+{
+    const bool differs = !text_.isEmpty();
+    const QString old = differs && QAccessible::isActive() && !text_.isWide() ? text_.text() : QString();
+    std::optional<Latin1Text> taken = text_.takeLatin1();
+    if (taken)
+        textReplaced(differs, old);
+    return taken;
+}
+
+void BufferEdit::textReplaced(bool differs, const QString &old)
+{
+    if (differs) {
+        layout_.rebuild(); // the model forgot its history with the text
         if (QAccessible::isActive())
-            announceBufferEdit(this, 0, old, text);
+            announceBufferEdit(this, 0, old, text_.text());
     } else {
         text_.clearHistory();
     }

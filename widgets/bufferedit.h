@@ -28,6 +28,12 @@ public:
     // Replaces everything and forgets the undo history, as a program's own
     // setText does in Qt's boxes.
     void setText(const QString &text);
+    // The same for a text built one byte per character (a load).
+    void setText(Latin1Text &&text);
+    // Empties the box as setText(QString()) does and hands over its text with
+    // its memory, when stored one byte a character; otherwise none, and the
+    // box unchanged.
+    std::optional<Latin1Text> takeLatin1Text();
     qsizetype length() const { return text_.size(); }
     // The text, its counts and its history, for reading.
     const TextModel &model() const { return text_; }
@@ -141,6 +147,7 @@ private:
     void deleteForward(bool word);
     void typed(const QString &text);
     void textEdited();
+    void textReplaced(bool differs, const QString &old);
     void copyToSelectionClipboard() const;
 
     TextModel text_;

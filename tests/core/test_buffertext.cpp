@@ -228,3 +228,83 @@ TEST(BufferText, ConversionAgreesWithPairsOfCodePoints)
         ASSERT_EQ(BufferTextToBytes(text), expected);
     }
 }
+
+TEST(BufferText, FastPathsKeepTheExactRulesAroundAnyOtherCharacter)
+{
+    // Long plain hex in both cases with one other character put at every
+    // place in and around a block of 32: the block reads by the exact rules,
+    // the blocks around it fast, and stored one byte a character or two the
+    // bytes are those of the pairs of code points.
+    const QString others[] = {u" "_s, u"\n"_s, u"G"_s, u"\u00E9"_s, kEmoji, QString(kLoneHigh), QString(kLoneLow),
+                              u"\u0130"_s, u"/"_s, u":"_s, u"@"_s, u"`"_s, u"g"_s, QString(QChar(0x10))};
+    std::mt19937 random(3);
+    QString plain;
+    for (int i = 0; i < 160; ++i)
+        plain += QChar(u"0123456789abcdefABCDEF"[random() % 22]);
+    for (const QString &other : others) {
+        for (qsizetype at = 0; at <= 100; ++at) {
+            QString text = plain;
+            text.insert(at, other);
+            SCOPED_TRACE(text.toStdString());
+            const QList<uint> codePoints = text.toUcs4();
+            QByteArray expected;
+            for (qsizetype i = 0; i < codePoints.size(); i += 2) {
+                const qsizetype n = std::min<qsizetype>(2, codePoints.size() - i);
+                expected.append(static_cast<char>(
+                    PairValue(QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData() + i), n))));
+            }
+            ASSERT_EQ(BufferTextToBytes(text), expected);
+            if (QString::fromLatin1(text.toLatin1()) == text) {
+                const QByteArray latin1 = text.toLatin1();
+                ASSERT_EQ(BufferTextToBytes(QLatin1StringView(latin1)), expected);
+            }
+        }
+    }
+}
+
+TEST(BufferText, WritesDigitsOneByteACharacterAndInPlace)
+{
+    for (const int size : {0, 1, 15, 16, 17, 100, 4097}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        std::mt19937 random(size);
+        std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<char>(random()); });
+        const QByteArray expected = bytes.toHex().toUpper();
+        EXPECT_EQ(BytesToBufferText(bytes), QString::fromLatin1(expected));
+
+        QByteArray out(2 * size, '\0');
+        WriteBufferText(bytes, out.data());
+        EXPECT_EQ(out, expected);
+
+        // The bytes in the upper half of the room, the digits over the whole.
+        QByteArray room(size, '\0');
+        room += bytes;
+        ExpandToBufferText(room.data(), size);
+        EXPECT_EQ(room, expected);
+    }
+}
+
+TEST(BufferText, ABlockOfSurrogatePairsReadsToTheEndAndNoFurther)
+{
+    // 32 units hold only 16 characters when all are pairs: the exact path
+    // of such a block meets the end of the text before its 16th pair.
+    for (int pairs = 14; pairs <= 40; ++pairs) {
+        for (const QString &tail : {QString(), u"A"_s, u"AB"_s}) {
+            QString text;
+            for (int i = 0; i < pairs; ++i)
+                text += kEmoji;
+            text += tail;
+            const qsizetype characters = pairs + tail.size();
+            QByteArray expected((characters + 1) / 2, '\0');
+            if (characters % 2 == 0 && tail.size() == 2)
+                expected.back() = char(0xAB);
+            else if (characters % 2 == 0 && tail.size() == 1)
+                expected.back() = 0; // the emoji, then "A": no digit first
+            else if (tail.size() == 1)
+                expected.back() = 0x0A;
+            else if (tail.size() == 2)
+                expected.back() = 0x0B; // an emoji, then "A"; "B" alone
+            ASSERT_EQ(BufferTextToBytes(text).toHex(), expected.toHex()) << pairs << " pairs, tail " << tail.toStdString();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "graph/bytelayout.h"
 #include "text/buffertext.h"
+#include "text/textmodel.h"
 #include "support/cells.h"
 
 #include <QRandomGenerator>
@@ -131,5 +132,62 @@ TEST(ByteLayout, DecodeThenEncodeGivesTheWholeBandsBack)
         for (char &b : inverted)
             b = char(~b);
         EXPECT_EQ(GridToBytes(inverted, width, bands * 8, grid).toHex(), bytes.toHex()) << "width " << width;
+    }
+}
+
+TEST(BufferToGrid, FromATextModelReadsOnlyWhatReachesTheGridAndGivesTheSameCells)
+{
+    // The model's decoding stops reading where no later byte can land; cut
+    // anywhere too early, a pair or a lone last character would read wrong.
+    const QString emoji = QString::fromUtf16(u"\U0001F600");
+    QRandomGenerator random(5);
+    const QString widths[] = {QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("96"), QStringLiteral("101"),
+                              QStringLiteral("150"), QStringLiteral("032"), QStringLiteral("x"), QString()};
+    for (int round = 0; round < 60; ++round) {
+        // Every third text without surrogates: the model stores it one byte
+        // a character.
+        const bool plain = round % 3 == 0;
+        QString text;
+        const int length = int(random.bounded(6000));
+        for (int i = 0; i < length; ++i) {
+            const int pick = int(random.bounded(20));
+            text += pick == 0 && !plain ? emoji
+                : pick == 1             ? QStringLiteral(" ")
+                                        : QString(QChar(u"0123456789ABCDEF"[pick % 16]));
+        }
+        TextModel model;
+        model.setText(text);
+        for (const QString &width : widths) {
+            CellGrid fromModel;
+            DecodeBufferText(model, width, fromModel);
+            ASSERT_TRUE(fromModel == decoded(text, width)) << "round " << round << ", width " << width.toStdString();
+        }
+    }
+}
+
+TEST(GridToBytes, InTheTextsOwnMemoryGivesTheTextOfTheCopies)
+{
+    // "<" on a text of one byte a character: read, encode and write back in
+    // place, against the three copies it replaces.
+    QRandomGenerator random(9);
+    const QString alphabet = QStringLiteral("0123456789abcdefABCDEF \n\tGz\u00E9");
+    for (int round = 0; round < 80; ++round) {
+        QString text;
+        const int length = int(random.bounded(3000));
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        CellGrid grid;
+        for (int i = 0; i < 3000; ++i)
+            grid.set(random.bounded(101), random.bounded(101), random.bounded(2) == 1);
+        const double W = double(random.bounded(1, 130)) + (round % 5 == 0 ? 0.5 : 0.0);
+        const double H = double(random.bounded(0, 110));
+        const qsizetype bytes = length / 2 - qsizetype(random.bounded(3)) + 1; // also more than there are
+
+        const QByteArray copies
+            = GridToBytes(BufferTextToBytes(text).first(std::clamp<qsizetype>(bytes, 0, length / 2)), W, H, grid);
+        Latin1Text own(length);
+        std::copy_n(text.toLatin1().constData(), length, own.data());
+        EncodeGridIntoText(own, bytes, W, H, grid);
+        ASSERT_EQ(QString::fromLatin1(own.data(), own.size()), BytesToBufferText(copies)) << "round " << round;
     }
 }

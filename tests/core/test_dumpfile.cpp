@@ -1,4 +1,5 @@
 #include "dump/dumpfile.h"
+#include "text/buffertext.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -265,3 +266,31 @@ TEST_F(DumpFileTest, AFileThatCanOnlyBeReadLoadsButDoesNotSave)
 }
 
 } // namespace
+
+TEST_F(DumpFileTest, LoadAsBufferTextIsTheTextOfTheRead)
+{
+    // One copy in memory instead of three, and the same text, zeros past the
+    // end of the file and failures included.
+    struct Row {
+        const char *name;
+        double start;
+        double length;
+    };
+    const Row rows[] = {
+        {"first four", 0, 4},        {"no bytes", 0, 0},
+        {"across the end", 6, 4},    {"past the end", 100, 3},
+        {"whole file", 0, 8},        {"too large", 0, double(MaxLoadLength + 1)},
+        {"negative length", 0, -1},  {"beyond 64 bits", 1e19, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const TransferResult read = ReadDumpRange(path, row.start, row.length);
+        BufferTextLoad load = ReadDumpRangeAsBufferText(path, row.start, row.length);
+        EXPECT_EQ(load.ok, read.ok);
+        EXPECT_EQ(load.failure, read.failure);
+        if (read.ok) {
+            EXPECT_EQ(QString::fromLatin1(load.text.data(), load.text.size()), BytesToBufferText(read.bytes));
+        }
+        EXPECT_EQ(contents(path), kFile);
+    }
+}

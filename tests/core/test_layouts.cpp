@@ -3,6 +3,7 @@
 #include "support/cells.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
+#include "text/textmodel.h"
 
 #include <QRandomGenerator>
 #include <bit>
@@ -241,4 +242,42 @@ TEST(LayoutGridToBytes, OtherLayoutsEncodeThePictureOnly)
                                 grid)
                   .toHex(),
               QByteArray("3f4f"));
+}
+
+TEST(LayoutGridIntoText, EveryLayoutFromTheModelAndInTheTextsOwnMemory)
+{
+    // The text model's decoding reads only the start of the text, and "<"
+    // in the text's own memory gives the text of the copies it replaces.
+    QRandomGenerator random(13);
+    const QString alphabet = QStringLiteral("0123456789abcdefABCDEF \nZ");
+    for (int round = 0; round < 40; ++round) {
+        QString text;
+        const int length = int(random.bounded(4000));
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        CellGrid grid;
+        for (int i = 0; i < 3000; ++i)
+            grid.set(random.bounded(101), random.bounded(101), random.bounded(2) == 1);
+        const QString width = QString::number(random.bounded(1, 110));
+        const QString height = QString::number(random.bounded(1, 110));
+        TextModel model;
+        model.setText(text);
+        for (const Layout layout : AllLayouts) {
+            const LayoutChoice choice{layout, round % 2 == 1};
+            SCOPED_TRACE(LayoutName(layout).toStdString() + ", round " + std::to_string(round));
+            CellGrid fromText;
+            CellGrid fromModel;
+            LayoutBufferToGrid(text, width, height, choice, fromText);
+            LayoutBufferToGrid(model, width, height, choice, fromModel);
+            ASSERT_TRUE(fromModel == fromText);
+
+            const qsizetype bytes = length / 2;
+            const QByteArray copies
+                = LayoutGridToBytes(BufferTextToBytes(text).first(bytes), width, height, choice, grid);
+            Latin1Text own(length);
+            std::copy_n(text.toLatin1().constData(), length, own.data());
+            LayoutGridIntoText(own, bytes, width, height, choice, grid);
+            ASSERT_EQ(QString::fromLatin1(own.data(), own.size()), BytesToBufferText(copies));
+        }
+    }
 }

@@ -8,6 +8,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include "widgets/bufferedit.h"
+#include "graph/bytelayout.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -113,4 +117,38 @@ TEST_F(Graph, AnyPastedTextReadsByPairsWithoutHanging)
     EXPECT_FALSE(window->pixelGrid().at(1, 0));
     EXPECT_TRUE(window->pixelGrid().at(3, 3));
     EXPECT_FALSE(window->pixelGrid().at(4, 0));
+}
+
+TEST_F(Graph, AWiderCharacterInALongPlainBufferKeepsCountAndDecodingRight)
+{
+    // A loaded range is stored one byte a character; a wider character typed
+    // or pasted switches the storage, and the count and the graph follow.
+    autoHole()->click();
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 1);
+    window->setBufferText(QString::fromLatin1(bytes.toHex().toUpper()));
+    EXPECT_EQ(bufferCaption(), "Buffer: ( 65536 Bytes)");
+
+    const auto expectDecoded = [&](const char *where) {
+        CellGrid expected;
+        DecodeBufferText(window->bufferText(), size(0)->text(), expected);
+        EXPECT_TRUE(window->pixelGrid() == expected) << where;
+    };
+    buffer()->setFocus();
+    buffer()->setCursorPosition(3);
+    QTest::sendKeyEvent(QTest::Click, buffer(), Qt::Key_unknown, QStringLiteral("\u20AC"), Qt::NoModifier);
+    EXPECT_EQ(bufferCaption(), "Buffer: ( 65536.5 Bytes)");
+    expectDecoded("after the euro sign");
+
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"\U0001F600"));
+    buffer()->setCursorPosition(0);
+    QTest::keyClick(buffer(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bufferCaption(), "Buffer: ( 65537 Bytes)") << "a surrogate pair is one character";
+    expectDecoded("after the pasted pair");
+
+    QTest::keyClick(buffer(), Qt::Key_Backspace);
+    EXPECT_EQ(bufferCaption(), "Buffer: ( 65536.5 Bytes)");
+    expectDecoded("after its Backspace");
+    EXPECT_EQ(window->bufferText().left(6), QStringLiteral("010\u20AC80"));
 }

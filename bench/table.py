@@ -1,0 +1,60 @@
+"""Reads the JSON results of scripts/bench.sh (one file per benchmark and
+run) and prints min / median over the runs of each figure the goals name."""
+import glob
+import json
+import os
+import statistics
+import sys
+
+runs = {}  # benchmark name -> list of result dicts, one per run
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
+    with open(path) as f:
+        for b in json.load(f)["benchmarks"]:
+            runs.setdefault(b["name"], []).append(b)
+
+
+def spread(name, key, scale=1.0, digits=1):
+    values = [r[key] * scale for r in runs.get(name, []) if key in r]
+    if not values:
+        return "-"
+    low, mid = min(values), statistics.median(values)
+    return f"{low:.{digits}f} / {mid:.{digits}f}"
+
+
+def row(*cells):
+    print("| " + " | ".join(cells) + " |")
+
+
+KiB, MiB = 1024, 1024 * 1024
+print(f"Each figure: min / median over {max((len(v) for v in runs.values()), default=0)} runs (processes).\n")
+
+print("One typed character or Backspace, Buffer2Graph ticked: median per keystroke of a run, ms (goal: 16 MiB <= 2 ms and <= 2x 64 KiB)")
+row("where", "64 KiB", "1 MiB", "16 MiB", "peak MB at 16 MiB")
+row(*["---"] * 5)
+for pos, label in enumerate(["start", "middle", "end"]):
+    names = [f"BM_KeystrokeInBuffer/{size}/{pos}" for size in (64 * KiB, MiB, 16 * MiB)]
+    row(label, *[spread(n, "key_median_ms", digits=2) for n in names], spread(names[2], "peak_MB", digits=0))
+print(f"wide character into 16 MiB plain text: first {spread('BM_WideKeystrokeIn16MiB/iterations:3', 'wide_key_median_ms', digits=1)} ms, "
+      f"keys after it {spread('BM_WideKeystrokeIn16MiB/iterations:3', 'key_after_median_ms', digits=2)} ms\n")
+
+print("A 16 MiB range (goal: L, <<, >> <= 1.5x fresh; < <= 2x fresh): median of 5 per run, ms")
+row("step", "time ms", "fresh text ms", "time / fresh", "peak MB")
+row(*["---"] * 5)
+for k, label in enumerate(["L", ">>", "<<", "<", "S"]):
+    n = f"BM_Range16MiB/{k}/iterations:5"
+    row(label, spread(n, "step_median_ms"), spread(n, "fresh_text_ms"), spread(n, "median_per_fresh", digits=2),
+        spread(n, "peak_MB", digits=0))
+n = "BM_Session16MiB/iterations:1"
+print(f"\nPeak resident memory of the program through L, >>, <, S at 96 x 64 zoom 30 (goal <= 100 MB): {spread(n, 'peak_MB', digits=0)} MB\n")
+
+print("Conversions on plain hex, GB/s (goal >= 3)")
+row("what", "GB/s", "peak MB")
+row(*["---"] * 3)
+for n, label in [("BM_BytesToBufferText/16777216", "bytes to text, 16 MiB, one byte a digit"),
+                 ("BM_BytesToBufferText/1048576", "bytes to text, 1 MiB, one byte a digit"),
+                 ("BM_BytesToBufferTextQString/1048576", "bytes to text, 1 MiB, QString"),
+                 ("BM_BufferTextToBytes/0", "text to bytes, 16 MiB, upper case, one byte a digit"),
+                 ("BM_BufferTextToBytes/1", "text to bytes, 16 MiB, lower case, one byte a digit"),
+                 ("BM_BufferTextToBytesUtf16/0", "text to bytes, 16 MiB, upper case, UTF-16"),
+                 ("BM_BufferTextToBytesUtf16/1", "text to bytes, 16 MiB, lower case, UTF-16")]:
+    row(label, spread(n, "bytes_per_second", 1e-9, 2), spread(n, "peak_MB", digits=0))
