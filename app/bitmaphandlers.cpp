@@ -24,11 +24,13 @@ void MainWindow::GrSave_Click()
     else
         failure = SavePicture(GridToImage(PixelGrid, int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
                                          Graf->palette().color(QPalette::Base)),
-                             *chosen.path);
+                             *chosen.path, *fileSystem_);
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);
     if (!failure.isEmpty())
         showFailure(failure);
+    else
+        unsaved_.graphCarried();
 }
 
 void MainWindow::GrLoad_Click()
@@ -51,6 +53,9 @@ void MainWindow::importPicture(const QString &path)
         showFailure(load.failure);
         return;
     }
+    // The import is one undo step; undo brings the cells back, not the sizes.
+    endGraphStep();
+    beginGraphStep();
     GSize[0]->setText(DecimalText(load.picture.width()));
     GSize[1]->setText(DecimalText(load.picture.height()));
     PictureToGrid(load.picture, PixelGrid);
@@ -59,4 +64,5 @@ void MainWindow::importPicture(const QString &path)
     // Unticked so that the redraw shows the imported cells, not the buffer's.
     AutoHoleBuffer->setChecked(false);
     GSize_Change(0);
+    endGraphStep();
 }

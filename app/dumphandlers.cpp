@@ -47,6 +47,7 @@ void MainWindow::adoptDumpPath(const QString &path)
 {
     DumpPath = path;
     LastDumpName = path;
+    unsaved_.bufferSaved();
     // A menu caption takes '&' as a shortcut mark; the path shows as it is.
     datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
     emit dumpFileChanged();
@@ -71,13 +72,17 @@ void MainWindow::FileC_Click(int Index)
             return;
         }
         Buffer->setText(std::move(read.text));
+        unsaved_.bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
-        const TransferResult written = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()));
-        if (!written.ok)
+        const TransferResult written
+            = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
+        if (!written.ok) {
             showFailure(written.failure);
-        else
+        } else {
+            unsaved_.bufferSaved();
             emit dumpFileChanged();
+        }
     }
 }
 
@@ -133,10 +138,11 @@ bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString
     progress.setWindowTitle(CopyTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const CopyOutcome outcome = CopyWholeFile(source, destination, [&progress](qint64 copied, qint64 total) {
+    const auto step = [&progress](qint64 copied, qint64 total) {
         progress.setValue(total > 0 ? int(copied * 1000 / total) : 1000);
         return !progress.wasCanceled();
-    });
+    };
+    const CopyOutcome outcome = CopyWholeFile(source, destination, step, *fileSystem_);
     progress.reset();
 
     if (outcome.status == CopyOutcome::Status::Failed)

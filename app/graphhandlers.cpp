@@ -37,8 +37,15 @@ void MainWindow::BufferToGrid()
 
 void MainWindow::RedrawGraph()
 {
-    if (AutoHoleBuffer->isChecked())
+    if (AutoHoleBuffer->isChecked()) {
+        // A rebuild is an undo step when it changes a cell; the buffer, not
+        // the graph, was the editor used.
+        const bool own = beginGraphStep();
         BufferToGrid();
+        unsaved_.graphCarried(); // the buffer's cells replace any edit
+        if (own)
+            endGraphStep(false);
+    }
     const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     // A size that cannot be read draws nothing.
     if (!size.width || !size.height)
@@ -88,6 +95,10 @@ void MainWindow::GSize_KeyDown(int Index, int KeyCode, int Shift)
 
 void MainWindow::Graf_MouseDown(int Button, int Shift, double x, double Y)
 {
+    // A stroke is one undo step from the press to the release; a press with
+    // another button ends the stroke that is open.
+    endGraphStep();
+    beginGraphStep();
     strokePress_ = true;
     Graf_MouseMove(Button, Shift, x, Y);
     strokePress_ = false;
@@ -102,11 +113,16 @@ void MainWindow::Graf_MouseMove(int Button, int Shift, double x, double Y)
                        + DecimalText(double(cy)) + QStringLiteral(" )"));
     if (Button != GraphCanvas::LeftButton && Button != GraphCanvas::RightButton)
         return;
-    const bool set = Button == GraphCanvas::LeftButton;
+    editCell(cx, cy, Button == GraphCanvas::LeftButton, strokePress_);
+}
+
+void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
+{
     const GraphCanvas::Look look = set ? GraphCanvas::Look::Filled : GraphCanvas::Look::Cleared;
     // A press always repaints its cell; a move only a cell whose look changes.
-    const bool repaint = strokePress_ || Graf->look(cx, cy) != look;
-    PixelGrid.set(cx, cy, set);
+    repaint = repaint || Graf->look(cx, cy) != look;
+    if (PixelGrid.at(cx, cy) != set && PixelGrid.set(cx, cy, set))
+        markGraphEdited();
     Graf->drawCell(cx, cy, look, repaint);
 }
 
@@ -135,6 +151,7 @@ void MainWindow::MakeBuffer_Click()
     }
     LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
     Buffer->setText(std::move(*text));
+    unsaved_.graphCarried();
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);

@@ -1,11 +1,13 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
+#include "graph/geometry.h"
 #include "app/dumpmap.h"
 #include "widgets/bufferaccessible.h"
 #include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
+#include "widgets/graphscrollarea.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -76,10 +79,14 @@ void setTag(QObject *control, const QString &tag)
 }
 
 MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
-    : QMainWindow(parent), Dia(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>()), twips_(Twips::ofScreen())
+    : QMainWindow(parent),
+      Dia(std::make_shared<TrackedDialogs>(dialogs ? std::move(dialogs) : std::make_shared<QtUserDialogs>(),
+                                           [this] { closeWhenAnswered(); })),
+      twips_(Twips::ofScreen())
 {
     // Before the first control: Qt keeps the interface it first finds.
     installWidgetAccessibility();
+    useFileSystem(nullptr);
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
     setFont(uiFont(QStringLiteral("Verdana")));
@@ -97,6 +104,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     // Client area 8535 x 5775 twips below the menu bar.
     resize(twips_.toPixelsX(8535), twips_.toPixelsY(5775) + menuBar()->sizeHint().height());
     wireEvents();
+    wireSessionEnd();
     Form_Load();
 }
 
@@ -120,6 +128,42 @@ void MainWindow::buildMenu()
     // stays the last item of the bar.
     o_editm = menuBar()->addMenu(QStringLiteral("Edit:"));
     o_editm->setObjectName(QStringLiteral("o_editm"));
+    auto editItem = [this](const QString &name, const QString &caption, const QString &description) {
+        QAction *item = o_editm->addAction(caption);
+        item->setObjectName(name);
+        // A menu item's accessible name is its caption; the description goes with it.
+        item->setStatusTip(description);
+        item->setWhatsThis(description);
+        return item;
+    };
+    o_undo = editItem(QStringLiteral("o_undo"), QStringLiteral("Undo"),
+                      QStringLiteral("Undoes the last edit of the graph or the buffer, whichever was used last"));
+    o_redo = editItem(QStringLiteral("o_redo"), QStringLiteral("Redo"),
+                      QStringLiteral("Redoes the edit last undone in the graph or the buffer, whichever was used last"));
+    // The keys act while the graph has the focus; the buffer box keeps its own.
+    o_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    o_redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    o_undo->setShortcutContext(Qt::WidgetShortcut);
+    o_redo->setShortcutContext(Qt::WidgetShortcut);
+    o_editm->addSeparator()->setObjectName(QStringLiteral("o_editsep(0)"));
+    const std::array<std::pair<const char *, const char *>, 8> transforms{{
+        {"Shift left", "Moves the drawn cells one cell to the left; the right column comes in clear"},
+        {"Shift right", "Moves the drawn cells one cell to the right; the left column comes in clear"},
+        {"Shift up", "Moves the drawn cells one cell up; the bottom row comes in clear"},
+        {"Shift down", "Moves the drawn cells one cell down; the top row comes in clear"},
+        {"Flip horizontally", "Mirrors the drawn cells left to right"},
+        {"Flip vertically", "Mirrors the drawn cells top to bottom"},
+        {"Invert", "Sets every clear drawn cell and clears every set one"},
+        {"Clear", "Clears every drawn cell"},
+    }};
+    for (int i = 0; i < int(transforms.size()); ++i) {
+        if (i == 4 || i == 6)
+            o_editm->addSeparator()->setObjectName(indexed("o_editsep", i / 2 - 1));
+        o_transform[i] = editItem(indexed("o_transform", i), QString::fromLatin1(transforms[i].first),
+                                  QString::fromLatin1(transforms[i].second));
+    }
+    // The buffer's items follow.
+    o_editm->addSeparator()->setObjectName(QStringLiteral("o_editsep(3)"));
     o_viewm = menuBar()->addMenu(QStringLiteral("View:"));
     o_viewm->setObjectName(QStringLiteral("o_viewm"));
     // An open menu is read by its title, as its item in the bar is.
@@ -219,12 +263,21 @@ void MainWindow::buildControls()
     }
     GrSave = button(GraphF, QStringLiteral("GrSave"), "S", "save as bitmap", 120, 1440, 375, 435);
     GrLoad = button(GraphF, QStringLiteral("GrLoad"), "L", "load from bitmap", 120, 1920, 375, 375);
-    Graf = new GraphCanvas(GraphF);
+    // Graf sits in a view that reaches from its place to the frame's edges.
+    GrafView = new GraphScrollArea(GraphF);
+    GrafView->setObjectName(QStringLiteral("GrafView"));
+    GrafView->setAccessibleName(QStringLiteral("Graph view"));
+    GrafView->setAccessibleDescription(QStringLiteral("Shows the graph; scrolls when the graph does not fit"));
+    GrafView->move(twips_.toPixelsX(720), twips_.toPixelsY(360));
+    Graf = new GraphCanvas;
     Graf->setObjectName(QStringLiteral("Graf"));
     Graf->setAccessibleName(QStringLiteral("Graph")); // the canvas describes its size in cells
     Graf->setGrid(&PixelGrid);
-    Graf->setFocusPolicy(Qt::TabFocus);
-    place(Graf, 720, 360, 2175, 1695);
+    Graf->setFocusPolicy(Qt::StrongFocus);
+    Graf->resize(twips_.toPixelsX(2175), twips_.toPixelsY(1695));
+    GrafView->setWidget(Graf);
+    Graf->addAction(o_undo);
+    Graf->addAction(o_redo);
     // The picture box starts in a pixel scale; the size fields set their own.
     Graf->setScaleWidth(Graf->width());
     Graf->setScaleHeight(Graf->height());
@@ -262,6 +315,8 @@ void MainWindow::wireEvents()
     }
     connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
+    // After Buffer_Change: "L" marks its own text saved once it is shown.
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { unsaved_.bufferEdited(); });
     // The box's context menu gets the window's C array items.
     Buffer->installEventFilter(this);
     Buffer->viewport()->installEventFilter(this);
@@ -278,6 +333,18 @@ void MainWindow::wireEvents()
     Buffer->viewport()->installEventFilter(this);
     connect(Graf, &GraphCanvas::mouseDown, this, [this](int b, int s, double x, double y) { Graf_MouseDown(b, s, x, y); });
     connect(Graf, &GraphCanvas::mouseMove, this, [this](int b, int s, double x, double y) { Graf_MouseMove(b, s, x, y); });
+    connect(Graf, &GraphCanvas::mouseUp, this, [this](int b, int s, double x, double y) { Graf_MouseUp(b, s, x, y); });
+    Graf->installEventFilter(this);
+    Buffer->installEventFilter(this);
+    connect(GrafView, &GraphScrollArea::zoomWheel, this, [this](int steps, QPoint at) { zoomByWheel(steps, at); });
+    connect(GrafView, &GraphScrollArea::scrolled, this, [this] { captionAfterScroll(); });
+    connect(o_undo, &QAction::triggered, this, [this] { o_undo_Click(); });
+    connect(o_redo, &QAction::triggered, this, [this] { o_redo_Click(); });
+    for (int i = 0; i < int(o_transform.size()); ++i)
+        connect(o_transform[i], &QAction::triggered, this, [this, i] { o_transform_Click(i); });
+    connect(o_editm, &QMenu::aboutToShow, this, [this] { updateUndoItems(); });
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { updateUndoItems(); });
+    updateUndoItems();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -286,11 +353,33 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // take a file's path as text.
     if (isFileDrag(event))
         return fileDropEvent(watched, event);
+    if (event->type() == QEvent::FocusIn && (watched == Graf || watched == Buffer)) {
+        lastEditor_ = watched == Graf ? Editor::Graph : Editor::Buffer;
+        updateUndoItems();
+    }
+    if (watched == Graf && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = cellToolTip(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            const QPointF user = Graf->toUser(help->pos());
+            QToolTip::showText(help->globalPos(), tip, Graf, Graf->cellRect(WholePart(user.x()), WholePart(user.y())));
+        }
+        return true;
+    }
     if (event->type() == QEvent::ContextMenu && (watched == Buffer || watched == Buffer->viewport()))
         return bufferContextMenu(static_cast<QContextMenuEvent *>(event));
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == Graf) {
+        const int code = key->key() == Qt::Key_Space ? 32 : virtualKeyCode(key->key());
+        if (code == 0 || code == 13 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        Graf_KeyDown(code, shiftState(key->modifiers()));
+        return true; // the view must not scroll on the cursor's arrow keys
+    }
     for (int i = 0; i < 3; ++i) {
         if (watched == Offset[i]) {
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

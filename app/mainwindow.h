@@ -5,8 +5,11 @@
 
 #include "app/controltags.h"
 #include "app/twips.h"
-#include "dialogs/userdialogs.h"
+#include "dialogs/trackeddialogs.h"
+#include "dump/fileops.h"
+#include "dump/unsavedwork.h"
 #include "graph/cellgrid.h"
+#include "graph/gridhistory.h"
 #include "graph/layouts.h"
 
 #include <QMainWindow>
@@ -17,6 +20,7 @@
 
 class DumpMap;
 class GraphCanvas;
+class GraphScrollArea;
 class QAction;
 class QCheckBox;
 class QContextMenuEvent;
@@ -77,6 +81,24 @@ public:
     void o_copyc_Click();
     void o_pastec_Click();
 
+    // Editing the graph beyond the mouse: undo, transforms, keyboard, zoom
+    // by wheel and the cell's byte.
+    void Graf_MouseUp(int Button, int Shift, double x, double Y);
+    void Graf_KeyDown(int KeyCode, int Shift);
+    void o_undo_Click();
+    void o_redo_Click();
+    void o_transform_Click(int Index);
+    // Undo and redo of the graph alone; nothing when there is no step or
+    // while an import or transfer is busy.
+    void undoGraph();
+    void redoGraph();
+    // Steps the zoom field as the arrow keys do, then scrolls so that the
+    // cell under the viewport point stays under it.
+    void zoomByWheel(int steps, QPoint viewportPoint);
+    // The tool tip of the cell at a position on Graf; empty outside the graph.
+    QString cellToolTip(QPointF grafPos) const;
+    const GridHistory &graphHistory() const { return graphHistory_; }
+
     // Makes the path the dump file exactly as "Set" does. A path from outside
     // a file dialog (a drop, the command line) is checked first: a missing,
     // unreadable path or a folder ends in the failure box and changes nothing.
@@ -89,6 +111,15 @@ public:
     // while "Buffer2Graph" is ticked.
     void RedrawGraph();
 
+    // Every feature that changes cells of the graph calls this, so that
+    // closing asks before the edit is lost.
+    void markGraphEdited();
+    const UnsavedWork &unsavedWork() const { return unsaved_; }
+    // Asks, when anything would be lost, whether to write the buffer, discard
+    // or cancel; true when the window may go.
+    bool askBeforeLosingWork();
+    // The calls through which files are written; the real ones by default.
+    void useFileSystem(std::shared_ptr<const FileSystemOps> fs);
     // Opens the "Dump map" window, or brings it to the front.
     void openDumpMap();
     DumpMap *dumpMap() const;
@@ -100,6 +131,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -114,6 +146,16 @@ private:
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);
+    // One undo step of the graph: the grid as it was when the step began is
+    // compared with the grid at its end. A step begun inside another one
+    // belongs to it. byUser says the graph was the editor used.
+    bool beginGraphStep();
+    void endGraphStep(bool byUser = true);
+    bool graphBusy() const;
+    void repaintCells(const std::vector<GridHistory::Cell> &cells);
+    void updateUndoItems();
+    void editCell(long long cx, long long cy, bool set, bool repaint);
+    void captionAfterScroll();
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
@@ -123,6 +165,8 @@ private:
     // A modal "Fehler" box with the given reason, through the dialog seam.
     void showFailure(const QString &reason);
     void setFixedFieldLook(int Index, bool fixed);
+    void wireSessionEnd();
+    void closeWhenAnswered();
 
 public:
     // Controls, by the names in the layout.
@@ -142,9 +186,13 @@ public:
     QPushButton *GrSave = nullptr;
     QPushButton *GrLoad = nullptr;
     GraphCanvas *Graf = nullptr;
+    GraphScrollArea *GrafView = nullptr; // shows Graf, scrolls when it does not fit
     QMenu *o_filem = nullptr;
     std::array<QAction *, 2> o_file{};
     QMenu *o_editm = nullptr; // "Edit:"
+    QAction *o_undo = nullptr;
+    QAction *o_redo = nullptr;
+    std::array<QAction *, 8> o_transform{}; // in the order of GridTransform
     QMenu *o_viewm = nullptr; // "View:"
     QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *datanz = nullptr;
@@ -154,7 +202,10 @@ public:
     QAction *o_pastec = nullptr;         // "Paste C array"
 
 private:
-    std::shared_ptr<UserDialogs> Dia;
+    std::shared_ptr<TrackedDialogs> Dia;
+    std::shared_ptr<const FileSystemOps> fileSystem_;
+    UnsavedWork unsaved_;
+    bool closePending_ = false; // a close came while a dialog was open
     Twips twips_;
     bool loaded_ = false;
 
@@ -162,6 +213,10 @@ private:
     QString DumpPath;
     std::optional<int> FixedField; // unset reads as 0
     CellGrid PixelGrid;
+    GridHistory graphHistory_;
+    std::optional<CellGrid> stepBefore_; // set while a step of the graph is open
+    enum class Editor { Graph, Buffer };
+    Editor lastEditor_ = Editor::Graph; // the one "Undo" and "Redo" act on
     LayoutChoice Layout_;
     float WidthMargin = 0;  // twips
     float HeightMargin = 0; // twips

@@ -1,12 +1,15 @@
 // Timings of the paths a user feels: conversions of large buffers, decoding,
-// full and single-cell drawing, a keystroke in a large buffer, and "L", "<<",
-// ">>", "<", "S" of a 16 MiB range. Every benchmark reports the peak resident
-// memory of its process so far (peak_MB); scripts/bench.sh runs each in a
-// process of its own and prints a table to hold against the goals.
+// full and single-cell drawing, a keystroke in a large buffer, "L", "<<",
+// ">>", "<", "S" of a 16 MiB range, and "S" with and without its flush to
+// the disk. Every benchmark reports the peak resident memory of its process
+// so far (peak_MB); scripts/bench.sh runs each in a process of its own and
+// prints a table to hold against the goals.
 
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "dump/fileops.h"
 #include "graph/bytelayout.h"
+#include "graph/gridhistory.h"
 #include "graph/layouts.h"
 #include "text/buffertext.h"
 #include "text/textmodel.h"
@@ -32,9 +35,11 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -179,6 +184,39 @@ void BM_GridToBytes768(benchmark::State &state)
 }
 BENCHMARK(BM_GridToBytes768)->Unit(benchmark::kMicrosecond);
 
+// The undo history after 10,000 one-cell steps, recorded as the window does
+// (the grid before a step against the grid after it). Reports the bytes the
+// history holds by its own count and as the heap sees them; the goal is at
+// most 1 MB.
+void BM_GridHistory10000OneCellSteps(benchmark::State &state)
+{
+    constexpr int Steps = 10000;
+    QRandomGenerator generator(71);
+    std::vector<std::pair<int, int>> cells(Steps);
+    for (auto &[x, y] : cells)
+        std::tie(x, y) = std::pair(int(generator.bounded(CellGrid::Size)), int(generator.bounded(CellGrid::Size)));
+    std::size_t held = 0;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        auto history = std::make_unique<GridHistory>();
+        CellGrid grid;
+        for (const auto &[x, y] : cells) {
+            const CellGrid before = grid;
+            grid.set(x, y, !grid.at(x, y));
+            history->record(before, grid);
+        }
+        held = history->bytes();
+        heap = mallinfo2().uordblks - heapBefore;
+        benchmark::DoNotOptimize(history);
+    }
+    state.counters["history_bytes"] = double(held);
+    state.counters["heap_bytes"] = double(heap);
+    state.counters["bytes_per_step"] = double(held) / Steps;
+    if (held > 1000000 || heap > 1000000)
+        state.SkipWithError("the history holds more than 1 MB");
+}
+BENCHMARK(BM_GridHistory10000OneCellSteps)->Unit(benchmark::kMillisecond);
 // The graph's decoding of a 1 MiB buffer at 96 x 64 in each layout (the
 // argument indexes AllLayouts): like pages, bounded by the picture, not the text.
 void BM_LayoutBufferToGrid(benchmark::State &state)
@@ -517,6 +555,65 @@ void BM_Session16MiB(benchmark::State &state)
     reportPeak(state);
 }
 BENCHMARK(BM_Session16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same calls without the flush, to price it.
+class NoFlush : public FileSystemOps {
+public:
+    int flushData(int) const override { return 0; }
+    int flushAll(int) const override { return 0; }
+};
+
+void flushFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        ::fdatasync(file.handle());
+}
+
+// "S" of a range of the given size into a dump on the disk, as the button
+// runs it: text to bytes, the old range kept, write, and (arg 1) fdatasync.
+// The dump lives in the temporary folder (TMPDIR): on a RAM file system the
+// flush costs nothing, so run this on a disk.
+void BM_SaveRange(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const bool flush = state.range(1) != 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("save.fls"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the dump file");
+        file.write(randomBytes(size + 4096));
+    }
+    MainWindow window(std::make_shared<FixedPathDialogs>(path));
+    if (!flush)
+        window.useFileSystem(std::make_shared<NoFlush>());
+    window.o_file_Click(0);
+    window.OffsetS->setChecked(false);
+    window.OFix[0]->setChecked(true);
+    window.Offset[0]->setText(QStringLiteral("100"));
+    window.setBufferText(BytesToBufferText(randomBytes(size)));
+    for (auto _ : state) {
+        window.FileC_Click(1);
+        // Each save starts on a clean cache, as a user's single save does:
+        // without this the unflushed runs pile up dirty pages and the system
+        // throttles them.
+        state.PauseTiming();
+        flushFile(path);
+        state.ResumeTiming();
+    }
+    if (window.unsavedWork().buffer())
+        state.SkipWithError("the save failed");
+    state.SetBytesProcessed(state.iterations() * size);
+    state.SetLabel(flush ? "flushed" : "not flushed");
+}
+BENCHMARK(BM_SaveRange)
+    ->ArgsProduct({{1024, 16 * MiB}, {0, 1}})
+    ->ArgNames({"bytes", "flush"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30); // fixed: the paused flushes would stretch a timed minimum
 
 } // namespace
 

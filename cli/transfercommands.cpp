@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
@@ -343,6 +344,13 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         if (!probe.open(QIODevice::ReadOnly))
             return fileFault(err, command, picturePath, probe.errorString());
     }
+    // A header that already claims too many pixels is refused before any
+    // decoding, which would allocate for all of them (a top-down BMP claims
+    // a negative height).
+    const QSize declared = QImageReader(picturePath).size();
+    if (qAbs(qint64(declared.width())) > MaxCommandSide || qAbs(qint64(declared.height())) > MaxCommandSide)
+        return fileFault(err, command, picturePath,
+                         QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
     const PictureLoad load = LoadPicture(picturePath, int(MaxCommandSide) + 1);
     if (load.picture.isNull())
         return fileFault(err, command, picturePath, load.failure);

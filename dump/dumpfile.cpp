@@ -3,6 +3,7 @@
 #include "text/buffertext.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -69,6 +70,73 @@ int openDump(const QString &path, int flags)
 int closeDump(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;
+}
+
+// One call even for no bytes, so that the system judges the position.
+// Returns the error, 0 when all bytes were written.
+int writeAll(const FileSystemOps &fs, int fd, const QByteArray &bytes, std::int64_t position)
+{
+    const std::int64_t size = bytes.size();
+    std::int64_t done = 0;
+    for (;;) {
+        const ssize_t put = fs.pwrite(fd, bytes.constData() + done, std::size_t(size - done), off_t(position + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += put;
+        if (done >= size)
+            return 0;
+        if (put == 0)
+            return EIO;
+    }
+}
+
+struct OldRange {
+    bool regular = false; // only a regular file has bytes to restore and a size to cut back to
+    off_t size = 0;       // the file's size before the write
+    QByteArray bytes;     // the part of the range inside the file
+};
+
+std::optional<OldRange> readOldRange(int fd, std::int64_t position, std::int64_t size)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    OldRange old;
+    old.regular = S_ISREG(info.st_mode);
+    old.size = info.st_size;
+    if (!old.regular || position >= old.size || size == 0)
+        return old;
+    const std::int64_t count = std::min<std::int64_t>(size, old.size - position);
+    old.bytes = QByteArray(count, Qt::Uninitialized);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, old.bytes.data() + done, std::size_t(count - done), off_t(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break; // shrunk meanwhile: what is gone needs no restoring
+        done += got;
+    }
+    old.bytes.truncate(done);
+    return old;
+}
+
+// Puts the range back as it was and flushes it; false when that failed too.
+bool restoreOldRange(const FileSystemOps &fs, int fd, const OldRange &old, std::int64_t position)
+{
+    if (!old.regular)
+        return true;
+    if (!old.bytes.isEmpty() && writeAll(fs, fd, old.bytes, position) != 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > old.size && ::ftruncate(fd, old.size) != 0)
+        return false;
+    return fs.flushData(fd) == 0 || FlushUnsupported(errno);
 }
 
 } // namespace
@@ -180,9 +248,10 @@ BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, double start, doub
     return load;
 }
 
-TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes)
+TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes, const FileSystemOps &fs)
 {
-    const int fd = openDump(path, O_RDWR | O_CREAT);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = fs.open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return failed(systemText(errno));
 
@@ -194,22 +263,19 @@ TransferResult WriteDumpRange(const QString &path, double start, const QByteArra
     else if (*position > MaxPosition - size)
         result.failure = systemText(EOVERFLOW);
     else {
-        std::int64_t done = 0;
-        // One call even for no bytes, so that the system judges the position.
-        for (;;) {
-            const ssize_t put = ::pwrite(fd, bytes.constData() + done, std::size_t(size - done), off_t(*position + done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                result.failure = systemText(errno);
-                break;
-            }
-            done += put;
-            if (done >= size)
-                break;
-            if (put == 0) {
-                result.failure = systemText(EIO);
-                break;
+        // What the range holds now, to put back when the write does not
+        // reach the disk: a failed save leaves the file as it was.
+        const std::optional<OldRange> old = readOldRange(fd, *position, size);
+        if (!old) {
+            result.failure = systemText(errno);
+        } else {
+            int error = writeAll(fs, fd, bytes, *position);
+            if (!error && fs.flushData(fd) != 0 && !FlushUnsupported(errno))
+                error = errno;
+            if (error) {
+                result.failure = systemText(error);
+                if (!restoreOldRange(fs, fd, *old, *position))
+                    result.failure += QStringLiteral(" (the range could not be restored and may be partly written)");
             }
         }
     }

@@ -3,6 +3,7 @@
 // path and closes it before it returns, so no file stays open between events.
 // A failure comes back with the system's own description of it.
 
+#include "dump/fileops.h"
 #include "text/textmodel.h"
 
 #include <QByteArray>
@@ -43,7 +44,10 @@ BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, double start, doub
 
 // Writes the bytes at offset Start over what is there; the file grows where
 // they pass its end. A missing file is created. No bytes write nothing.
-TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes);
+// Succeeds only once the bytes are flushed to the disk; a write or flush that
+// fails puts the range and the file's size back as they were.
+TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes,
+                              const FileSystemOps &fs = RealFileSystem());
 
 // Why a path cannot serve as the dump file (missing, a folder, unreadable),
 // in the system's words; none when it can. For paths that come from outside

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 namespace {
@@ -18,46 +17,33 @@ CopyOutcome failed(const QString &failure)
 
 } // namespace
 
-CopyOutcome CopyWholeFile(const QString &source, const QString &destination, const CopyProgress &progress)
+CopyOutcome CopyWholeFile(const QString &source, const QString &destination, const CopyProgress &progress,
+                          const FileSystemOps &fs)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return failed(in.errorString());
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return failed(out.errorString());
+    ReplacementFile out(destination, fs);
+    if (const QString why = out.open(); !why.isEmpty())
+        return failed(why);
 
     const qint64 total = in.size();
     QByteArray chunk(Chunk, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
         const qint64 got = in.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            const QString why = in.errorString();
-            out.cancelWriting();
-            return failed(why);
-        }
+        if (got < 0)
+            return failed(in.errorString());
         if (got == 0)
             break;
-        // A short write is how a full disk or a size limit first shows; the
-        // next write of the rest then reports why.
-        for (qint64 put = 0; put < got;) {
-            const qint64 written = out.write(chunk.constData() + put, got - put);
-            if (written <= 0) {
-                const QString why = out.errorString();
-                out.cancelWriting();
-                return failed(why);
-            }
-            put += written;
-        }
+        if (const QString why = out.write(chunk.constData(), got); !why.isEmpty())
+            return failed(why);
         copied += got;
-        if (progress && !progress(copied, total)) {
-            out.cancelWriting();
+        if (progress && !progress(copied, total))
             return {CopyOutcome::Status::Cancelled, {}};
-        }
     }
-    if (!out.commit())
-        return failed(out.errorString());
+    if (const QString why = out.commit(); !why.isEmpty())
+        return failed(why);
     return {CopyOutcome::Status::Copied, {}};
 }
 

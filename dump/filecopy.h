@@ -3,6 +3,8 @@
 // destination and takes the destination's name only once it is complete, so
 // a failed or cancelled copy never leaves a truncated destination.
 
+#include "dump/fileops.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,8 +17,10 @@ struct CopyOutcome {
 // Told the bytes copied so far and the source's size; false cancels the copy.
 using CopyProgress = std::function<bool(qint64 copied, qint64 total)>;
 
-// Copies source to destination, replacing a file of that name.
-CopyOutcome CopyWholeFile(const QString &source, const QString &destination, const CopyProgress &progress = {});
+// Copies source to destination, replacing a file of that name. The copy is
+// flushed to the disk before it takes the name, and the folder after.
+CopyOutcome CopyWholeFile(const QString &source, const QString &destination, const CopyProgress &progress = {},
+                          const FileSystemOps &fs = RealFileSystem());
 
 // True when both paths name one existing file (also through links).
 bool SameFile(const QString &a, const QString &b);

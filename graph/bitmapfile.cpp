@@ -1,12 +1,12 @@
 #include "graph/bitmapfile.h"
 
+#include "dump/fileops.h"
 #include "text/carray.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -43,7 +43,7 @@ bool decodeGridPart(const QString &path, int keep, uint fill, QImage &part, QStr
     return true;
 }
 
-QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format);
+QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format, const FileSystemOps &fs);
 
 } // namespace
 
@@ -62,9 +62,9 @@ QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &ba
     return image;
 }
 
-QString SaveBitmap(const QImage &image, const QString &path)
+QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps &fs)
 {
-    return savePictureAs(image, path, "bmp");
+    return savePictureAs(image, path, "bmp", fs);
 }
 
 QByteArray PictureFormatFor(const QString &path)
@@ -76,9 +76,9 @@ QByteArray PictureFormatFor(const QString &path)
     return "bmp";
 }
 
-QString SavePicture(const QImage &image, const QString &path)
+QString SavePicture(const QImage &image, const QString &path, const FileSystemOps &fs)
 {
-    return savePictureAs(image, path, PictureFormatFor(path));
+    return savePictureAs(image, path, PictureFormatFor(path), fs);
 }
 
 QString PictureSaveFilter()
@@ -124,7 +124,7 @@ QImage InkToImage(const InkPicture &ink)
 
 namespace {
 
-QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format)
+QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format, const FileSystemOps &fs)
 {
     if (picture.isNull())
         return QStringLiteral("There is no picture to save");
@@ -155,18 +155,12 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
         bytes.replace("static char _bits[]", "static char " + name + "_bits[]");
     }
     // A failed write leaves an existing file as it was.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    ReplacementFile file(path, fs, true);
+    if (QString why = file.open(); !why.isEmpty())
+        return why;
+    if (QString why = file.write(bytes.constData(), bytes.size()); !why.isEmpty())
+        return why;
+    return file.commit();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The graph as a picture file: one pixel per cell, black for a set cell.
 // QtGui only; no window code.
 
+#include "dump/fileops.h"
 #include "graph/cellgrid.h"
 #include "graph/layouts.h"
 
@@ -14,8 +15,9 @@
 // image when either side is not positive.
 QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &background);
 
-// Writes the picture as a BMP file. Returns why it could not, empty on success.
-QString SaveBitmap(const QImage &image, const QString &path);
+// Writes the picture as a BMP file, through a flushed temporary file that
+// takes the name. Returns why it could not, empty on success.
+QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps &fs = RealFileSystem());
 
 // The formats a picture is written in, by the name's extension in any case:
 // "png", "pbm", "xbm"; "bmp" for any other name.
@@ -24,7 +26,7 @@ QByteArray PictureFormatFor(const QString &path);
 // Writes the picture in the format its name asks for. PBM and XBM hold two
 // colours only: ink stays black, every other colour becomes white.
 // Returns why it could not, empty on success.
-QString SavePicture(const QImage &image, const QString &path);
+QString SavePicture(const QImage &image, const QString &path, const FileSystemOps &fs = RealFileSystem());
 
 // The file dialogs' filters, "Bitmap|*.bmp" first: for saving, the formats
 // SavePicture writes; for loading, every format this Qt reads.

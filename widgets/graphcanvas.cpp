@@ -2,6 +2,7 @@
 
 #include "graph/geometry.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -135,6 +136,46 @@ QPointF GraphCanvas::toUser(QPointF widgetPos) const
     return {widgetPos.x() * scaleWidth_ / w, widgetPos.y() * scaleHeight_ / h};
 }
 
+QPointF GraphCanvas::fromUser(QPointF userPos) const
+{
+    const double sw = scaleWidth_ > 0 ? scaleWidth_ : 1;
+    const double sh = scaleHeight_ > 0 ? scaleHeight_ : 1;
+    return {userPos.x() * width() / sw, userPos.y() * height() / sh};
+}
+
+void GraphCanvas::repaintCursor()
+{
+    if (hasFocus() && inScale(cursor_.x(), cursor_.y()))
+        update(cellRect(cursor_.x(), cursor_.y()));
+}
+
+void GraphCanvas::setCursorCell(QPoint cell)
+{
+    if (cell == cursor_ && cursorShown_)
+        return;
+    if (cursorShown_)
+        repaintCursor();
+    cursor_ = cell;
+    cursorShown_ = true;
+    repaintCursor();
+}
+
+// QWidget's own focus handlers repaint the whole box; only the cursor changes.
+void GraphCanvas::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    cursorShown_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (cursorShown_)
+        repaintCursor();
+}
+
+void GraphCanvas::focusOutEvent(QFocusEvent *)
+{
+    if (cursorShown_)
+        repaintCursor();
+    cursorShown_ = false;
+}
+
 void GraphCanvas::resetPaintedRegion()
 {
     painted_ = QRegion();
@@ -145,7 +186,7 @@ void GraphCanvas::paintEvent(QPaintEvent *event)
 {
     const QRect area = event->rect();
     if (recording_)
-        painted_ += area;
+        painted_ += event->region();
     QPainter p(this);
     p.fillRect(area, palette().color(QPalette::Base));
     if (cols_ == 0 || rows_ == 0 || width() <= 0 || height() <= 0)
@@ -184,12 +225,32 @@ void GraphCanvas::paintEvent(QPaintEvent *event)
             }
         }
     }
+    if (cursorShown() && inScale(cursor_.x(), cursor_.y())) {
+        // A two-colour frame stays visible on set and clear cells alike.
+        const QRect r = cellRect(cursor_.x(), cursor_.y());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+        p.setPen(QPen(Qt::white, 0, Qt::DotLine));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
 }
 
 void GraphCanvas::mousePressEvent(QMouseEvent *event)
 {
     const QPointF u = toUser(event->position());
+    if (cursorShown_)
+        repaintCursor();
+    cursorShown_ = false;
+    const QPoint cell(int(std::clamp(std::floor(u.x()), 0.0, double(std::max(0LL, cols_ - 1)))),
+                      int(std::clamp(std::floor(u.y()), 0.0, double(std::max(0LL, rows_ - 1)))));
+    cursor_ = cell;
     emit mouseDown(buttonsOf(event->buttons()), shiftOf(event->modifiers()), u.x(), u.y());
+}
+
+void GraphCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPointF u = toUser(event->position());
+    emit mouseUp(buttonsOf(event->buttons()), shiftOf(event->modifiers()), u.x(), u.y());
 }
 
 void GraphCanvas::mouseMoveEvent(QMouseEvent *event)

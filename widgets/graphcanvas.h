@@ -53,8 +53,16 @@ public:
 
     // Widget pixels covered by a cell, its shared right and bottom edge included.
     QRect cellRect(long long x, long long y) const;
-    // A widget position in user-scale units.
+    // A widget position in user-scale units, and back.
     QPointF toUser(QPointF widgetPos) const;
+    QPointF fromUser(QPointF userPos) const;
+
+    // The keyboard's cell: drawn as a frame while the box has the focus and
+    // the keyboard is in use (focus by Tab, or a key since the last click).
+    // A click moves it to its cell without showing it.
+    void setCursorCell(QPoint cell);
+    QPoint cursorCell() const { return cursor_; }
+    bool cursorShown() const { return cursorShown_ && hasFocus(); }
 
     // Tests see that an edit repaints only its cell: a reset starts a record
     // of what paint events cover, read back with paintedRegion.
@@ -64,11 +72,15 @@ public:
 signals:
     void mouseDown(int button, int shift, double x, double y);
     void mouseMove(int button, int shift, double x, double y);
+    void mouseUp(int button, int shift, double x, double y);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool inScale(long long x, long long y) const { return x >= 0 && y >= 0 && x < cols_ && y < rows_; }
@@ -88,6 +100,9 @@ private:
     long long shownRows_ = 0;
     // Cells the mouse drew since the last full drawing, by their look.
     std::unordered_map<long long, Look> strokes_;
+    void repaintCursor();
+    QPoint cursor_{0, 0};
+    bool cursorShown_ = false;
     bool recording_ = false;
     QRegion painted_;
 };

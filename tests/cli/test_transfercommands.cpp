@@ -2,6 +2,7 @@
 // folder, as a firmware build script runs it.
 #include "cli/transfercommands.h"
 #include "graph/layouts.h"
+#include "support/bmp.h"
 #include "support/files.h"
 #include "text/carray.h"
 
@@ -204,6 +205,9 @@ TEST_F(CommandLine, FileFaultsExitWithOneNamingTheFileAndTheReason)
     ASSERT_TRUE(cut.save(path("full.bmp")));
     store(path("cut.bmp"), contents(path("full.bmp")).left(2000));
     QDir(dir.path()).mkdir("folder");
+    // A top-down header claiming 2 x 16777214 pixels and holding none: refused
+    // by its claim, before a decoding would allocate for it (a fuzz finding).
+    store(path("tall.bmp"), bmpHeader(2, -16777214));
 
     struct Case {
         QStringList args;
@@ -219,6 +223,7 @@ TEST_F(CommandLine, FileFaultsExitWithOneNamingTheFileAndTheReason)
         {{"import", "words.png", "dump.fls", "--start", "0"}, "words.png", ""},
         {{"import", "cut.bmp", "dump.fls", "--start", "0"}, "cut.bmp", "incomplete"},
         {{"import", "wide.png", "dump.fls", "--start", "0"}, "wide.png", "larger than 4096 x 4096"},
+        {{"import", "tall.bmp", "dump.fls", "--start", "0"}, "tall.bmp", "larger than 4096 x 4096"},
         {{"import", "folder", "dump.fls", "--start", "0"}, "folder", "Is a directory"},
         {{"import", "pic.png", "missing.fls", "--start", "0"}, "missing.fls", "No such file or directory"},
         {{"import", "pic.png", "folder", "--start", "0"}, "folder", "Is a directory"},

@@ -1,3 +1,4 @@
+#include "dialogs/filedialogsettings.h"
 #include "graph/bitmapfile.h"
 #include "support/bmp.h"
 #include "support/cells.h"
@@ -287,8 +288,14 @@ TEST(PictureFilters, BitmapFirstThenTheOtherFormats)
     EXPECT_TRUE(load.startsWith(QStringLiteral("Bitmap|*.bmp|All pictures|"))) << load.toStdString();
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         EXPECT_TRUE(load.contains(QStringLiteral("*.") + QString::fromLatin1(format))) << format.toStdString();
-    // Pairs of name and patterns, as the dialog settings read them.
-    EXPECT_EQ(load.count(u'|') % 2, 1);
+    // As the file dialog gets them: bitmaps first, so preset.
+    const QStringList filters = ToFileDialogSettings(0, load, false).nameFilters;
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_EQ(filters[0], QStringLiteral("Bitmap (*.bmp)"));
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("All pictures (*.bmp *."))) << filters[1].toStdString();
+    EXPECT_EQ(filters.size(), QImageReader::supportedImageFormats().size() + 1);
+    EXPECT_EQ(ToFileDialogSettings(0, PictureSaveFilter(), true).nameFilters,
+              QStringList({"Bitmap (*.bmp)", "PNG (*.png)", "PBM (*.pbm)", "XBM (*.xbm)"}));
 }
 
 TEST(InkPictures, ImageToInkAndBackKeepEveryPixel)

@@ -75,6 +75,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleNameAndDescription)
         {"GrSave", QAccessible::Button, "S", "save as bitmap"},
         {"GrLoad", QAccessible::Button, "L", "load from bitmap"},
         {"Graf", QAccessible::Canvas, "Graph", "32 x 16 cells"},
+        {"GrafView", QAccessible::Client, "Graph view", "Shows the graph; scrolls when the graph does not fit"},
         {"o_filem", QAccessible::PopupMenu, "File:", ""},
         {"o_editm", QAccessible::PopupMenu, "Edit:", ""},
         {"o_viewm", QAccessible::PopupMenu, "View:", ""},

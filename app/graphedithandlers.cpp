@@ -1,0 +1,224 @@
+#include "app/mainwindow.h"
+#include "graph/cellbyte.h"
+#include "graph/geometry.h"
+#include "graph/graphsize.h"
+#include "graph/gridtransform.h"
+#include "text/buffertext.h"
+#include "text/numbers.h"
+#include "widgets/bufferedit.h"
+#include "widgets/captionframe.h"
+#include "widgets/graphcanvas.h"
+#include "widgets/graphscrollarea.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+// Undo steps above this many cells repaint their bounding rectangle in one go.
+constexpr std::size_t CellsRepaintedOneByOne = 256;
+} // namespace
+
+bool MainWindow::graphBusy() const
+{
+    return isBusy(Graf) || isBusy(Offset[0]);
+}
+
+bool MainWindow::beginGraphStep()
+{
+    if (stepBefore_)
+        return false;
+    stepBefore_ = PixelGrid;
+    return true;
+}
+
+void MainWindow::endGraphStep(bool byUser)
+{
+    if (!stepBefore_)
+        return;
+    const CellGrid before = *stepBefore_;
+    stepBefore_.reset();
+    if (!graphHistory_.record(before, PixelGrid))
+        return;
+    if (byUser) {
+        lastEditor_ = Editor::Graph;
+        markGraphEdited();
+    }
+    updateUndoItems();
+}
+
+void MainWindow::repaintCells(const std::vector<GridHistory::Cell> &cells)
+{
+    if (cells.empty())
+        return;
+    if (cells.size() <= CellsRepaintedOneByOne) {
+        for (const GridHistory::Cell &c : cells)
+            Graf->cellsChanged(QRect(c.x, c.y, 1, 1));
+        return;
+    }
+    QRect bounds;
+    for (const GridHistory::Cell &c : cells)
+        bounds |= QRect(c.x, c.y, 1, 1);
+    Graf->cellsChanged(bounds);
+}
+
+void MainWindow::updateUndoItems()
+{
+    if (!o_undo)
+        return;
+    const bool buffer = lastEditor_ == Editor::Buffer;
+    o_undo->setEnabled(buffer ? Buffer->isUndoAvailable() : graphHistory_.canUndo());
+    o_redo->setEnabled(buffer ? Buffer->isRedoAvailable() : graphHistory_.canRedo());
+}
+
+void MainWindow::undoGraph()
+{
+    if (graphBusy())
+        return;
+    endGraphStep();
+    const std::vector<GridHistory::Cell> changed = graphHistory_.undo(PixelGrid);
+    if (!changed.empty())
+        markGraphEdited(); // the cells differ from what "<" or "S" last carried
+    repaintCells(changed);
+    updateUndoItems();
+}
+
+void MainWindow::redoGraph()
+{
+    if (graphBusy())
+        return;
+    endGraphStep();
+    const std::vector<GridHistory::Cell> changed = graphHistory_.redo(PixelGrid);
+    if (!changed.empty())
+        markGraphEdited(); // the cells differ from what "<" or "S" last carried
+    repaintCells(changed);
+    updateUndoItems();
+}
+
+void MainWindow::o_undo_Click()
+{
+    if (lastEditor_ == Editor::Buffer)
+        Buffer->undo();
+    else
+        undoGraph();
+    updateUndoItems();
+}
+
+void MainWindow::o_redo_Click()
+{
+    if (lastEditor_ == Editor::Buffer)
+        Buffer->redo();
+    else
+        redoGraph();
+    updateUndoItems();
+}
+
+void MainWindow::o_transform_Click(int Index)
+{
+    if (Index < 0 || Index >= int(o_transform.size()) || graphBusy())
+        return;
+    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
+    if (!size.width || !size.height)
+        return;
+    const long long columns = VisibleCells(*size.width);
+    const long long rows = VisibleCells(*size.height);
+    endGraphStep();
+    beginGraphStep();
+    ApplyTransform(static_cast<GridTransform>(Index), PixelGrid, columns, rows);
+    endGraphStep();
+    // As a mouse edit: the grid and its cells change, the buffer does not.
+    Graf->cellsChanged(QRect(0, 0, int(std::min<long long>(columns, CellGrid::Size)),
+                             int(std::min<long long>(rows, CellGrid::Size))));
+}
+
+void MainWindow::Graf_MouseUp(int Button, int Shift, double x, double Y)
+{
+    Q_UNUSED(Shift);
+    Q_UNUSED(x);
+    Q_UNUSED(Y);
+    if (Button == 0)
+        endGraphStep();
+}
+
+void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
+{
+    const long long columns = Graf->shownColumns();
+    const long long rows = Graf->shownRows();
+    if (columns <= 0 || rows <= 0)
+        return;
+    QPoint cell = Graf->cursorCell();
+    cell.setX(int(std::clamp<long long>(cell.x(), 0, columns - 1)));
+    cell.setY(int(std::clamp<long long>(cell.y(), 0, rows - 1)));
+    switch (KeyCode) {
+    case 37:
+        cell.rx() = std::max(0, cell.x() - 1);
+        break;
+    case 38:
+        cell.ry() = std::max(0, cell.y() - 1);
+        break;
+    case 39:
+        cell.rx() = int(std::min<long long>(columns - 1, cell.x() + 1));
+        break;
+    case 40:
+        cell.ry() = int(std::min<long long>(rows - 1, cell.y() + 1));
+        break;
+    case 32:
+        break;
+    default:
+        return;
+    }
+    Graf->setCursorCell(cell);
+    const QRect shown = Graf->cellRect(cell.x(), cell.y());
+    GrafView->ensureVisible(shown.center().x(), shown.center().y(), shown.width(), shown.height());
+    GraphF->setCaption(QStringLiteral("Graph: (") + DecimalText(cell.x()) + QStringLiteral(" X ") + DecimalText(cell.y())
+                       + QStringLiteral(" )"));
+    if (KeyCode != 32 || graphBusy())
+        return;
+    // Space sets, Shift+Space clears; each press is one undo step.
+    endGraphStep();
+    beginGraphStep();
+    editCell(cell.x(), cell.y(), !(Shift & GraphCanvas::ShiftKey), true);
+    endGraphStep();
+}
+
+void MainWindow::captionAfterScroll()
+{
+    // The pointer now rests on another cell: the caption names it, as a move
+    // would, without editing it.
+    const QPoint at = Graf->mapFromGlobal(QCursor::pos());
+    if (!GrafView->viewport()->rect().contains(Graf->mapTo(GrafView->viewport(), at)))
+        return;
+    const QPointF user = Graf->toUser(at);
+    Graf_MouseMove(0, 0, user.x(), user.y());
+}
+
+void MainWindow::zoomByWheel(int steps, QPoint viewportPoint)
+{
+    const QPointF user = Graf->toUser(Graf->mapFrom(GrafView->viewport(), QPointF(viewportPoint)));
+    for (int i = 0; i < std::abs(steps); ++i)
+        GSize_KeyDown(ZoomField, steps > 0 ? 38 : 40, GraphCanvas::CtrlKey);
+    GrafView->placeAt(Graf->fromUser(user), viewportPoint);
+}
+
+QString MainWindow::cellToolTip(QPointF grafPos) const
+{
+    const QPointF user = Graf->toUser(grafPos);
+    const long long x = WholePart(user.x());
+    const long long y = WholePart(user.y());
+    if (x >= Graf->shownColumns() || y >= Graf->shownRows())
+        return {};
+    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
+    if (!size.width || !size.height)
+        return {};
+    const std::optional<CellByte> cell = CellByteAt(Layout_.layout, x, y, *size.width, *size.height);
+    if (!cell)
+        return {};
+    // Two units of the text, not a copy of all of it.
+    const TextModel &text = Buffer->model();
+    std::optional<std::uint8_t> value;
+    if (cell->byte < (text.size() / 2))
+        value = PairValue(text.mid(2 * cell->byte, 2));
+    return CellByteToolTip(*cell, OffsetA(0), OffsetS->isChecked(), value);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The system calls through which files are written, as one replaceable
+// object. The base class makes the real calls; a test passes a subclass that
+// fails one step, to show that every failure ends in a message and no file
+// is left half written. Each caller takes the object as an argument, so no
+// choice outlives the call that made it.
+
+#include <QString>
+#include <sys/types.h>
+
+class FileSystemOps {
+public:
+    virtual ~FileSystemOps() = default;
+    // Each returns what its system call returns and leaves errno as it sets it.
+    virtual int open(const char *path, int flags, mode_t mode) const;
+    virtual ssize_t pwrite(int fd, const void *data, size_t size, off_t offset) const;
+    // fdatasync: the data and what is needed to read it back.
+    virtual int flushData(int fd) const;
+    // fsync: everything, for new files and folders.
+    virtual int flushAll(int fd) const;
+    virtual int rename(const char *from, const char *to) const;
+};
+
+// The real calls; stateless.
+const FileSystemOps &RealFileSystem();
+
+// True when a flush failed only because the file cannot be flushed at all
+// (a device or pipe, a file system without folder flushes): nothing of ours
+// is waiting in a cache there.
+bool FlushUnsupported(int error);
+
+// Replaces a file as a whole: the bytes go into a temporary file beside it,
+// which is flushed, takes the destination's name, and then the folder is
+// flushed. A power loss leaves the old file or the new one, never a partial
+// one; any failure before the rename leaves the destination as it was.
+class ReplacementFile {
+public:
+    // directWriteFallback: when the folder refuses a temporary file but the
+    // destination itself may be written, write it in place (not atomic).
+    explicit ReplacementFile(const QString &destination, const FileSystemOps &fs = RealFileSystem(),
+                             bool directWriteFallback = false);
+    ~ReplacementFile(); // removes an uncommitted temporary file
+    ReplacementFile(const ReplacementFile &) = delete;
+    ReplacementFile &operator=(const ReplacementFile &) = delete;
+
+    // Each returns the system's description of a failure, empty on success.
+    QString open();
+    QString write(const char *data, qint64 size);
+    QString commit();
+    void cancel();
+
+private:
+    QString failWith(int error);
+
+    const FileSystemOps &fs_;
+    QString destination_;
+    QString target_; // the destination with links resolved
+    QByteArray temporary_;
+    bool directWriteFallback_ = false;
+    bool direct_ = false;
+    int fd_ = -1;
+    qint64 written_ = 0;
+};
