@@ -75,8 +75,8 @@ void MainWindow::FileC_Click(int Index)
         unsaved_.bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
-        const TransferResult written =
-            WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
+        const TransferResult written
+            = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
         if (!written.ok) {
             showFailure(written.failure);
         } else {

@@ -215,9 +215,10 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     const std::optional<CellByte> cell = CellByteAt(Layout_.layout, x, y, *size.width, *size.height);
     if (!cell)
         return {};
-    const QString text = bufferText();
+    // Two units of the text, not a copy of all of it.
+    const TextModel &text = Buffer->model();
     std::optional<std::uint8_t> value;
     if (cell->byte < (text.size() / 2))
-        value = PairValue(QStringView(text).mid(2 * cell->byte, 2));
+        value = PairValue(text.mid(2 * cell->byte, 2));
     return CellByteToolTip(*cell, OffsetA(0), OffsetS->isChecked(), value);
 }

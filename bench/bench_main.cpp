@@ -1,9 +1,9 @@
 // Timings of the paths a user feels: conversions of large buffers, decoding,
-// full and single-cell drawing, a keystroke in a large buffer, and "L", "<<",
-// ">>", "<", "S" of a 16 MiB range, and "S" with and without its flush to the
-// disk. Every benchmark reports the peak resident memory of its process so far
-// (peak_MB); scripts/bench.sh runs each in a process of its own and prints a
-// table to hold against the goals.
+// full and single-cell drawing, a keystroke in a large buffer, "L", "<<",
+// ">>", "<", "S" of a 16 MiB range, and "S" with and without its flush to
+// the disk. Every benchmark reports the peak resident memory of its process
+// so far (peak_MB); scripts/bench.sh runs each in a process of its own and
+// prints a table to hold against the goals.
 
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -34,12 +34,13 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <malloc.h>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
