@@ -75,22 +75,20 @@ void MainWindow::updateUndoItems()
 
 void MainWindow::undoGraph()
 {
-    if (graphBusy())
-        return;
-    endGraphStep();
-    const std::vector<GridHistory::Cell> changed = graphHistory_.undo(PixelGrid);
-    if (!changed.empty())
-        markGraphEdited(); // the cells differ from what "<" or "S" last carried
-    repaintCells(changed);
-    updateUndoItems();
+    restoreGraphStep(true);
 }
 
 void MainWindow::redoGraph()
 {
+    restoreGraphStep(false);
+}
+
+void MainWindow::restoreGraphStep(bool undo)
+{
     if (graphBusy())
         return;
     endGraphStep();
-    const std::vector<GridHistory::Cell> changed = graphHistory_.redo(PixelGrid);
+    const std::vector<GridHistory::Cell> changed = undo ? graphHistory_.undo(PixelGrid) : graphHistory_.redo(PixelGrid);
     if (!changed.empty())
         markGraphEdited(); // the cells differ from what "<" or "S" last carried
     repaintCells(changed);

@@ -153,6 +153,7 @@ private:
     void endGraphStep(bool byUser = true);
     bool graphBusy() const;
     void repaintCells(const std::vector<GridHistory::Cell> &cells);
+    void restoreGraphStep(bool undo);
     void updateUndoItems();
     void editCell(long long cx, long long cy, bool set, bool repaint);
     void captionAfterScroll();
