@@ -163,8 +163,10 @@ void DumpMap::followLayout()
 DumpMap::~DumpMap()
 {
     cancelScan();
-    if (scan_)
+    if (scan_) {
         scan_->wait();
+        delete scan_; // made by QThread::create without a parent
+    }
 }
 
 void DumpMap::buildControls()
