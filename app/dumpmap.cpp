@@ -82,14 +82,13 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
     });
 
     connect(MapWidth, &QSpinBox::valueChanged, this, [this](int w) {
-        MapPhase->setMaximum(w - 1);
-        mapView_->setBytesPerBand(w);
-        mapView_->setPhase(MapPhase->value());
+        mapView_->setMapWidth(w);
+        followShape();
     });
     connect(MapScale, &QSpinBox::valueChanged, mapView_, &MapView::setScale);
     connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
     connect(mapView_, &MapView::phaseStepped, this, [this](int d) {
-        const int w = MapWidth->value();
+        const int w = mapView_->shape().bandBytes();
         MapPhase->setValue(((MapPhase->value() + d) % w + w) % w);
     });
     connect(MapGoto, &QLineEdit::returnPressed, this, &DumpMap::goTo);
@@ -135,12 +134,13 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
         for (QAction *item : main->o_layout)
             connect(item, &QAction::triggered, this, &DumpMap::followLayout);
         connect(main->o_inverted, &QAction::triggered, this, &DumpMap::followLayout);
+        // The columns layout's strips are as tall as the graph.
+        connect(main->GSize[1], &QLineEdit::textChanged, this, &DumpMap::followLayout);
         // The map starts at the graph's width.
         const std::optional<double> w = StrictValue(main->GSize[0]->text());
-        MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapGeometry::MaxWidth))) : 32);
+        MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapShape::MaxWidth))) : 32);
     }
-    mapView_->setBytesPerBand(MapWidth->value());
-    mapView_->setMaxSelectedBands(GraphMaxBands);
+    mapView_->setMapWidth(MapWidth->value());
     followLayout();
     followDumpFile();
     showRange();
@@ -151,12 +151,50 @@ void DumpMap::followLayout()
     if (!main_)
         return;
     const LayoutChoice choice = main_->layoutChoice();
-    // The map's bands hold the page layouts; rows and columns would need
-    // pixels of another shape and are shown as pages.
-    const bool msb = choice.layout == Layout::PagesMsb;
-    const bool pages = choice.layout == Layout::Pages || msb;
-    mapView_->setLayout(msb ? MapLayout::PagesMsb : MapLayout::Pages, choice.inverted);
-    mapView_->setNote(pages ? QString() : QStringLiteral("shown as pages: the map does not show %1").arg(LayoutName(choice.layout)));
+    mapView_->setLayout(choice.layout, choice.inverted);
+    mapView_->setColumnBytes(int(std::clamp<std::int64_t>((WholeSize(main_->GSize[1]->text()) + 7) / 8, 1,
+                                                          MapShape::MaxColumnBytes)));
+    followShape();
+}
+
+void DumpMap::followShape()
+{
+    const MapShape shape = mapView_->shape();
+    {
+        // Bands may have become shorter: the phase wraps into the new width.
+        const QSignalBlocker quiet(MapPhase);
+        MapPhase->setMaximum(shape.bandBytes() - 1);
+    }
+    mapView_->setPhase(MapPhase->value());
+    // A drag never selects more than the graph can hold.
+    mapView_->setMaxSelectedBands(shape.layout() == MapLayout::Columns ? std::max(1, GraphMaxWidth / shape.width())
+                                                                        : GraphMaxBands);
+    const Layout layout = shape.layout();
+    QString note;
+    QString look;
+    switch (shape.layout()) {
+    case MapLayout::Pages:
+        look = QStringLiteral("bands of eight rows, bit 0 on top");
+        break;
+    case MapLayout::PagesMsb:
+        look = QStringLiteral("bands of eight rows, bit 7 on top");
+        break;
+    case MapLayout::Rows:
+    case MapLayout::RowsLsb:
+        note = QStringLiteral("%1, %2 bytes a row").arg(LayoutName(layout)).arg(shape.rowBytes());
+        look = QStringLiteral("rows of %1 bytes, bit %2 on the left").arg(shape.rowBytes()).arg(shape.layout() == MapLayout::Rows ? 7 : 0);
+        break;
+    case MapLayout::Columns:
+        note = QStringLiteral("%1 of %2 bytes").arg(LayoutName(layout)).arg(shape.columnBytes());
+        look = QStringLiteral("strips of columns %1 bytes tall, bit 0 on top").arg(shape.columnBytes());
+        break;
+    }
+    mapView_->setNote(note);
+    mapView_->setAccessibleDescription(QStringLiteral("The file as pixels: ") + look);
+    MapWidth->setAccessibleDescription(shape.layout() == MapLayout::Pages || shape.layout() == MapLayout::PagesMsb
+                                           ? QStringLiteral("Bytes per band")
+                                           : QStringLiteral("Pixels across"));
+    MapWidth->setToolTip(MapWidth->accessibleDescription());
     showPosition();
 }
 
@@ -185,7 +223,7 @@ void DumpMap::buildControls()
         named(s, name, description);
         return s;
     };
-    MapWidth = spin("MapWidth", QStringLiteral("Bytes per band"), 1, MapGeometry::MaxWidth, 32);
+    MapWidth = spin("MapWidth", QStringLiteral("Bytes per band"), 1, MapShape::MaxWidth, 32);
     MapScale = spin("MapScale", QStringLiteral("Screen pixels per map pixel"), 1, 16, 2);
     MapPhase = spin("MapPhase", QStringLiteral("Offset at which bands begin, modulo the width (Left and Right in the map)"), 0,
                     31, 0);
@@ -384,18 +422,26 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
 {
     if (!main_)
         return;
-    const int width = mapView_->mapGeometry().width();
+    const MapShape shape = mapView_->shape();
+    const int width = shape.width();
     if (width > GraphMaxWidth) {
-        tell(QStringLiteral("The graph is at most %1 bytes wide; set the map's width to %1 or less to load bands into it.")
+        tell(QStringLiteral("The graph is at most %1 pixels wide; set the map's width to %1 or less to load bands into it.")
                  .arg(GraphMaxWidth));
         return;
     }
-    bands = std::clamp<std::int64_t>(bands, 1, GraphMaxBands);
+    // Bands of a columns map lie side by side in the graph, the others one
+    // under the other.
+    const bool columns = shape.layout() == MapLayout::Columns;
+    bands = std::clamp<std::int64_t>(bands, 1, columns ? GraphMaxWidth / width : GraphMaxBands);
     const std::int64_t start = mapView_->mapGeometry().bandStart(firstBand);
-    if (start < 0 || !writeOffsets(start, std::int64_t(width) * bands))
+    if (start < 0 || !writeOffsets(start, std::int64_t(shape.bandBytes()) * bands))
         return;
-    main_->GSize[0]->setText(QString::number(width));
-    main_->GSize[1]->setText(QString::number(8 * bands));
+    if (columns) {
+        main_->GSize[0]->setText(QString::number(width * bands));
+    } else {
+        main_->GSize[0]->setText(QString::number(width));
+        main_->GSize[1]->setText(QString::number(8 * bands));
+    }
     main_->FileC_Click(0);
 }
 

@@ -52,6 +52,7 @@ private:
     void goTo();
     void startScan();
     void followLayout();
+    void followShape();
     void watch(const QString &path);
     bool writeOffsets(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);

@@ -243,21 +243,24 @@ BENCHMARK(BM_DumpMapStripScanCached)->Arg(256)->Unit(benchmark::kMillisecond)->U
 
 namespace {
 
-// The decoding alone of a full-HD view's bands.
+// The decoding alone of a full-HD view's bands, in each layout (Arg: its
+// place in AllLayouts; columns two bytes tall).
 void BM_DumpMapDecode1080p(benchmark::State &state)
 {
-    constexpr int width = 1920;
-    constexpr int bands = 135;
-    std::vector<std::uint8_t> bytes(std::size_t(width) * bands);
+    const Layout layout = AllLayouts[std::size_t(state.range(0))];
+    const MapShape shape(layout, 1920, 2);
+    const int bands = 1080 / shape.bandRows();
+    std::vector<std::uint8_t> bytes(std::size_t(shape.bandBytes()) * bands);
     QRandomGenerator g(4);
     for (auto &b : bytes)
         b = std::uint8_t(g.bounded(256));
-    std::vector<std::uint32_t> pixels(std::size_t(width) * bands * 8);
+    std::vector<std::uint32_t> pixels(std::size_t(shape.width()) * bands * shape.bandRows());
     for (auto _ : state) {
-        DecodeMapBands(MapLayout::Pages, bytes.data(), std::int64_t(bytes.size()), 0, width, bands, pixels.data(), width);
+        DecodeMapBands(shape, bytes.data(), std::int64_t(bytes.size()), 0, bands, pixels.data(), shape.width());
         benchmark::DoNotOptimize(pixels.data());
     }
+    state.SetLabel(LayoutName(layout).toStdString());
 }
-BENCHMARK(BM_DumpMapDecode1080p)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DumpMapDecode1080p)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace

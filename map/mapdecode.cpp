@@ -2,41 +2,182 @@
 
 #include <algorithm>
 
+MapShape::MapShape(MapLayout layout, int width, int columnBytes)
+    : layout_(layout), width_(std::clamp(width, 1, MaxWidth)), columnBytes_(std::clamp(columnBytes, 1, MaxColumnBytes))
+{
+}
+
+int MapShape::bandBytes() const
+{
+    switch (layout_) {
+    case MapLayout::Rows:
+    case MapLayout::RowsLsb:
+        return 8 * rowBytes();
+    case MapLayout::Columns:
+        return width_ * columnBytes_;
+    default:
+        return width_;
+    }
+}
+
+int MapShape::bandRows() const
+{
+    return layout_ == MapLayout::Columns ? 8 * columnBytes_ : 8;
+}
+
+MapBox MapShape::byteBox(int i) const
+{
+    switch (layout_) {
+    case MapLayout::Rows:
+    case MapLayout::RowsLsb: {
+        const int x = 8 * (i % rowBytes());
+        return {x, i / rowBytes(), std::min(8, width_ - x), 1};
+    }
+    case MapLayout::Columns:
+        return {i / columnBytes_, 8 * (i % columnBytes_), 1, 8};
+    default:
+        return {i, 0, 1, 8};
+    }
+}
+
+int MapShape::byteAt(int x, int y) const
+{
+    switch (layout_) {
+    case MapLayout::Rows:
+    case MapLayout::RowsLsb:
+        return y * rowBytes() + x / 8;
+    case MapLayout::Columns:
+        return x * columnBytes_ + y / 8;
+    default:
+        return x;
+    }
+}
+
+std::vector<MapBox> MapShape::spanBoxes(int first, int last) const
+{
+    if (first > last)
+        return {};
+    const MapBox a = byteBox(first);
+    const MapBox b = byteBox(last);
+    switch (layout_) {
+    case MapLayout::Rows:
+    case MapLayout::RowsLsb:
+        // Lines of bytes: a piece of the first row, whole rows, a piece of
+        // the last.
+        if (a.y == b.y)
+            return {{a.x, a.y, b.x + b.width - a.x, 1}};
+        {
+            std::vector<MapBox> boxes{{a.x, a.y, width_ - a.x, 1}};
+            if (b.y > a.y + 1)
+                boxes.push_back({0, a.y + 1, width_, b.y - a.y - 1});
+            boxes.push_back({0, b.y, b.x + b.width, 1});
+            return boxes;
+        }
+    case MapLayout::Columns:
+        // The same down the columns.
+        if (a.x == b.x)
+            return {{a.x, a.y, 1, b.y + 8 - a.y}};
+        {
+            const int rows = bandRows();
+            std::vector<MapBox> boxes{{a.x, a.y, 1, rows - a.y}};
+            if (b.x > a.x + 1)
+                boxes.push_back({a.x + 1, 0, b.x - a.x - 1, rows});
+            boxes.push_back({b.x, 0, 1, b.y + 8});
+            return boxes;
+        }
+    default:
+        return {{a.x, 0, b.x - a.x + 1, 8}};
+    }
+}
+
 namespace {
 
-void decodePages(const std::uint8_t *bytes, std::int64_t count, int firstColumn, int width, int bands,
-                 std::uint32_t *pixels, std::int64_t stride, const MapColors &colors, bool msbOnTop)
+// Each pixel row is written front to back, which is what keeps a
+// full-screen map fast; the rows of a band read the same few kilobytes.
+
+struct Painter {
+    const std::uint8_t *bytes;
+    std::int64_t count;
+    std::int64_t first; // index into `bytes` of the band's byte 0 (may be negative)
+    const MapColors &colors;
+    std::uint32_t flip;
+
+    std::uint32_t pixel(std::int64_t k, int bit) const
+    {
+        const std::int64_t at = first + k;
+        if (at < 0 || at >= count)
+            return colors.outside;
+        return colors.clear ^ (flip & (0u - ((unsigned(bytes[at]) >> bit) & 1u)));
+    }
+};
+
+void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int64_t stride, bool msbOnTop)
 {
-    // Row by row: each pixel row is written front to back, which is what
-    // keeps a full-screen map fast; the eight rows of a band read the same
-    // few kilobytes of bytes.
-    const std::uint32_t flip = colors.set ^ colors.clear;
-    for (int b = 0; b < bands; ++b) {
-        const std::int64_t k0 = std::int64_t(b) * width - firstColumn; // byte of column 0
-        // Columns whose byte exists: [c0, c1).
-        const int c0 = int(std::clamp<std::int64_t>(-k0, 0, width));
-        const int c1 = int(std::clamp<std::int64_t>(count - k0, c0, width));
-        const std::uint8_t *row = bytes + (k0 + c0); // the byte of column c0
-        for (int i = 0; i < 8; ++i) {
-            std::uint32_t *p = pixels + (std::int64_t(b) * 8 + i) * stride;
-            const int bit = msbOnTop ? 7 - i : i;
-            std::fill(p, p + c0, colors.outside);
-            for (int c = c0; c < c1; ++c)
-                p[c] = colors.clear ^ (flip & (0u - ((unsigned(row[c - c0]) >> bit) & 1u)));
-            std::fill(p + c1, p + width, colors.outside);
+    // Columns whose byte exists: [c0, c1).
+    const int c0 = int(std::clamp<std::int64_t>(-band.first, 0, width));
+    const int c1 = int(std::clamp<std::int64_t>(band.count - band.first, c0, width));
+    const std::uint8_t *row = band.bytes + (band.first + c0);
+    for (int i = 0; i < 8; ++i) {
+        std::uint32_t *p = pixels + i * stride;
+        const int bit = msbOnTop ? 7 - i : i;
+        std::fill(p, p + c0, band.colors.outside);
+        for (int c = c0; c < c1; ++c)
+            p[c] = band.colors.clear ^ (band.flip & (0u - ((unsigned(row[c - c0]) >> bit) & 1u)));
+        std::fill(p + c1, p + width, band.colors.outside);
+    }
+}
+
+void decodeRows(const Painter &band, const MapShape &shape, std::uint32_t *pixels, std::int64_t stride, bool msbFirst)
+{
+    const int rowBytes = shape.rowBytes();
+    const int width = shape.width();
+    for (int y = 0; y < 8; ++y) {
+        std::uint32_t *p = pixels + y * stride;
+        for (int c = 0; c < rowBytes; ++c) {
+            const std::int64_t at = band.first + std::int64_t(y) * rowBytes + c;
+            const int x0 = 8 * c;
+            const int n = std::min(8, width - x0);
+            if (at < 0 || at >= band.count) {
+                std::fill(p + x0, p + x0 + n, band.colors.outside);
+                continue;
+            }
+            const unsigned byte = band.bytes[at];
+            for (int i = 0; i < n; ++i)
+                p[x0 + i] = band.colors.clear ^ (band.flip & (0u - ((byte >> (msbFirst ? 7 - i : i)) & 1u)));
         }
+    }
+}
+
+void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pixels, std::int64_t stride)
+{
+    const int columnBytes = shape.columnBytes();
+    for (int y = 0; y < shape.bandRows(); ++y) {
+        std::uint32_t *p = pixels + y * stride;
+        for (int x = 0; x < shape.width(); ++x)
+            p[x] = band.pixel(std::int64_t(x) * columnBytes + y / 8, y % 8);
     }
 }
 
 } // namespace
 
-void DecodeMapBands(MapLayout layout, const std::uint8_t *bytes, std::int64_t count, int firstColumn, int width,
-                    int bands, std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
+void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64_t count, int lead, int bands,
+                    std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
 {
-    switch (layout) {
-    case MapLayout::Pages:
-    case MapLayout::PagesMsb:
-        decodePages(bytes, count, firstColumn, width, bands, pixels, stride, colors, layout == MapLayout::PagesMsb);
-        break;
+    for (int b = 0; b < bands; ++b) {
+        const Painter band{bytes, count, std::int64_t(b) * shape.bandBytes() - lead, colors, colors.set ^ colors.clear};
+        std::uint32_t *top = pixels + std::int64_t(b) * shape.bandRows() * stride;
+        switch (shape.layout()) {
+        case MapLayout::Pages:
+        case MapLayout::PagesMsb:
+            decodePages(band, shape.width(), top, stride, shape.layout() == MapLayout::PagesMsb);
+            break;
+        case MapLayout::Rows:
+        case MapLayout::RowsLsb:
+            decodeRows(band, shape, top, stride, shape.layout() == MapLayout::Rows);
+            break;
+        case MapLayout::Columns:
+            decodeColumns(band, shape, top, stride);
+            break;
+        }
     }
 }

@@ -1,15 +1,62 @@
 #pragma once
 // Bytes of a dump as pixels of the map, one function per byte layout so that
 // the map and the graph can never disagree about where a bit goes.
+//
+// The map is a run of bands, each the same number of bytes and pixel rows:
+//   pages, pages-msb  W bytes, 8 rows: each byte a column of eight pixels
+//   rows, rows-lsb    8 ceil(W/8) bytes, 8 rows of ceil(W/8) bytes each,
+//                     each byte eight pixels across
+//   columns           W p bytes, 8p rows: W columns of p bytes each, a
+//                     strip of a columns picture p bytes tall
+// where W is the map's width in pixels. Every band is a whole picture in its
+// layout, so the bands of a block are exactly what the graph shows of it.
+
+#include "graph/layouts.h"
 
 #include <cstdint>
+#include <vector>
 
-enum class MapLayout {
-    // The graph's layout: each byte a column of eight pixels, bit 0 on top,
-    // bytes left to right along a band of eight rows.
-    Pages,
-    // The same bands with bit 7 on top.
-    PagesMsb,
+// The graph's layouts, nothing of the map's own.
+using MapLayout = Layout;
+
+struct MapBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const MapBox &) const = default;
+};
+
+struct MapShape {
+    static constexpr int MaxWidth = 4096;
+    static constexpr int MaxColumnBytes = 64;
+
+    MapShape() = default;
+    // Width held to 1..MaxWidth, column bytes to 1..MaxColumnBytes (used
+    // only by the columns layout).
+    MapShape(MapLayout layout, int width, int columnBytes = 1);
+
+    MapLayout layout() const { return layout_; }
+    int width() const { return width_; }
+    int columnBytes() const { return layout_ == MapLayout::Columns ? columnBytes_ : 1; }
+    int rowBytes() const { return (width_ + 7) / 8; }
+    int bandBytes() const;
+    int bandRows() const;
+    // The pixels of the i-th byte of a band (0 <= i < bandBytes()), in band
+    // pixels; the part of a byte past the width is not shown.
+    MapBox byteBox(int i) const;
+    // The byte of a band pixel (0 <= x < width, 0 <= y < bandRows()).
+    int byteAt(int x, int y) const;
+    // The pixel boxes that cover bytes first..last of one band, in reading
+    // order of the layout (at most three).
+    std::vector<MapBox> spanBoxes(int first, int last) const;
+
+    bool operator==(const MapShape &) const = default;
+
+private:
+    MapLayout layout_ = MapLayout::Pages;
+    int width_ = 32;
+    int columnBytes_ = 1;
 };
 
 struct MapColors {
@@ -19,10 +66,10 @@ struct MapColors {
 };
 
 // Inverted pictures (ink is a 0 bit) swap `set` and `clear`.
-// Paints `bands` bands of `width` columns into pixels (32 bits each, rows
-// `stride` pixels apart, 8 * bands rows, `width` columns). `bytes` holds the
-// bytes of the first band's column `firstColumn` onwards: byte k is the
-// k-th cell from there in reading order. Cells before `firstColumn` of the
-// first band and cells past `count` bytes are painted `outside`.
-void DecodeMapBands(MapLayout layout, const std::uint8_t *bytes, std::int64_t count, int firstColumn, int width,
-                    int bands, std::uint32_t *pixels, std::int64_t stride, const MapColors &colors = {});
+// Paints `bands` bands of the shape into pixels (32 bits each, rows `stride`
+// pixels apart, bands x bandRows() rows, width() columns). `bytes` holds the
+// bytes of the first band from its byte `lead` onwards: byte k is the band's
+// byte lead + k in the layout's order. Pixels of the first `lead` bytes and
+// of bytes past `count` are painted `outside`.
+void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64_t count, int lead, int bands,
+                    std::uint32_t *pixels, std::int64_t stride, const MapColors &colors = {});

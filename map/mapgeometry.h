@@ -1,22 +1,24 @@
 #pragma once
-// Where each byte of a dump file sits in the map: bands of eight pixel rows,
-// `width` bytes per band, every byte one column of its band. The phase says
-// at which offsets bands begin (offsets equal to the phase modulo the width),
-// so a picture that does not start on a multiple of the width still lines up.
-// All positions are 64-bit: a dump may hold more bands than an int counts.
+// Where each byte of a dump file sits in the map: bands of `width` bytes
+// each (how a band's bytes become pixels is its MapShape's business). The
+// phase says at which offsets bands begin (offsets equal to the phase modulo
+// the width), so a picture that does not start on a multiple of the width
+// still lines up. All positions are 64-bit: a dump may hold more bands than
+// an int counts.
 
 #include <QString>
+
 #include <cstdint>
 #include <optional>
 
 struct MapCell {
     std::int64_t band = 0;
-    int column = 0;
+    int column = 0; // the byte's place in its band
 };
 
 class MapGeometry {
 public:
-    static constexpr int MaxWidth = 4096;
+    static constexpr int MaxWidth = 1 << 20;
 
     MapGeometry() = default;
     // Width is held to 1..MaxWidth, the phase taken modulo the width.

@@ -60,24 +60,33 @@ void MapView::probe()
 
 void MapView::rebuildGeometry()
 {
-    geometry_ = MapGeometry(size_, width_, phase_);
+    geometry_ = MapGeometry(size_, shape_.bandBytes(), phase_);
     const std::int64_t last = lastTop();
     if (top_ > last)
         top_ = last;
 }
 
-void MapView::setBytesPerBand(int width)
+void MapView::changeShape(const MapShape &shape)
 {
-    width = std::clamp(width, 1, MapGeometry::MaxWidth);
-    if (width == width_)
+    if (shape == shape_)
         return;
     // The first byte shown stays in view.
     const std::int64_t first = std::max<std::int64_t>(0, geometry_.bandStart(top_));
-    width_ = width;
+    shape_ = shape;
     rebuildGeometry();
     setTopBand(geometry_.cellOf(first).band);
     update();
     emit topBandChanged(top_);
+}
+
+void MapView::setMapWidth(int width)
+{
+    changeShape(MapShape(shape_.layout(), width, shape_.columnBytes()));
+}
+
+void MapView::setColumnBytes(int bytes)
+{
+    changeShape(MapShape(shape_.layout(), shape_.width(), bytes));
 }
 
 void MapView::setScale(int pixelsPerPixel)
@@ -98,8 +107,8 @@ void MapView::setPhase(int phase)
 
 void MapView::setLayout(MapLayout layout, bool inverted)
 {
-    layout_ = layout;
     inverted_ = inverted;
+    changeShape(MapShape(layout, shape_.width(), shape_.columnBytes()));
     update();
 }
 
@@ -118,7 +127,7 @@ void MapView::setTopBand(std::int64_t band)
     // A short step moves what is on screen and paints only the bands that
     // come into view; the range outline and marks move with the bytes.
     if (std::llabs(delta) < bandsShown() && !problem_ && size_ > 0 && !selection_)
-        scroll(0, int(-delta) * 8 * scale_);
+        scroll(0, int(-delta) * bandPixels());
     else
         update();
     emit topBandChanged(top_);
@@ -128,17 +137,17 @@ void MapView::setTopBand(std::int64_t band)
 
 std::int64_t MapView::visibleBands() const
 {
-    return std::max(1, height() / (8 * scale_));
+    return std::max(1, height() / bandPixels());
 }
 
 int MapView::bandsShown() const
 {
-    return (height() + 8 * scale_ - 1) / (8 * scale_);
+    return (height() + bandPixels() - 1) / bandPixels();
 }
 
 int MapView::columnsShown() const
 {
-    return std::min(width_, (width() + scale_ - 1) / scale_);
+    return std::min(shape_.width(), (width() + scale_ - 1) / scale_);
 }
 
 void MapView::showOffset(std::int64_t offset)
@@ -161,17 +170,18 @@ void MapView::setRange(std::optional<std::int64_t> start, std::int64_t length)
 
 std::int64_t MapView::bandAtY(int y) const
 {
-    return top_ + (y < 0 ? -1 : y / (8 * scale_));
+    return top_ + (y < 0 ? -1 : y / bandPixels());
 }
 
 std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
 {
     if (problem_ || pos.x() < 0 || pos.y() < 0)
         return std::nullopt;
-    const int column = pos.x() / scale_;
-    if (column >= width_)
+    const int x = pos.x() / scale_;
+    if (x >= shape_.width())
         return std::nullopt;
-    const std::int64_t offset = geometry_.offsetAt(bandAtY(pos.y()), column);
+    const int y = pos.y() % bandPixels() / scale_;
+    const std::int64_t offset = geometry_.offsetAt(bandAtY(pos.y()), shape_.byteAt(x, y));
     if (offset < 0 || offset >= size_)
         return std::nullopt;
     return offset;
@@ -182,7 +192,9 @@ QRect MapView::byteRect(std::int64_t offset) const
     const MapCell cell = geometry_.cellOf(offset);
     if (cell.band < top_ || cell.band >= top_ + bandsShown())
         return {};
-    return QRect(cell.column * scale_, int(cell.band - top_) * 8 * scale_, scale_, 8 * scale_);
+    const MapBox box = shape_.byteBox(cell.column);
+    return QRect(box.x * scale_, int(cell.band - top_) * bandPixels() + box.y * scale_, box.width * scale_,
+                 box.height * scale_);
 }
 
 std::optional<int> MapView::valueAt(std::int64_t offset) const
@@ -205,7 +217,7 @@ QString MapView::describe() const
                        .arg(top_)
                        .arg(std::min(count, top_ + visibleBands()) - 1)
                        .arg(count)
-                       .arg(width_)
+                       .arg(shape_.bandBytes())
                        .arg(geometry_.phase())
                        .arg(size_);
     if (!note_.isEmpty())
@@ -217,7 +229,7 @@ void MapView::renderBands(std::int64_t first, int count)
 {
     const std::int64_t start = geometry_.bandStart(first);
     const int lead = start < 0 ? int(-start) : 0;
-    const std::int64_t want = std::min<std::int64_t>(std::int64_t(count) * width_ - lead, MaxReadBytes);
+    const std::int64_t want = std::min<std::int64_t>(std::int64_t(count) * shape_.bandBytes() - lead, MaxReadBytes);
     bytes_.resize(std::size_t(std::max<std::int64_t>(0, want)));
     std::int64_t got = 0;
     if (want > 0) {
@@ -230,12 +242,13 @@ void MapView::renderBands(std::int64_t first, int count)
         if (!r.problem)
             got = r.got;
     }
-    if (frame_.width() < width_ || frame_.height() < count * 8)
-        frame_ = QImage(width_, std::max(count, bandsShown()) * 8, QImage::Format_RGB32);
+    const int rows = shape_.bandRows();
+    if (frame_.width() < shape_.width() || frame_.height() < count * rows)
+        frame_ = QImage(shape_.width(), std::max(count, bandsShown()) * rows, QImage::Format_RGB32);
     MapColors colors;
     if (inverted_)
         std::swap(colors.set, colors.clear);
-    DecodeMapBands(layout_, bytes_.data(), got, lead, width_, count, reinterpret_cast<std::uint32_t *>(frame_.bits()),
+    DecodeMapBands(shape_, bytes_.data(), got, lead, count, reinterpret_cast<std::uint32_t *>(frame_.bits()),
                    frame_.bytesPerLine() / 4, colors);
 }
 
@@ -253,14 +266,14 @@ void MapView::paintEvent(QPaintEvent *event)
     // Only the bands the dirty rectangle touches are read and drawn; a scroll
     // step moves the rest on screen.
     const QRect dirty = event->rect();
-    const int bandPixels = 8 * scale_;
+    const int bandPixels = this->bandPixels();
     const int firstRow = std::max(0, dirty.top() / bandPixels);
     const int lastRow = std::min(bandsShown() - 1, dirty.bottom() / bandPixels);
     const int rows = lastRow - firstRow + 1;
     const QRect picture(0, 0, columnsShown() * scale_, bandsShown() * bandPixels);
     if (rows > 0 && dirty.intersects(picture)) {
         renderBands(top_ + firstRow, rows);
-        const QRect source(0, 0, columnsShown(), rows * 8);
+        const QRect source(0, 0, columnsShown(), rows * shape_.bandRows());
         const int y = firstRow * bandPixels;
         if (scale_ == 1)
             painter.drawImage(QPoint(0, y), frame_, source); // a plain copy
@@ -284,8 +297,10 @@ void MapView::paintEvent(QPaintEvent *event)
         QPainterPath outline;
         for (std::int64_t band = from; band <= to; ++band) {
             const int c0 = band == a.band ? a.column : 0;
-            const int c1 = band == b.band ? b.column : width_ - 1;
-            outline.addRect(QRect(c0 * scale_, int(band - top_) * bandPixels, (c1 - c0 + 1) * scale_, bandPixels));
+            const int c1 = band == b.band ? b.column : shape_.bandBytes() - 1;
+            const int y = int(band - top_) * bandPixels;
+            for (const MapBox &box : shape_.spanBoxes(c0, c1))
+                outline.addRect(QRect(box.x * scale_, y + box.y * scale_, box.width * scale_, box.height * scale_));
         }
         outline = outline.simplified();
         painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
@@ -293,7 +308,7 @@ void MapView::paintEvent(QPaintEvent *event)
     }
     if (selection_) {
         const auto [first, count] = *selection_;
-        const QRect r(0, int(first - top_) * bandPixels, width_ * scale_, int(count) * bandPixels);
+        const QRect r(0, int(first - top_) * bandPixels, shape_.width() * scale_, int(count) * bandPixels);
         painter.fillRect(r, SelectionColour);
         painter.setPen(QPen(MarkColour, 1));
         painter.setBrush(Qt::NoBrush);

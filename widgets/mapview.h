@@ -1,6 +1,6 @@
 #pragma once
-// The dump file drawn as pixels: bands of eight rows, a chosen number of bytes
-// per band, each byte a column of eight pixels. Reads only the bands it shows,
+// The dump file drawn as pixels: bands of the chosen byte layout and width
+// (see MapShape), one after the other down the view. Reads only the bands it shows,
 // at every repaint, so it always shows the file as it is on disk. Positions
 // are 64-bit band numbers; the owner maps them onto a scroll bar.
 
@@ -26,10 +26,14 @@ public:
     // Why nothing is shown, when nothing is.
     std::optional<QString> problem() const { return problem_; }
 
-    void setBytesPerBand(int width);
+    // Pixels across (also bytes per band in the page layouts).
+    void setMapWidth(int width);
     void setScale(int pixelsPerPixel);
     void setPhase(int phase);
     void setLayout(MapLayout layout, bool inverted);
+    // Bytes per pixel column of the columns layout.
+    void setColumnBytes(int bytes);
+    MapShape shape() const { return shape_; }
     // A line that the description adds (what the map cannot show, say).
     void setNote(const QString &note);
     MapGeometry mapGeometry() const { return geometry_; }
@@ -82,6 +86,8 @@ protected:
 private:
     void probe();
     void rebuildGeometry();
+    void changeShape(const MapShape &shape);
+    int bandPixels() const { return shape_.bandRows() * scale_; }
     // Reads and decodes bands [first, first + count) into frame_'s top rows.
     void renderBands(std::int64_t first, int count);
     std::int64_t bandAtY(int y) const;
@@ -93,10 +99,9 @@ private:
     std::optional<QString> problem_;
     std::int64_t size_ = 0;
     MapGeometry geometry_;
-    MapLayout layout_ = MapLayout::Pages;
+    MapShape shape_;
     bool inverted_ = false;
     QString note_;
-    int width_ = 32;
     int scale_ = 1;
     int phase_ = 0;
     std::int64_t top_ = 0;

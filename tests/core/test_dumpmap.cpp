@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -28,8 +29,8 @@ std::vector<std::uint32_t> mapPixels(const QByteArray &bytes, int width, int fir
 {
     const int bands = int((bytes.size() + firstColumn + width - 1) / width);
     std::vector<std::uint32_t> pixels(std::size_t(width) * 8 * bands, 99);
-    DecodeMapBands(MapLayout::Pages, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), firstColumn,
-                   width, bands, pixels.data(), width, Colours);
+    DecodeMapBands(MapShape(MapLayout::Pages, width), reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                   bytes.size(), firstColumn, bands, pixels.data(), width, Colours);
     return pixels;
 }
 
@@ -94,34 +95,93 @@ TEST(DumpMapDecoding, EqualsTheGraphsDecodingAtWholeWidths)
     }
 }
 
-TEST(DumpMapDecoding, BandLayoutsAndInversionEqualTheGraphsDecodingOfThem)
+TEST(DumpMapDecoding, EveryLayoutAndInversionEqualsTheGraphsDecodingBandByBand)
 {
+    // Each band of the map is a whole picture of its layout: W x 8 for the
+    // page and row layouts, W x 8p for columns p bytes tall.
     QRandomGenerator g(31);
-    for (const Layout layout : {Layout::Pages, Layout::PagesMsb}) {
+    for (const Layout layout : AllLayouts) {
         for (const bool inverted : {false, true}) {
-            for (int round = 0; round < 40; ++round) {
-                const int width = 1 + int(g.bounded(110));
-                const int bands = 1 + int(g.bounded(14));
-                const QByteArray bytes = randomBytes(g, width * bands);
+            for (int round = 0; round < 30; ++round) {
+                const int width = 1 + int(g.bounded(100));
+                const int columnBytes = 1 + int(g.bounded(8));
+                const MapShape shape(layout, width, columnBytes);
+                const int bands = 1 + int(g.bounded(5));
+                // Now and then the file ends inside the last band.
+                const int count = shape.bandBytes() * bands - (round % 3 == 0 ? int(g.bounded(shape.bandBytes())) : 0);
+                const QByteArray bytes = randomBytes(g, count);
                 // Ink is the pixel of colour 1, whichever bit value draws it.
                 const MapColors colours{inverted ? 0u : 1u, inverted ? 1u : 0u, 2};
-                std::vector<std::uint32_t> pixels(std::size_t(width) * 8 * bands);
-                DecodeMapBands(layout == Layout::PagesMsb ? MapLayout::PagesMsb : MapLayout::Pages,
-                               reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), 0, width, bands,
+                std::vector<std::uint32_t> pixels(std::size_t(width) * shape.bandRows() * bands);
+                DecodeMapBands(shape, reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), 0, bands,
                                pixels.data(), width, colours);
-                Cells map;
-                for (int y = 0; y < std::min(8 * bands, CellGrid::Size); ++y)
-                    for (int x = 0; x < std::min(width, CellGrid::Size); ++x)
-                        if (pixels[std::size_t(y) * width + x] == 1)
-                            map.insert({x, y});
-                CellGrid grid;
-                LayoutBufferToGrid(BytesToBufferText(bytes), QString::number(width), QString::number(8 * bands),
-                                   {layout, inverted}, grid);
-                ASSERT_EQ(map, setCells(grid)) << LayoutName(layout).toStdString() << (inverted ? " inverted " : " ")
-                                               << width << " x " << bands;
+                for (int band = 0; band < bands; ++band) {
+                    Cells map;
+                    bool outside = false;
+                    for (int y = 0; y < shape.bandRows(); ++y)
+                        for (int x = 0; x < width; ++x) {
+                            const std::uint32_t p = pixels[std::size_t(band * shape.bandRows() + y) * width + x];
+                            if (p == 1)
+                                map.insert({x, y});
+                            outside = outside || p == 2;
+                        }
+                    // Outside is exactly where the file has no byte; the
+                    // graph reads missing bytes as clear.
+                    EXPECT_EQ(outside, count < shape.bandBytes() * (band + 1));
+                    const QByteArray own = bytes.mid(band * shape.bandBytes(), shape.bandBytes());
+                    CellGrid grid;
+                    LayoutBufferToGrid(BytesToBufferText(own), QString::number(width), QString::number(shape.bandRows()),
+                                       {layout, inverted}, grid);
+                    Cells graph = setCells(grid);
+                    if (inverted) // the graph inks the missing bytes' pixels, the map shows them as outside
+                        for (int y = 0; y < shape.bandRows(); ++y)
+                            for (int x = 0; x < width; ++x)
+                                if (pixels[std::size_t(band * shape.bandRows() + y) * width + x] == 2)
+                                    graph.erase({x, y});
+                    ASSERT_EQ(map, graph) << LayoutName(layout).toStdString() << (inverted ? " inverted " : " ") << width
+                                          << " x " << shape.bandRows() << ", band " << band << " of " << count << " bytes";
+                }
             }
         }
     }
+}
+
+TEST(DumpMapShape, PixelsBytesAndSpansAgreeInEveryLayout)
+{
+    // The pointer, the byte marks and the range outline all go through these
+    // three, so they must describe the same pixels as the decoding.
+    const auto contains = [](const MapBox &b, int x, int y) {
+        return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
+    };
+    for (const Layout layout : AllLayouts) {
+        for (const int width : {1, 5, 8, 13, 24}) {
+            const MapShape shape(layout, width, 3);
+            for (int y = 0; y < shape.bandRows(); ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int i = shape.byteAt(x, y);
+                    ASSERT_TRUE(i >= 0 && i < shape.bandBytes());
+                    ASSERT_TRUE(contains(shape.byteBox(i), x, y)) << LayoutName(layout).toStdString() << " " << x << "," << y;
+                }
+            for (int first = 0; first < shape.bandBytes(); first += 3)
+                for (int last = first; last < shape.bandBytes(); last += 5) {
+                    const std::vector<MapBox> boxes = shape.spanBoxes(first, last);
+                    for (int y = 0; y < shape.bandRows(); ++y)
+                        for (int x = 0; x < width; ++x) {
+                            const int i = shape.byteAt(x, y);
+                            const bool covered = std::any_of(boxes.begin(), boxes.end(),
+                                                             [&](const MapBox &b) { return contains(b, x, y); });
+                            ASSERT_EQ(covered, i >= first && i <= last)
+                                << LayoutName(layout).toStdString() << " width " << width << " bytes " << first << ".."
+                                << last << " pixel " << x << "," << y;
+                        }
+                }
+        }
+    }
+    // Band sizes as the layouts store a picture of that size.
+    EXPECT_EQ(MapShape(Layout::Pages, 13).bandBytes(), LayoutByteCount(Layout::Pages, 13, 8));
+    EXPECT_EQ(MapShape(Layout::Rows, 13).bandBytes(), LayoutByteCount(Layout::Rows, 13, 8));
+    EXPECT_EQ(MapShape(Layout::Columns, 13, 3).bandBytes(), LayoutByteCount(Layout::Columns, 13, 24));
+    EXPECT_EQ(MapShape(Layout::Columns, 13, 3).bandRows(), 24);
 }
 
 TEST(DumpMapDecoding, CellsWithoutAByteShowAsOutside)

@@ -1,6 +1,7 @@
 #include "windowtest.h"
 
 #include "app/dumpmap.h"
+#include "support/cells.h"
 #include "support/files.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
@@ -469,10 +470,81 @@ TEST_F(DumpMapTest, FollowsTheChosenBandLayout)
     EXPECT_EQ(pixelOf(map, 0, 0), Black);
     EXPECT_EQ(pixelOf(map, 0, 7), White);
     EXPECT_EQ(pixelOf(map, 1, 3), Black); // a 00 byte is all ink
+}
 
-    // Rows have no bands of eight: shown as pages, and the map says so.
+TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
+{
+    QByteArray bytes = pattern(2048);
+    bytes[0] = char(0x80);
+    bytes[1] = char(0x01);
+    const QString path = write("dump.fls", bytes);
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapWidth->setValue(16);
+    const auto ink = [&](const QImage &shot, int x, int y) {
+        const int s = view->scale();
+        return shot.pixel(x * s + s / 2, y * s + s / 2) == Black;
+    };
+    // The map's pixels of the first `bands` bands, as the graph's cells of
+    // a block laid out band by band (down, or side by side for columns).
+    const auto mapCells = [&](int bands, bool sideBySide) {
+        const QImage shot = view->grab().toImage();
+        const MapShape shape = view->shape();
+        Cells cells;
+        for (int band = 0; band < bands; ++band)
+            for (int y = 0; y < shape.bandRows(); ++y)
+                for (int x = 0; x < shape.width(); ++x)
+                    if (ink(shot, x, band * shape.bandRows() + y))
+                        cells.insert(sideBySide ? std::pair{band * shape.width() + x, y}
+                                                : std::pair{x, band * shape.bandRows() + y});
+        return cells;
+    };
+    const auto drag = [&](std::int64_t from, std::int64_t to) {
+        QTest::mousePress(view, Qt::LeftButton, {}, view->byteRect(from).center());
+        QTest::mouseMove(view, view->byteRect(to).center());
+        QTest::mouseRelease(view, Qt::LeftButton, {}, view->byteRect(to).center());
+    };
+
+    // Rows: bit 7 on the left, 16 pixels a row in two bytes, 16 bytes a band.
     window->o_layout[2]->trigger();
-    EXPECT_EQ(pixelOf(map, 0, 0), White); // inverted pages
-    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(shown as pages: the map does not show rows)")))
-        << map->MapStatus->text().toStdString();
+    EXPECT_EQ(view->shape().bandBytes(), 16);
+    QImage shot = view->grab().toImage();
+    EXPECT_TRUE(ink(shot, 0, 0));
+    EXPECT_FALSE(ink(shot, 7, 0));
+    EXPECT_TRUE(ink(shot, 15, 0));
+    EXPECT_EQ(view->byteRect(1), QRect(8 * view->scale(), 0, 8 * view->scale(), view->scale()));
+    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(rows, 2 bytes a row)"))) << map->MapStatus->text().toStdString();
+    EXPECT_EQ(map->MapPhase->maximum(), 15);
+    drag(16 + 3, 32 + 14); // bands 1 and 2
+    EXPECT_EQ(offsetTexts(*window), (std::array<QString, 3>{"10", "30", "20"}));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
+    EXPECT_EQ(window->bufferText(), QString::fromLatin1(bytes.mid(16, 32).toHex().toUpper()));
+    view->setTopBand(1);
+    EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2, false));
+
+    // Columns as tall as the graph: 16 rows, two bytes a column; a drag over
+    // two strips loads them side by side.
+    view->setTopBand(0);
+    window->o_layout[4]->trigger();
+    map->MapWidth->setValue(8);
+    EXPECT_EQ(view->shape().bandRows(), 16);
+    EXPECT_EQ(view->shape().bandBytes(), 16);
+    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(columns of 2 bytes)"))) << map->MapStatus->text().toStdString();
+    shot = view->grab().toImage();
+    EXPECT_FALSE(ink(shot, 0, 0)); // 80: bit 7 is the lowest pixel of the top byte
+    EXPECT_TRUE(ink(shot, 0, 7));
+    EXPECT_TRUE(ink(shot, 0, 8)); // 01 under it
+    drag(0, 31);
+    EXPECT_EQ(offsetTexts(*window), (std::array<QString, 3>{"0", "20", "20"}));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
+    EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2, true));
+
+    // A taller graph makes taller strips.
+    typeInto(window->GSize[1], QStringLiteral("24"));
+    EXPECT_EQ(view->shape().bandRows(), 24);
+    EXPECT_EQ(view->mapGeometry().width(), 24);
 }
