@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves docs/dumpmap.png: the main window with a logo found in a dump loaded
 # into its graph, and the dump map beside it, on a private virtual display.
-# Usage: scripts/screenshot-map.sh [seconds to wait before the shot, default 4]
+# Usage: scripts/screenshot-map.sh [seconds to wait, default 4] [layout, default
+# pages: the pictures stored and shown in it; the shot is then dumpmap-LAYOUT.png]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUILLBIT_PACKAGES="xvfb imagemagick" QUILLBIT_TARGETS=dumpmap_shot "$root/scripts/setup.sh" build
@@ -12,8 +13,10 @@ Xvfb -displayfd 5 -screen 0 1400x860x24 -dpi 96 -nolisten tcp 5>"$work/display" 
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
-"$root/build/tests/dumpmap_shot" >"$work/app.log" 2>&1 &
+layout=${2:-}
+shot="$root/docs/dumpmap${layout:+-$layout}.png"
+"$root/build/tests/dumpmap_shot" $layout >"$work/app.log" 2>&1 &
 app=$!
 sleep "${1:-4}"
-import -window root "$root/docs/dumpmap.png"
-echo "saved $root/docs/dumpmap.png"
+import -window root "$shot"
+echo "saved $shot"

@@ -2,9 +2,12 @@
 // and a font in the graph's byte layout among code and text, the main window
 // with the logo loaded into the graph, and the dump map beside it showing
 // where it was found. Run it on a display; scripts/screenshot-map.sh does.
+// With an argument (a layout's name: rows, pages-msb, ...) the pictures are
+// stored in that layout and the window is set to it.
 
 #include "app/dumpmap.h"
 #include "app/mainwindow.h"
+#include "graph/layouts.h"
 #include "widgets/mapview.h"
 
 #include <QAction>
@@ -23,7 +26,10 @@ namespace {
 
 constexpr int Width = 96; // bytes per band of the pictures in the dump
 
-// Text drawn without smoothing into bands of `Width` bytes, bit 0 on top.
+Layout ShotLayout = Layout::Pages;
+
+// Text drawn without smoothing into a Width x 8 bands picture, stored in the
+// shot's layout.
 QByteArray picture(const QString &text, int bands, int pixelSize, bool bold)
 {
     QImage image(Width, bands * 8, QImage::Format_RGB32);
@@ -37,12 +43,12 @@ QByteArray picture(const QString &text, int bands, int pixelSize, bool bold)
     painter.setPen(Qt::black);
     painter.drawText(image.rect(), Qt::AlignCenter, text);
     painter.end();
-    QByteArray bytes(Width * bands, '\0');
+    InkPicture ink(Width, bands * 8);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < Width; ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                bytes[(y / 8) * Width + x] = char(bytes[(y / 8) * Width + x] | (1 << (y % 8)));
-    return bytes;
+            ink.set(x, y, qGray(image.pixel(x, y)) < 128);
+    const QByteArray zero(int(LayoutByteCount(ShotLayout, Width, bands * 8)), '\0');
+    return PictureToBytes(zero, {ShotLayout, false}, ink);
 }
 
 QByteArray code(int size, quint32 seed)
@@ -59,6 +65,8 @@ QByteArray code(int size, quint32 seed)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1)
+        ShotLayout = LayoutNamed(QString::fromLocal8Bit(argv[1])).value_or(Layout::Pages);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("firmware.fls"));
 
@@ -82,12 +90,15 @@ int main(int argc, char **argv)
     window.openDumpFile(path);
     window.AutoHoleBuffer->setChecked(true);
     window.GSize[2]->setText(QStringLiteral("1"));
+    for (std::size_t i = 0; i < AllLayouts.size(); ++i)
+        if (AllLayouts[i] == ShotLayout)
+            window.o_layout[i]->trigger();
 
     window.o_dumpmap->trigger();
     DumpMap *map = window.dumpMap();
     map->MapWidth->setValue(Width);
     map->MapScale->setValue(3);
-    map->MapPhase->setValue(int(logoAt % Width));
+    map->MapPhase->setValue(int(logoAt % map->view()->shape().bandBytes()));
     const QRect screen = window.screen()->availableGeometry();
     const int left = window.frameGeometry().right() + 6;
     map->setGeometry(left, 0, screen.width() - left, screen.height() - 30);
