@@ -14,7 +14,10 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +54,14 @@ QAccessibleInterface *dumpMapAccessible(const QString &className, QObject *objec
     return nullptr;
 }
 
+// Size and change time of a file; a change on disk that leaves both alone
+// changes nothing the strip shows.
+std::pair<qint64, qint64> fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1};
+}
+
 QString hexOf(std::int64_t v)
 {
     return QString::number(v, 16).toUpper();
@@ -74,7 +85,11 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
     rescan_ = new QTimer(this);
     rescan_->setSingleShot(true);
     rescan_->setInterval(300); // a program writing in bursts starts one scan
-    connect(rescan_, &QTimer::timeout, this, [this] { startScan(); });
+    connect(rescan_, &QTimer::timeout, this, [this] {
+        // Our own "S" has already started a scan of what it wrote.
+        if (fileStamp(mapView_->path()) != scannedStamp_)
+            startScan();
+    });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
         mapView_->reload();
         watch(path); // a file replaced by a new one is watched anew
@@ -119,6 +134,14 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
         if (ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()) != v)
             mapView_->setTopBand(BandOfScrollValue(v, mapView_->lastTop()));
     });
+    connect(MapScrollAcross, &QScrollBar::valueChanged, mapView_, &MapView::setLeftColumn);
+    connect(mapView_, &MapView::leftColumnChanged, this, [this](int left) {
+        const QSignalBlocker quiet(MapScrollAcross);
+        MapScrollAcross->setMaximum(mapView_->lastLeft());
+        MapScrollAcross->setPageStep(mapView_->visibleColumns());
+        MapScrollAcross->setSingleStep(std::max(1, mapView_->visibleColumns() / 8));
+        MapScrollAcross->setValue(left);
+    });
     connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
         const std::int64_t count = mapView_->mapGeometry().bandCount();
         mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
@@ -161,7 +184,7 @@ void DumpMap::followShape()
 {
     const MapShape shape = mapView_->shape();
     {
-        // Bands may have become shorter: the phase wraps into the new width.
+        // Bands may have become shorter: the phase is held inside them.
         const QSignalBlocker quiet(MapPhase);
         MapPhase->setMaximum(shape.bandBytes() - 1);
     }
@@ -170,27 +193,12 @@ void DumpMap::followShape()
     mapView_->setMaxSelectedBands(shape.layout() == MapLayout::Columns ? std::max(1, GraphMaxWidth / shape.width())
                                                                         : GraphMaxBands);
     const Layout layout = shape.layout();
-    QString note;
-    QString look;
-    switch (shape.layout()) {
-    case MapLayout::Pages:
-        look = QStringLiteral("bands of eight rows, bit 0 on top");
-        break;
-    case MapLayout::PagesMsb:
-        look = QStringLiteral("bands of eight rows, bit 7 on top");
-        break;
-    case MapLayout::Rows:
-    case MapLayout::RowsLsb:
+    QString note; // the page layouts are the map's plain bands
+    if (layout == Layout::Rows || layout == Layout::RowsLsb)
         note = QStringLiteral("%1, %2 bytes a row").arg(LayoutName(layout)).arg(shape.rowBytes());
-        look = QStringLiteral("rows of %1 bytes, bit %2 on the left").arg(shape.rowBytes()).arg(shape.layout() == MapLayout::Rows ? 7 : 0);
-        break;
-    case MapLayout::Columns:
+    else if (layout == Layout::Columns)
         note = QStringLiteral("%1 of %2 bytes").arg(LayoutName(layout)).arg(shape.columnBytes());
-        look = QStringLiteral("strips of columns %1 bytes tall, bit 0 on top").arg(shape.columnBytes());
-        break;
-    }
     mapView_->setNote(note);
-    mapView_->setAccessibleDescription(QStringLiteral("The file as pixels: ") + look);
     MapWidth->setAccessibleDescription(shape.layout() == MapLayout::Pages || shape.layout() == MapLayout::PagesMsb
                                            ? QStringLiteral("Bytes per band")
                                            : QStringLiteral("Pixels across"));
@@ -267,10 +275,15 @@ void DumpMap::buildControls()
     side->addWidget(mapStrip_, 1, Qt::AlignHCenter);
     side->addWidget(MapStripNote);
     side->addWidget(MapScanCancel);
-    auto *middle = new QHBoxLayout;
-    middle->addWidget(mapView_, 1);
-    middle->addWidget(MapScroll);
-    middle->addLayout(side);
+    MapScrollAcross = new QScrollBar(Qt::Horizontal, this);
+    named(MapScrollAcross, "MapScrollAcross", QStringLiteral("Position across a map wider than the view"));
+    auto *middle = new QGridLayout;
+    middle->addWidget(mapView_, 0, 0);
+    middle->addWidget(MapScroll, 0, 1);
+    middle->addWidget(MapScrollAcross, 1, 0);
+    middle->addLayout(side, 0, 2, 2, 1);
+    middle->setRowStretch(0, 1);
+    middle->setColumnStretch(0, 1);
     auto *all = new QVBoxLayout(this);
     all->addLayout(bar);
     all->addLayout(middle, 1);
@@ -460,6 +473,7 @@ void DumpMap::startScan()
         scan_ = nullptr;
     }
     rescan_->stop();
+    scannedStamp_ = fileStamp(mapView_->path());
     const int generation = ++scanGeneration_;
     mapStrip_->setShares({}, false);
     if (mapView_->problem()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class MainWindow;
 class MapStrip;
@@ -67,6 +68,7 @@ public:
     QSpinBox *MapPhase = nullptr;
     QLineEdit *MapGoto = nullptr;
     QScrollBar *MapScroll = nullptr;
+    QScrollBar *MapScrollAcross = nullptr;
     QLabel *MapStripNote = nullptr;
     QPushButton *MapScanCancel = nullptr;
     QLabel *MapStatus = nullptr;
@@ -79,4 +81,5 @@ private:
     QThread *scan_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel_;
     int scanGeneration_ = 0;
+    std::pair<qint64, qint64> scannedStamp_{-1, -1}; // of the file when the last scan began
 };

@@ -64,6 +64,27 @@ void MapView::rebuildGeometry()
     const std::int64_t last = lastTop();
     if (top_ > last)
         top_ = last;
+    left_ = std::clamp(left_, 0, lastLeft());
+}
+
+int MapView::visibleColumns() const
+{
+    return std::max(1, width() / scale_);
+}
+
+int MapView::lastLeft() const
+{
+    return std::max(0, shape_.width() - visibleColumns());
+}
+
+void MapView::setLeftColumn(int column)
+{
+    column = std::clamp(column, 0, lastLeft());
+    if (column == left_)
+        return;
+    left_ = column;
+    update();
+    emit leftColumnChanged(left_);
 }
 
 void MapView::changeShape(const MapShape &shape)
@@ -77,6 +98,7 @@ void MapView::changeShape(const MapShape &shape)
     setTopBand(geometry_.cellOf(first).band);
     update();
     emit topBandChanged(top_);
+    emit leftColumnChanged(left_);
 }
 
 void MapView::setMapWidth(int width)
@@ -95,6 +117,7 @@ void MapView::setScale(int pixelsPerPixel)
     rebuildGeometry();
     update();
     emit topBandChanged(top_);
+    emit leftColumnChanged(left_);
 }
 
 void MapView::setPhase(int phase)
@@ -147,15 +170,18 @@ int MapView::bandsShown() const
 
 int MapView::columnsShown() const
 {
-    return std::min(shape_.width(), (width() + scale_ - 1) / scale_);
+    return std::min(shape_.width() - left_, (width() + scale_ - 1) / scale_);
 }
 
 void MapView::showOffset(std::int64_t offset)
 {
     mark_ = offset;
-    const std::int64_t band = geometry_.cellOf(offset).band;
-    if (band < top_ || band >= top_ + visibleBands())
-        setTopBand(band - visibleBands() / 2);
+    const MapCell cell = geometry_.cellOf(offset);
+    if (cell.band < top_ || cell.band >= top_ + visibleBands())
+        setTopBand(cell.band - visibleBands() / 2);
+    const MapBox box = shape_.byteBox(cell.column);
+    if (box.x < left_ || box.x + box.width > left_ + visibleColumns())
+        setLeftColumn(box.x - visibleColumns() / 2);
     update();
 }
 
@@ -177,7 +203,7 @@ std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
 {
     if (problem_ || pos.x() < 0 || pos.y() < 0)
         return std::nullopt;
-    const int x = pos.x() / scale_;
+    const int x = pos.x() / scale_ + left_;
     if (x >= shape_.width())
         return std::nullopt;
     const int y = pos.y() % bandPixels() / scale_;
@@ -193,7 +219,7 @@ QRect MapView::byteRect(std::int64_t offset) const
     if (cell.band < top_ || cell.band >= top_ + bandsShown())
         return {};
     const MapBox box = shape_.byteBox(cell.column);
-    return QRect(box.x * scale_, int(cell.band - top_) * bandPixels() + box.y * scale_, box.width * scale_,
+    return QRect((box.x - left_) * scale_, int(cell.band - top_) * bandPixels() + box.y * scale_, box.width * scale_,
                  box.height * scale_);
 }
 
@@ -273,7 +299,7 @@ void MapView::paintEvent(QPaintEvent *event)
     const QRect picture(0, 0, columnsShown() * scale_, bandsShown() * bandPixels);
     if (rows > 0 && dirty.intersects(picture)) {
         renderBands(top_ + firstRow, rows);
-        const QRect source(0, 0, columnsShown(), rows * shape_.bandRows());
+        const QRect source(left_, 0, columnsShown(), rows * shape_.bandRows());
         const int y = firstRow * bandPixels;
         if (scale_ == 1)
             painter.drawImage(QPoint(0, y), frame_, source); // a plain copy
@@ -300,7 +326,8 @@ void MapView::paintEvent(QPaintEvent *event)
             const int c1 = band == b.band ? b.column : shape_.bandBytes() - 1;
             const int y = int(band - top_) * bandPixels;
             for (const MapBox &box : shape_.spanBoxes(c0, c1))
-                outline.addRect(QRect(box.x * scale_, y + box.y * scale_, box.width * scale_, box.height * scale_));
+                outline.addRect(
+                    QRect((box.x - left_) * scale_, y + box.y * scale_, box.width * scale_, box.height * scale_));
         }
         outline = outline.simplified();
         painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
@@ -308,7 +335,7 @@ void MapView::paintEvent(QPaintEvent *event)
     }
     if (selection_) {
         const auto [first, count] = *selection_;
-        const QRect r(0, int(first - top_) * bandPixels, shape_.width() * scale_, int(count) * bandPixels);
+        const QRect r(-left_ * scale_, int(first - top_) * bandPixels, shape_.width() * scale_, int(count) * bandPixels);
         painter.fillRect(r, SelectionColour);
         painter.setPen(QPen(MarkColour, 1));
         painter.setBrush(Qt::NoBrush);
@@ -329,6 +356,7 @@ void MapView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     rebuildGeometry();
     emit topBandChanged(top_);
+    emit leftColumnChanged(left_);
 }
 
 std::pair<std::int64_t, std::int64_t> MapView::selectionBands(std::int64_t a, std::int64_t b) const
@@ -410,9 +438,15 @@ void MapView::leaveEvent(QEvent *)
 
 void MapView::wheelEvent(QWheelEvent *event)
 {
-    const int steps = event->angleDelta().y() / 40; // three bands a notch
-    if (steps != 0)
+    // Three bands a notch; a sideways wheel, or Shift with the wheel, moves
+    // across a map wider than the view, an eighth of the view a notch.
+    QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0)
+        delta = QPoint(delta.y(), 0);
+    if (const int steps = delta.y() / 40)
         setTopBand(top_ - steps);
+    if (delta.x() != 0)
+        setLeftColumn(left_ - delta.x() * std::max(1, visibleColumns() / 8) / 120);
     event->accept();
 }
 

@@ -39,6 +39,13 @@ public:
     MapGeometry mapGeometry() const { return geometry_; }
     int scale() const { return scale_; }
 
+    // The first map pixel column shown, for maps wider than the view.
+    int leftColumn() const { return left_; }
+    void setLeftColumn(int column);
+    int lastLeft() const;
+    // Map pixel columns that fit wholly into the view (at least 1).
+    int visibleColumns() const;
+
     std::int64_t topBand() const { return top_; }
     void setTopBand(std::int64_t band);
     // Bands that fit wholly into the view (at least 1).
@@ -63,6 +70,7 @@ public:
 
 signals:
     void topBandChanged(std::int64_t top);
+    void leftColumnChanged(int left);
     // The file's size or readability changed (also after setPath).
     void fileChanged();
     // The pointer is over this byte (value -1 when none is under it).
@@ -105,6 +113,7 @@ private:
     int scale_ = 1;
     int phase_ = 0;
     std::int64_t top_ = 0;
+    int left_ = 0;
 
     std::optional<std::int64_t> rangeStart_;
     std::int64_t rangeLength_ = 0;

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -547,4 +548,43 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     typeInto(window->GSize[1], QStringLiteral("24"));
     EXPECT_EQ(view->shape().bandRows(), 24);
     EXPECT_EQ(view->mapGeometry().width(), 24);
+}
+
+TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
+{
+    const QByteArray bytes = pattern(8192);
+    const QString path = write("dump.fls", bytes);
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapWidth->setValue(1000);
+    ASSERT_LT(view->visibleColumns(), 1000);
+    EXPECT_EQ(map->MapScrollAcross->maximum(), 1000 - view->visibleColumns());
+    EXPECT_EQ(view->leftColumn(), 0);
+
+    // Going to the last byte of the first band brings its column into view.
+    typeInto(map->MapGoto, QStringLiteral("3E7"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    EXPECT_GT(view->leftColumn(), 0);
+    EXPECT_EQ(map->MapScrollAcross->value(), view->leftColumn());
+    const QRect r = view->byteRect(999);
+    EXPECT_TRUE(view->rect().contains(r)) << r.x();
+    for (int bit = 0; bit < 8; ++bit) // two bytes before: the mark around it covers its neighbour
+        EXPECT_EQ(pixelOf(map, 997, bit), (bytes[997] >> bit) & 1 ? Black : White) << bit;
+    QTest::mouseClick(view, Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(window->Offset[0]->text(), QStringLiteral("3E7"));
+
+    // The scroll bar and Shift with the wheel move across.
+    map->MapScrollAcross->setValue(0);
+    EXPECT_EQ(view->leftColumn(), 0);
+    map->MapScrollAcross->setValue(map->MapScrollAcross->maximum());
+    EXPECT_EQ(view->leftColumn(), 1000 - view->visibleColumns());
+    const int before = view->leftColumn();
+    QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_EQ(view->leftColumn(), before - view->visibleColumns() / 8);
+    EXPECT_EQ(map->MapScrollAcross->value(), view->leftColumn());
+    EXPECT_EQ(view->topBand(), 0);
 }
