@@ -1,6 +1,7 @@
 #include "map/mapdecode.h"
 
 #include <algorithm>
+#include <optional>
 
 MapShape::MapShape(MapLayout layout, int width, int columnBytes)
     : layout_(layout), width_(std::clamp(width, 1, MaxWidth)), columnBytes_(std::clamp(columnBytes, 1, MaxColumnBytes))
@@ -101,14 +102,6 @@ struct Painter {
     std::int64_t first; // index into `bytes` of the band's byte 0 (may be negative)
     const MapColors &colors;
     std::uint32_t flip;
-
-    std::uint32_t pixel(std::int64_t k, int bit) const
-    {
-        const std::int64_t at = first + k;
-        if (at < 0 || at >= count)
-            return colors.outside;
-        return colors.clear ^ (flip & (0u - ((unsigned(bytes[at]) >> bit) & 1u)));
-    }
 };
 
 void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int64_t stride, bool msbOnTop)
@@ -127,34 +120,62 @@ void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int
     }
 }
 
-void decodeRows(const Painter &band, const MapShape &shape, std::uint32_t *pixels, std::int64_t stride, bool msbFirst)
+// The eight pixels of every byte value, in the order a row shows them.
+struct ByteLooks {
+    std::uint32_t pixels[256][8];
+    ByteLooks(const MapColors &colors, bool msbFirst)
+    {
+        for (unsigned v = 0; v < 256; ++v)
+            for (int i = 0; i < 8; ++i)
+                pixels[v][i] = ((v >> (msbFirst ? 7 - i : i)) & 1u) ? colors.set : colors.clear;
+    }
+};
+
+void decodeRows(const Painter &band, const MapShape &shape, const ByteLooks &looks, std::uint32_t *pixels,
+                std::int64_t stride)
 {
     const int rowBytes = shape.rowBytes();
     const int width = shape.width();
+    const int whole = width / 8; // bytes shown with all eight pixels
     for (int y = 0; y < 8; ++y) {
         std::uint32_t *p = pixels + y * stride;
-        for (int c = 0; c < rowBytes; ++c) {
-            const std::int64_t at = band.first + std::int64_t(y) * rowBytes + c;
-            const int x0 = 8 * c;
-            const int n = std::min(8, width - x0);
-            if (at < 0 || at >= band.count) {
-                std::fill(p + x0, p + x0 + n, band.colors.outside);
-                continue;
-            }
-            const unsigned byte = band.bytes[at];
-            for (int i = 0; i < n; ++i)
-                p[x0 + i] = band.colors.clear ^ (band.flip & (0u - ((byte >> (msbFirst ? 7 - i : i)) & 1u)));
-        }
+        const std::int64_t rowStart = band.first + std::int64_t(y) * rowBytes;
+        // Bytes of this row that exist: [c0, c1).
+        const int c0 = int(std::clamp<std::int64_t>(-rowStart, 0, rowBytes));
+        const int c1 = int(std::clamp<std::int64_t>(band.count - rowStart, c0, rowBytes));
+        std::fill(p, p + std::min(width, 8 * c0), band.colors.outside);
+        const int full = std::min(c1, whole);
+        for (int c = c0; c < full; ++c)
+            std::copy_n(looks.pixels[band.bytes[rowStart + c]], 8, p + 8 * c);
+        if (whole >= c0 && whole < c1) // the last byte, cut at the width
+            std::copy_n(looks.pixels[band.bytes[rowStart + whole]], width - 8 * whole, p + 8 * whole);
+        if (8 * c1 < width)
+            std::fill(p + 8 * c1, p + width, band.colors.outside);
     }
 }
 
-void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pixels, std::int64_t stride)
+void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pixels, std::int64_t stride,
+                   std::vector<std::uint8_t> &line)
 {
     const int columnBytes = shape.columnBytes();
-    for (int y = 0; y < shape.bandRows(); ++y) {
-        std::uint32_t *p = pixels + y * stride;
-        for (int x = 0; x < shape.width(); ++x)
-            p[x] = band.pixel(std::int64_t(x) * columnBytes + y / 8, y % 8);
+    const int width = shape.width();
+    line.resize(std::size_t(width));
+    for (int j = 0; j < columnBytes; ++j) {
+        // The j-th byte of every column, gathered once into a line so that
+        // its eight pixel rows are written as the page layouts write theirs.
+        const std::int64_t at = band.first + j;
+        const int x0 = int(std::clamp<std::int64_t>((-at + columnBytes - 1) / columnBytes, 0, width));
+        const int x1 = int(std::clamp<std::int64_t>(band.count - at <= 0 ? 0 : (band.count - at + columnBytes - 1) / columnBytes,
+                                                    x0, width));
+        for (int x = x0; x < x1; ++x)
+            line[std::size_t(x)] = band.bytes[at + std::int64_t(x) * columnBytes];
+        for (int bit = 0; bit < 8; ++bit) {
+            std::uint32_t *p = pixels + (8 * j + bit) * stride;
+            std::fill(p, p + x0, band.colors.outside);
+            for (int x = x0; x < x1; ++x)
+                p[x] = band.colors.clear ^ (band.flip & (0u - ((unsigned(line[std::size_t(x)]) >> bit) & 1u)));
+            std::fill(p + x1, p + width, band.colors.outside);
+        }
     }
 }
 
@@ -163,6 +184,11 @@ void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pi
 void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64_t count, int lead, int bands,
                     std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
 {
+    const bool rows = shape.layout() == MapLayout::Rows || shape.layout() == MapLayout::RowsLsb;
+    std::optional<ByteLooks> looks;
+    std::vector<std::uint8_t> line;
+    if (rows)
+        looks.emplace(colors, shape.layout() == MapLayout::Rows);
     for (int b = 0; b < bands; ++b) {
         const Painter band{bytes, count, std::int64_t(b) * shape.bandBytes() - lead, colors, colors.set ^ colors.clear};
         std::uint32_t *top = pixels + std::int64_t(b) * shape.bandRows() * stride;
@@ -173,10 +199,10 @@ void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64
             break;
         case MapLayout::Rows:
         case MapLayout::RowsLsb:
-            decodeRows(band, shape, top, stride, shape.layout() == MapLayout::Rows);
+            decodeRows(band, shape, *looks, top, stride);
             break;
         case MapLayout::Columns:
-            decodeColumns(band, shape, top, stride);
+            decodeColumns(band, shape, top, stride, line);
             break;
         }
     }

@@ -141,6 +141,20 @@ TEST(DumpMapDecoding, EveryLayoutAndInversionEqualsTheGraphsDecodingBandByBand)
                     ASSERT_EQ(map, graph) << LayoutName(layout).toStdString() << (inverted ? " inverted " : " ") << width
                                           << " x " << shape.bandRows() << ", band " << band << " of " << count << " bytes";
                 }
+
+                // A lead-in: the same pixels, but those of the first `lead`
+                // bytes outside.
+                const int lead = int(g.bounded(shape.bandBytes()));
+                std::vector<std::uint32_t> led(pixels.size());
+                DecodeMapBands(shape, reinterpret_cast<const std::uint8_t *>(bytes.constData()) + lead, bytes.size() - lead,
+                               lead, bands, led.data(), width, colours);
+                for (int y = 0; y < shape.bandRows() * bands; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const std::size_t i = std::size_t(y) * width + x;
+                        const bool before = y < shape.bandRows() && shape.byteAt(x, y) < lead;
+                        ASSERT_EQ(led[i], before ? colours.outside : pixels[i])
+                            << LayoutName(layout).toStdString() << " lead " << lead << " pixel " << x << "," << y;
+                    }
             }
         }
     }
