@@ -113,7 +113,9 @@ struct FullHdScene {
     bool ok = false;
 };
 
-std::unique_ptr<FullHdScene> fullHdScene()
+// The map in the layout at `layout` in AllLayouts (columns: the graph's
+// default height, one byte a column).
+std::unique_ptr<FullHdScene> fullHdScene(int layout = 0)
 {
     auto scene = std::make_unique<FullHdScene>();
     const QString path = scene->dir.filePath(QStringLiteral("data.fls"));
@@ -126,6 +128,7 @@ std::unique_ptr<FullHdScene> fullHdScene()
         return scene;
     f.close();
     scene->window = windowOn(path);
+    scene->window->o_layout[std::size_t(layout)]->trigger();
     scene->view = fullHdMap(*scene->window)->view();
     scene->view->repaint();
     scene->ok = true;
@@ -136,7 +139,8 @@ std::unique_ptr<FullHdScene> fullHdScene()
 // the screen shows it: the view moves its pixels and paints the new band.
 void BM_DumpMapScrollStep1080p(benchmark::State &state)
 {
-    auto scene = fullHdScene();
+    auto scene = fullHdScene(int(state.range(0)));
+    state.SetLabel(LayoutName(AllLayouts[std::size_t(state.range(0))]).toStdString());
     if (!scene->ok)
         return state.SkipWithError("cannot write the dump file");
     MapView *view = scene->view;
@@ -152,7 +156,7 @@ void BM_DumpMapScrollStep1080p(benchmark::State &state)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_DumpMapScrollStep1080p)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DumpMapScrollStep1080p)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The same step with a repaint of the whole view: read, decode and draw all
 // 135 bands.
