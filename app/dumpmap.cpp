@@ -141,6 +141,8 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
         MapScrollAcross->setPageStep(mapView_->visibleColumns());
         MapScrollAcross->setSingleStep(std::max(1, mapView_->visibleColumns() / 8));
         MapScrollAcross->setValue(left);
+        // Only a map wider than the view needs it, as with Qt's own views.
+        MapScrollAcross->setVisible(mapView_->lastLeft() > 0);
     });
     connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
         const std::int64_t count = mapView_->mapGeometry().bandCount();

@@ -558,8 +558,10 @@ TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
     DumpMap *map = openMap();
     ASSERT_NE(map, nullptr);
     MapView *view = map->view();
+    EXPECT_FALSE(map->MapScrollAcross->isVisible()); // the starting width fits
     map->MapWidth->setValue(1000);
     ASSERT_LT(view->visibleColumns(), 1000);
+    EXPECT_TRUE(map->MapScrollAcross->isVisible());
     EXPECT_EQ(map->MapScrollAcross->maximum(), 1000 - view->visibleColumns());
     EXPECT_EQ(view->leftColumn(), 0);
 
