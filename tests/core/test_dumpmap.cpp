@@ -9,6 +9,7 @@
 #include "text/offsetrange.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -385,10 +386,60 @@ TEST_F(DumpMapFile, RefusesWhatIsNoFileWithTheReason)
     }
 }
 
-TEST(DumpMapDevice, BlockDeviceShowsItsDeviceSize)
+namespace {
+
+// A read-only loop device over a file of our own, where the system lets us
+// make one (root with losetup); detached again at the end.
+class LoopDevice {
+public:
+    explicit LoopDevice(const QString &file)
+    {
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"),
+                                                  QStringLiteral("--read-only"), file});
+        if (losetup.waitForFinished(10000) && losetup.exitStatus() == QProcess::NormalExit && losetup.exitCode() == 0)
+            path_ = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    }
+    ~LoopDevice()
+    {
+        if (!path_.isEmpty())
+            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), path_});
+    }
+    QString path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+TEST(DumpMapDevice, BlockDeviceShowsItsDeviceSizeAndBytes)
 {
-    // Any block device this user may open; its size in 512-byte sectors is
-    // in sysfs. Only the size is asked for: nothing of the device is read.
+    // A device of a known size and pattern: its size is the device's size
+    // (not a regular file's st_size of 0) and its last bytes read back.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("disk.img"));
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 4096);
+    store(image, bytes);
+    const LoopDevice loop(image);
+    if (!loop.path().isEmpty()) {
+        const int fd = ::open(QFile::encodeName(loop.path()).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);
+            std::uint8_t tail[16] = {};
+            const MapRead r = ReadMapWindow(loop.path(), bytes.size() - 16, 64, tail);
+            ASSERT_FALSE(r.problem) << loop.path().toStdString() << ": " << r.problem->toStdString();
+            EXPECT_EQ(r.fileSize, bytes.size());
+            EXPECT_EQ(r.got, 16);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(tail), 16), bytes.right(16));
+            return;
+        }
+    }
+    // Otherwise any block device this user may open; its size in 512-byte
+    // sectors is in sysfs. Only the size is asked for: nothing is read.
     const QDir blocks(QStringLiteral("/sys/class/block"));
     for (const QString &name : blocks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString device = QStringLiteral("/dev/") + name;
@@ -407,10 +458,9 @@ TEST(DumpMapDevice, BlockDeviceShowsItsDeviceSize)
         const MapRead r = ReadMapWindow(device, 0, 0, nullptr);
         ASSERT_FALSE(r.problem) << device.toStdString() << ": " << r.problem->toStdString();
         EXPECT_EQ(r.fileSize, expected) << device.toStdString();
-        std::cout << "checked " << device.toStdString() << ", " << expected << " bytes\n";
         return;
     }
-    GTEST_SKIP() << "no block device can be opened here";
+    GTEST_SKIP() << "no block device can be made or opened here";
 }
 
 TEST_F(DumpMapFile, DensityIsTheShareOfSetBitsPerSlice)
