@@ -93,6 +93,8 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i < AllLayouts.size(); ++i)
         if (AllLayouts[i] == ShotLayout)
             window.o_layout[i]->trigger();
+    if (ShotLayout == Layout::Columns) // strips as tall as the logo
+        window.GSize[1]->setText(QStringLiteral("32"));
 
     window.o_dumpmap->trigger();
     DumpMap *map = window.dumpMap();
