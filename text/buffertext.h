@@ -48,8 +48,11 @@ qsizetype BufferTextToBytes(QLatin1StringView text, char *out);
 // stores find them. The functions above that write into memory of the
 // caller's plan by size; the variants below take a plan, so that tests and
 // fuzzing reach every path with small texts.
-constexpr qsizetype StreamedFromBytes = qsizetype(1) << 20;
-constexpr qsizetype SplitFromBytes = qsizetype(2) << 20;
+// Both from the size of a core's own cache here on: an output that fits
+// stays there for the next reader, and a smaller conversion takes less time
+// than starting a thread would save.
+constexpr qsizetype StreamedFromBytes = qsizetype(4) << 20;
+constexpr qsizetype SplitFromBytes = qsizetype(4) << 20;
 struct ConversionPlan {
     bool streamed = false;
     qsizetype split = 0; // input bytes, or units (rounded down to even); 0: one thread
