@@ -109,6 +109,8 @@ double freshMemoryMilliseconds(qsizetype bytes)
 
 // Bytes to buffer text, one byte per digit into memory that is reused (the
 // way the text model stores it), and as a QString of two bytes per digit.
+// The conversions are timed by the wall clock: a large one runs on two
+// threads.
 void BM_BytesToBufferText(benchmark::State &state)
 {
     const QByteArray bytes = randomBytes(int(state.range(0)));
@@ -121,7 +123,7 @@ void BM_BytesToBufferText(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
     reportPeak(state);
 }
-BENCHMARK(BM_BytesToBufferText)->Arg(MiB)->Arg(16 * MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesToBufferText)->Arg(MiB)->Arg(16 * MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BytesToBufferTextQString(benchmark::State &state)
 {
@@ -131,7 +133,7 @@ void BM_BytesToBufferTextQString(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
     reportPeak(state);
 }
-BENCHMARK(BM_BytesToBufferTextQString)->Arg(MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesToBufferTextQString)->Arg(MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Buffer text to bytes on plain hex: Arg 0 upper case, 1 lower case; the
 // text one byte per character (as the model stores it) or UTF-16.
@@ -159,8 +161,8 @@ void bufferTextToBytes(benchmark::State &state)
 }
 void BM_BufferTextToBytes(benchmark::State &state) { bufferTextToBytes<false>(state); }
 void BM_BufferTextToBytesUtf16(benchmark::State &state) { bufferTextToBytes<true>(state); }
-BENCHMARK(BM_BufferTextToBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BufferTextToBytesUtf16)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferTextToBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BufferTextToBytesUtf16)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BufferToGrid(benchmark::State &state)
 {

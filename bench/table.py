@@ -6,11 +6,16 @@ import os
 import statistics
 import sys
 
-runs = {}  # benchmark name -> list of result dicts, one per run
+runs = {}  # benchmark name -> list of result dicts (one a run, or one a repetition)
+run_files = {}  # benchmark name -> the runs (the N of "-N.json") it has results from
 for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
+    run = os.path.splitext(path)[0].rsplit("-", 1)[-1]
     with open(path) as f:
         for b in json.load(f)["benchmarks"]:
-            runs.setdefault(b["name"], []).append(b)
+            # Means and medians of repetitions are no measurements of their own.
+            if b.get("run_type") != "aggregate":
+                runs.setdefault(b["name"], []).append(b)
+                run_files.setdefault(b["name"], set()).add(run)
 
 
 def spread(name, key, scale=1.0, digits=1):
@@ -26,7 +31,8 @@ def row(*cells):
 
 
 KiB, MiB = 1024, 1024 * 1024
-print(f"Each figure: min / median over {max((len(v) for v in runs.values()), default=0)} runs (processes).\n")
+counts = sorted({len(v) for v in run_files.values()}) or [0]
+print(f"Each figure: min / median over {counts[0] if len(counts) == 1 else f'{counts[0]} to {counts[-1]}'} runs (processes).\n")
 
 print("One typed character or Backspace, Buffer2Graph ticked: median per keystroke of a run, ms (goal: 16 MiB <= 2 ms and <= 2x 64 KiB)")
 row("where", "64 KiB", "1 MiB", "16 MiB", "peak MB at 16 MiB")
@@ -47,14 +53,14 @@ for k, label in enumerate(["L", ">>", "<<", "<", "S"]):
 n = "BM_Session16MiB/iterations:1"
 print(f"\nPeak resident memory of the program through L, >>, <, S at 96 x 64 zoom 30 (goal <= 100 MB): {spread(n, 'peak_MB', digits=0)} MB\n")
 
-print("Conversions on plain hex, GB/s (goal >= 3)")
+print("Conversions on plain hex, GB/s of bytes, by the wall clock (goal >= 3)")
 row("what", "GB/s", "peak MB")
 row(*["---"] * 3)
-for n, label in [("BM_BytesToBufferText/16777216", "bytes to text, 16 MiB, one byte a digit"),
-                 ("BM_BytesToBufferText/1048576", "bytes to text, 1 MiB, one byte a digit"),
-                 ("BM_BytesToBufferTextQString/1048576", "bytes to text, 1 MiB, QString"),
-                 ("BM_BufferTextToBytes/0", "text to bytes, 16 MiB, upper case, one byte a digit"),
-                 ("BM_BufferTextToBytes/1", "text to bytes, 16 MiB, lower case, one byte a digit"),
-                 ("BM_BufferTextToBytesUtf16/0", "text to bytes, 16 MiB, upper case, UTF-16"),
-                 ("BM_BufferTextToBytesUtf16/1", "text to bytes, 16 MiB, lower case, UTF-16")]:
+for n, label in [("BM_BytesToBufferText/16777216/real_time", "bytes to text, 16 MiB, one byte a digit"),
+                 ("BM_BytesToBufferText/1048576/real_time", "bytes to text, 1 MiB, one byte a digit"),
+                 ("BM_BytesToBufferTextQString/1048576/real_time", "bytes to text, 1 MiB, QString"),
+                 ("BM_BufferTextToBytes/0/real_time", "text to bytes, 16 MiB, upper case, one byte a digit"),
+                 ("BM_BufferTextToBytes/1/real_time", "text to bytes, 16 MiB, lower case, one byte a digit"),
+                 ("BM_BufferTextToBytesUtf16/0/real_time", "text to bytes, 16 MiB, upper case, UTF-16"),
+                 ("BM_BufferTextToBytesUtf16/1/real_time", "text to bytes, 16 MiB, lower case, UTF-16")]:
     row(label, spread(n, "bytes_per_second", 1e-9, 2), spread(n, "peak_MB", digits=0))

@@ -243,6 +243,7 @@ BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, double start, doub
     load.failure = read.failure;
     if (read.ok) {
         ExpandToBufferText(text.data(), count);
+        text.markWithoutLineFeeds();
         load.text = std::move(text);
     }
     return load;

@@ -7,7 +7,9 @@
 // - a text made only of hex digit pairs comes back upper-cased;
 // - mostly plain hex (read many characters at a time) and texts stored one
 //   byte a character read exactly as the pairs above say; digits written
-//   one byte a character, also in place, are the same digits.
+//   one byte a character, also in place, are the same digits;
+// - so do the ways large conversions run (streaming stores, a second thread
+//   from any place on), given here on small texts.
 #include "fuzzcheck.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
@@ -18,6 +20,7 @@ using namespace Qt::StringLiterals;
 #include <QList>
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -81,10 +84,19 @@ QString mostlyHex(const std::uint8_t *data, std::size_t size)
     return text;
 }
 
-// The whole-text conversion, fast where it can be, gives the bytes of the
-// pair reader, which reads every pair by the exact rules (checked against
-// the lenient number reading in checkAnyText).
-void checkFastPath(const QString &text)
+// Streamed, split at a place the input picks (in the middle of a pair or of
+// a surrogate pair, too), and both.
+std::vector<ConversionPlan> plansFor(qsizetype size, std::uint8_t pick)
+{
+    const qsizetype split = size > 1 ? 1 + pick % (size - 1) : 0;
+    return {ConversionPlan{true, 0}, ConversionPlan{false, split}, ConversionPlan{true, split},
+            ConversionPlan{true, size / 2 / 64 * 64}};
+}
+
+// The whole-text conversion, fast where it can be and in every plan, gives
+// the bytes of the pair reader, which reads every pair by the exact rules
+// (checked against the lenient number reading in checkAnyText).
+void checkFastPath(const QString &text, std::uint8_t pick)
 {
     const QByteArray bytes = BufferTextToBytes(text);
     FUZZ_CHECK(bytes.size() == (CharacterCount(text) + 1) / 2);
@@ -96,6 +108,23 @@ void checkFastPath(const QString &text)
         ++k;
     }
     FUZZ_CHECK(k == bytes.size());
+
+    const bool fitsLatin1 = QString::fromLatin1(text.toLatin1()) == text;
+    for (const ConversionPlan &plan : plansFor(text.size(), pick)) {
+        // One byte more than the text can take, to see that none is written.
+        QByteArray out((text.size() + 1) / 2 + 1, '\x5A');
+        FUZZ_CHECK(BufferTextToBytes(QStringView(text), out.data(), plan) == bytes.size());
+        FUZZ_CHECK(out.first(bytes.size()) == bytes && out.back() == '\x5A');
+        if (fitsLatin1) {
+            QByteArray latin1 = text.toLatin1();
+            out.fill('\x5A');
+            FUZZ_CHECK(BufferTextToBytes(QLatin1StringView(latin1), out.data(), plan) == bytes.size());
+            FUZZ_CHECK(out.first(bytes.size()) == bytes && out.back() == '\x5A');
+            // Into its own memory: the plan's second thread is left out.
+            FUZZ_CHECK(BufferTextToBytes(QLatin1StringView(latin1), latin1.data(), plan) == bytes.size());
+            FUZZ_CHECK(latin1.first(bytes.size()) == bytes);
+        }
+    }
 }
 
 // Stored one byte a character, a text that fits reads the same.
@@ -124,6 +153,11 @@ void checkWriting(const std::uint8_t *data, std::size_t size)
     room.append(bytes.data(), bytes.size());
     ExpandToBufferText(room.data(), bytes.size());
     FUZZ_CHECK(room == expected);
+    for (const ConversionPlan &plan : plansFor(bytes.size(), size > 0 ? data[0] : 0)) {
+        out.fill('\0');
+        WriteBufferText(bytes, out.data(), plan);
+        FUZZ_CHECK(out == expected);
+    }
 }
 
 void checkHexPairs(const std::uint8_t *data, std::size_t size)
@@ -148,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > 0) {
         // A few dozen input bytes make a text of hundreds of characters.
         const QString hex = mostlyHex(data + 1, std::min<std::size_t>(size - 1, 96));
-        checkFastPath(hex);
+        checkFastPath(hex, data[0]);
         checkLatin1Agrees(hex);
     }
     checkWriting(data, size);

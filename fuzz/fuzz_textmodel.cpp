@@ -2,7 +2,8 @@
 // redos:
 // - the model holds what a QString given the same changes holds, in either
 //   storage (one byte a character until a wider one comes, then two);
-// - its character count, followed edit by edit, is CharacterCount's;
+// - its character and line feed counts, followed edit by edit, are those
+//   of the text;
 // - the incrementally updated layout equals a layout made afresh;
 // - undoing every step gives the first text back, redoing them the furthest
 //   one the history reaches.
@@ -48,6 +49,7 @@ void checkModel(const TextModel &model, const QString &reference)
     for (qsizetype i = 0; i < reference.size(); ++i)
         FUZZ_CHECK(model.at(i) == reference.at(i));
     FUZZ_CHECK(model.indexOf(u'\n') == reference.indexOf(u'\n'));
+    FUZZ_CHECK(model.lineFeeds() == reference.count(u'\n'));
 }
 
 } // namespace

@@ -114,4 +114,5 @@ void EncodeGridIntoText(Latin1Text &text, qsizetype bytes, double W, double H, c
     GridToBytes(data, bytes, W, H, grid, inverted);
     ExpandBytesToBufferText(data, bytes);
     text.truncate(2 * bytes);
+    text.markWithoutLineFeeds();
 }

@@ -194,6 +194,7 @@ void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, QStringView widthText
     std::copy_n(encoded.constData(), head, data);
     ExpandBytesToBufferText(data, bytes);
     text.truncate(2 * bytes);
+    text.markWithoutLineFeeds();
 }
 
 QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,

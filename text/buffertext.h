@@ -39,6 +39,29 @@ QByteArray BufferTextToBytes(const TextModel &text);
 qsizetype BufferTextToBytes(QStringView text, char *out);
 qsizetype BufferTextToBytes(QLatin1StringView text, char *out);
 
+// How a large conversion into memory already in use runs. An output of
+// StreamedFromBytes or more is written past the caches (it would not stay in
+// them anyway), and from SplitFromBytes on a second thread converts the input
+// from `split` on while this one does the part before it; not when the
+// output overlaps the input. Fresh memory is written the usual way: the
+// system hands out its pages zeroed through the cache, where the usual
+// stores find them. The functions above that write into memory of the
+// caller's plan by size; the variants below take a plan, so that tests and
+// fuzzing reach every path with small texts.
+// Both from the size of a core's own cache here on: an output that fits
+// stays there for the next reader, and a smaller conversion takes less time
+// than starting a thread would save.
+constexpr qsizetype StreamedFromBytes = qsizetype(4) << 20;
+constexpr qsizetype SplitFromBytes = qsizetype(4) << 20;
+struct ConversionPlan {
+    bool streamed = false;
+    qsizetype split = 0; // input bytes, or units (rounded down to even); 0: one thread
+};
+ConversionPlan PlanConversion(qsizetype input, qsizetype outputBytes);
+void WriteBufferText(QByteArrayView bytes, char *out, const ConversionPlan &plan);
+qsizetype BufferTextToBytes(QStringView text, char *out, const ConversionPlan &plan);
+qsizetype BufferTextToBytes(QLatin1StringView text, char *out, const ConversionPlan &plan);
+
 // Number of characters (code points) of a text, as the buffer counts them.
 qsizetype CharacterCount(QStringView text);
 

@@ -1,7 +1,9 @@
 #include "text/textmodel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -14,6 +16,40 @@ qsizetype slackFor(qsizetype size)
 
 bool isHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+qsizetype countLineFeeds(const char *p, qsizetype n)
+{
+    qsizetype count = 0;
+    const char *const end = p + n;
+    while (const void *hit = std::memchr(p, '\n', std::size_t(end - p))) {
+        ++count;
+        p = static_cast<const char *>(hit) + 1;
+    }
+    return count;
+}
+
+qsizetype countLineFeeds(const char16_t *p, qsizetype n)
+{
+    return QStringView(p, n).count(u'\n');
+}
+
+// Fresh memory costs a page fault per 4 KiB page, which for a large text
+// takes longer than writing it: ask the system for 2 MiB pages over the
+// whole ones inside the block (only advice; it may not have any).
+void adviseLargePages(void *memory, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t Large = std::uintptr_t(2) << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t from = (at + Large - 1) & ~(Large - 1);
+    const std::uintptr_t to = (at + size) & ~(Large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)size;
+#endif
+}
 
 bool fitsLatin1(QStringView text)
 {
@@ -127,6 +163,7 @@ private:
 Latin1Text::Latin1Text(qsizetype size)
     : data_(new char[std::size_t(size + slackFor(size))]), size_(size), capacity_(size + slackFor(size))
 {
+    adviseLargePages(data_.get(), std::size_t(capacity_));
 }
 
 TextModel::TextModel()
@@ -216,7 +253,7 @@ qsizetype TextModel::indexOf(QChar unit, qsizetype from, qsizetype to) const
 {
     from = std::max<qsizetype>(from, 0);
     to = to < 0 ? size() : std::min(to, size());
-    if (from >= to)
+    if (from >= to || (unit == u'\n' && lineFeeds_ == 0))
         return -1;
     qsizetype found = -1;
     qsizetype base = from;
@@ -252,6 +289,16 @@ qsizetype TextModel::characters() const
     return size() - pairs_;
 }
 
+qsizetype TextModel::lineFeedsIn(qsizetype from, qsizetype length) const
+{
+    qsizetype count = 0;
+    if (wide_)
+        wideStore_->pieces(from, length, [&](const char16_t *units, qsizetype n) { count += countLineFeeds(units, n); });
+    else
+        narrow_->pieces(from, length, [&](const char *units, qsizetype n) { count += countLineFeeds(units, n); });
+    return count;
+}
+
 const char *TextModel::narrowRange(qsizetype from, qsizetype length) const
 {
     return narrow_->range(from, length);
@@ -283,11 +330,14 @@ void TextModel::setText(QStringView text)
         wide_ = true;
         pairs_ = pairsAround(0, text.size());
     }
+    lineFeeds_ = countLineFeeds(text.utf16(), text.size());
     clearHistory();
 }
 
 void TextModel::setText(Latin1Text &&text)
 {
+    lineFeeds_ = text.lineFeeds_ >= 0 ? text.lineFeeds_ : countLineFeeds(text.data(), text.size());
+    text.lineFeeds_ = -1;
     wideStore_.reset();
     narrow_ = std::make_unique<Gap<char>>(std::move(text.data_), text.size_, text.capacity_);
     text.size_ = text.capacity_ = 0;
@@ -310,6 +360,7 @@ std::optional<Latin1Text> TextModel::takeLatin1()
     Latin1Text text;
     text.size_ = narrow_->size();
     text.capacity_ = narrow_->capacity();
+    text.lineFeeds_ = lineFeeds_;
     text.data_ = narrow_->release();
     setText(QStringView());
     return text;
@@ -348,6 +399,7 @@ void TextModel::replace(qsizetype position, qsizetype removed, QStringView inser
 {
     if (!wide_ && !fitsLatin1(inserted))
         widen();
+    lineFeeds_ += countLineFeeds(inserted.utf16(), inserted.size()) - lineFeedsIn(position, removed);
     if (!wide_) {
         narrow_->replace(position, removed, inserted.utf16(), inserted.size());
         return;

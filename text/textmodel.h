@@ -32,11 +32,20 @@ public:
         data_ = std::move(other.data_);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        lineFeeds_ = std::exchange(other.lineFeeds_, -1);
         return *this;
     }
     char *data() { return data_.get(); }
+    // The builder wrote no '\n' (digits only, say): the model then need not
+    // look for one.
+    void markWithoutLineFeeds() { lineFeeds_ = 0; }
     // Shortens the text (size at most size()).
-    void truncate(qsizetype size) { size_ = std::min(size, size_); }
+    void truncate(qsizetype size)
+    {
+        if (size < size_ && lineFeeds_ > 0)
+            lineFeeds_ = -1;
+        size_ = std::min(size, size_);
+    }
     const char *data() const { return data_.get(); }
     qsizetype size() const { return size_; }
 
@@ -45,6 +54,7 @@ private:
     std::unique_ptr<char[]> data_;
     qsizetype size_ = 0;
     qsizetype capacity_ = 0;
+    qsizetype lineFeeds_ = -1; // not counted yet
 };
 
 class TextModel {
@@ -83,6 +93,9 @@ public:
     // Code points, a lone surrogate counting as one (the rule of
     // CharacterCount); follows every edit without recounting.
     qsizetype characters() const;
+    // Number of '\n' units; follows every edit without recounting, so that
+    // looking for line ends in a text without any costs nothing.
+    qsizetype lineFeeds() const { return lineFeeds_; }
     // True once the storage holds two bytes per unit; only then can the text
     // hold surrogates at all.
     bool isWide() const { return wide_; }
@@ -149,12 +162,14 @@ private:
     const char16_t *wideRange(qsizetype from, qsizetype length) const;
     void widen();
     qsizetype pairsAround(qsizetype from, qsizetype to) const;
+    qsizetype lineFeedsIn(qsizetype from, qsizetype length) const;
     std::optional<Change> take(std::vector<Step> &from, std::vector<Step> &to, bool undoing);
 
     std::unique_ptr<Gap<char>> narrow_;
     std::unique_ptr<Gap<char16_t>> wideStore_;
     bool wide_ = false;
     qsizetype pairs_ = 0; // surrogate pairs in the text
+    qsizetype lineFeeds_ = 0;
 
     std::vector<Step> undo_;
     std::vector<Step> redo_;

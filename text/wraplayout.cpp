@@ -74,8 +74,10 @@ void WrapLayout::rebuild()
     const qsizetype size = text_.size();
     qsizetype start = 0;
     qsizetype line = 0;
+    // Once the last '\n' is found, the rest is one paragraph without a look.
+    qsizetype lineFeeds = text_.lineFeeds();
     for (;;) {
-        const qsizetype newline = text_.indexOf(u'\n', start);
+        const qsizetype newline = lineFeeds-- > 0 ? text_.indexOf(u'\n', start) : -1;
         const qsizetype end = newline < 0 ? size : newline;
         Paragraph p;
         p.start = start;

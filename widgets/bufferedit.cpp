@@ -145,21 +145,22 @@ qsizetype BufferEdit::previousPosition(qsizetype position) const
 qsizetype BufferEdit::wordEnd(qsizetype position) const
 {
     // Past the rest of this run of non-blank characters and the blanks after it.
-    const qsizetype n = text_.size();
+    const qsizetype n = std::min(text_.size(), position + WordStepLimit);
     while (position < n && !text_.at(position).isSpace())
         ++position;
     while (position < n && text_.at(position).isSpace())
         ++position;
-    return position;
+    return snapped(position, true);
 }
 
 qsizetype BufferEdit::wordStart(qsizetype position) const
 {
-    while (position > 0 && text_.at(position - 1).isSpace())
+    const qsizetype first = std::max<qsizetype>(0, position - WordStepLimit);
+    while (position > first && text_.at(position - 1).isSpace())
         --position;
-    while (position > 0 && !text_.at(position - 1).isSpace())
+    while (position > first && !text_.at(position - 1).isSpace())
         --position;
-    return position;
+    return snapped(position, false);
 }
 
 qsizetype BufferEdit::hit(const QPoint &point, bool *atLineEnd) const

@@ -23,6 +23,11 @@ public:
     explicit BufferEdit(QWidget *parent = nullptr);
     ~BufferEdit() override;
 
+    // A word-wise move or deletion (Ctrl+Left, Ctrl+Delete...) goes at most
+    // this many units: a buffer of digits without a blank is one run, which
+    // is then crossed in steps that cost the same at any length.
+    static constexpr qsizetype WordStepLimit = qsizetype(1) << 16;
+
     // A copy of the whole text; model() reads it without one.
     QString text() const { return text_.text(); }
     // Replaces everything and forgets the undo history, as a program's own

@@ -308,3 +308,68 @@ TEST(BufferText, ABlockOfSurrogatePairsReadsToTheEndAndNoFurther)
         }
     }
 }
+
+namespace {
+
+QByteArray pairReaderBytes(QStringView text)
+{
+    QByteArray bytes;
+    PairReader reader(text);
+    std::uint8_t value = 0;
+    while (reader.next(value))
+        bytes.append(static_cast<char>(value));
+    return bytes;
+}
+
+} // namespace
+
+TEST(BufferText, LargeConversionsKeepTheExactRulesWhereTheSecondThreadStarts)
+{
+    // A text large enough to be read by two threads with streaming stores,
+    // with another character just before, at and after the place where the
+    // second thread starts, near the end, or a surrogate pair before that
+    // place (the second thread's start is then no pair's start). Read from
+    // UTF-16, one byte a character, and one byte a character in place.
+    std::mt19937 random(12);
+    QString plain;
+    const qsizetype length = 2 * SplitFromBytes + 130;
+    plain.reserve(length + 2);
+    for (qsizetype i = 0; i < length; ++i)
+        plain += QChar(u"0123456789abcdefABCDEF"[random() % 22]);
+    const ConversionPlan plan = PlanConversion(length, (length + 1) / 2);
+    ASSERT_TRUE(plan.streamed);
+    ASSERT_GT(plan.split, 0);
+    const qsizetype split = plan.split;
+    struct Case {
+        qsizetype at;
+        QString other;
+    } const cases[] = {{-1, QString()},      {split - 1, u"G"_s}, {split, u" "_s}, {split + 1, u"\n"_s},
+                       {length - 3, u"g"_s}, {split - 33, u"/"_s}, {100, kEmoji}, {split - 1, kEmoji}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        QString text = plain;
+        if (c.at >= 0)
+            text.insert(c.at, c.other);
+        const QByteArray expected = pairReaderBytes(text);
+        EXPECT_EQ(BufferTextToBytes(text), expected);
+        QByteArray out((text.size() + 1) / 2, '\0');
+        out.truncate(BufferTextToBytes(QStringView(text), out.data()));
+        EXPECT_EQ(out, expected);
+        if (QString::fromLatin1(text.toLatin1()) != text)
+            continue;
+        QByteArray latin1 = text.toLatin1();
+        out.fill('\0', (text.size() + 1) / 2);
+        out.truncate(BufferTextToBytes(QLatin1StringView(latin1), out.data()));
+        EXPECT_EQ(out, expected);
+        latin1.truncate(BufferTextToBytes(QLatin1StringView(latin1), latin1.data()));
+        EXPECT_EQ(latin1, expected);
+    }
+
+    // And the digits of as many bytes, into memory in use.
+    QByteArray bytes(SplitFromBytes + 77, Qt::Uninitialized);
+    std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<char>(random()); });
+    ASSERT_GT(PlanConversion(bytes.size(), 2 * bytes.size()).split, 0);
+    QByteArray digits(2 * bytes.size(), '\0');
+    WriteBufferText(bytes, digits.data());
+    EXPECT_EQ(digits, bytes.toHex().toUpper());
+}

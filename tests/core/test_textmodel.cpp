@@ -210,6 +210,17 @@ TEST(TextModel, StoresOneBytePerCharacterUntilAWiderOneComes)
     model.setText(std::move(built));
     EXPECT_EQ(model.text(), u"CAFE"_s);
     EXPECT_EQ(model.characters(), 4);
+
+    // Handed over and back, shortened on the way: the line feeds are
+    // counted again, not taken over.
+    model.setText(u"0\n1\n2\n"_s);
+    std::optional<Latin1Text> taken = model.takeLatin1();
+    ASSERT_TRUE(taken);
+    taken->truncate(3);
+    model.setText(std::move(*taken));
+    EXPECT_EQ(model.text(), u"0\n1"_s);
+    EXPECT_EQ(model.lineFeeds(), 1);
+    EXPECT_EQ(model.indexOf(u'\n', 2), -1);
 }
 
 TEST(TextModel, RandomEditsMatchAQString)
@@ -231,6 +242,7 @@ TEST(TextModel, RandomEditsMatchAQString)
             model.replace(from, removed, piece);
             ASSERT_EQ(model.size(), reference.size()) << step;
             ASSERT_EQ(model.characters(), CharacterCount(reference)) << step;
+            ASSERT_EQ(model.lineFeeds(), reference.count(u'\n')) << step;
             const qsizetype at = reference.isEmpty() ? 0 : pick(reference.size() - 1);
             if (!reference.isEmpty()) {
                 ASSERT_EQ(model.at(at), reference.at(at)) << step;

@@ -206,6 +206,8 @@ TEST_F(BufferEditTest, KeyEditsAndMoves)
         int expectedChanges;
     };
     const QString pair = u16(u"A\U0001F600B");
+    const qsizetype step = BufferEdit::WordStepLimit;
+    const QString longRun = QString(step + 100, u'0') + QStringLiteral(" 11");
     const std::vector<Case> cases = {
         {"backspace in the middle", "0011", 2, 2, {{Qt::Key_Backspace}}, "", "011", 1, 1, 1},
         {"backspace at the start", "0011", 0, 0, {{Qt::Key_Backspace}}, "", "0011", 0, 0, 0},
@@ -302,6 +304,27 @@ TEST_F(BufferEditTest, KeyEditsAndMoves)
          3,
          3,
          0},
+        {"ctrl+right crosses a very long run in steps",
+         longRun,
+         0,
+         0,
+         {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Right, Qt::ControlModifier}},
+         "",
+         longRun,
+         step + 101,
+         step + 101,
+         0},
+        {"ctrl+left likewise", longRun, step + 100, step + 100, {{Qt::Key_Left, Qt::ControlModifier}}, "", longRun, 100, 100, 0},
+        {"ctrl+backspace removes at most a step",
+         longRun,
+         step + 100,
+         step + 100,
+         {{Qt::Key_Backspace, Qt::ControlModifier}},
+         "",
+         QString(100, u'0') + QStringLiteral(" 11"),
+         100,
+         100,
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
