@@ -35,7 +35,9 @@ QByteArray BufferTextToBytes(QStringView text);
 QByteArray BufferTextToBytes(QLatin1StringView text);
 QByteArray BufferTextToBytes(const TextModel &text);
 // The same into out, which has room for ceil(text.size() / 2) bytes; returns
-// the bytes written. A Latin-1 text may be read into its own memory.
+// the bytes read. A large conversion may leave anything in the room past
+// them (a second thread reads ahead). A Latin-1 text may be read into its own
+// memory.
 qsizetype BufferTextToBytes(QStringView text, char *out);
 qsizetype BufferTextToBytes(QLatin1StringView text, char *out);
 
