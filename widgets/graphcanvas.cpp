@@ -182,6 +182,38 @@ void GraphCanvas::resetPaintedRegion()
     recording_ = true;
 }
 
+void GraphCanvas::paintCells(QPainter &p, const QRect &area)
+{
+    if (image_.size() != area.size())
+        image_ = QImage(area.size(), QImage::Format_RGB32);
+    image_.fill(palette().color(QPalette::Base));
+    auto *const bits = reinterpret_cast<std::uint32_t *>(image_.bits());
+    const qsizetype stride = image_.bytesPerLine() / 4;
+    const QRect bounds(QPoint(0, 0), area.size());
+    const auto fill = [&](QRect r, std::uint32_t colour) {
+        r = r.translated(-area.topLeft()).intersected(bounds);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(bits + y * stride + r.left(), r.width(), colour);
+    };
+    constexpr std::uint32_t White = 0xffffffff;
+    constexpr std::uint32_t Black = 0xff000000;
+    for (const QRect &r : cleared_)
+        fill(r, White);
+    for (const QRect &r : filled_)
+        fill(r, Black);
+    // A one-pixel pen around a w x h rectangle covers w + 1 x h + 1 pixels:
+    // its edges are the columns left and left + w, the rows top and top + h.
+    for (const QRect &r : outlined_) {
+        const int right = r.left() + r.width();
+        const int bottom = r.top() + r.height();
+        fill(QRect(QPoint(r.left(), r.top()), QPoint(right, r.top())), Black);
+        fill(QRect(QPoint(r.left(), bottom), QPoint(right, bottom)), Black);
+        fill(QRect(QPoint(r.left(), r.top()), QPoint(r.left(), bottom)), Black);
+        fill(QRect(QPoint(right, r.top()), QPoint(right, bottom)), Black);
+    }
+    p.drawImage(area.topLeft(), image_);
+}
+
 void GraphCanvas::paintEvent(QPaintEvent *event)
 {
     const QRect area = event->rect();
@@ -201,29 +233,42 @@ void GraphCanvas::paintEvent(QPaintEvent *event)
     const long long x1 = std::clamp<long long>(static_cast<long long>(std::ceil(to.x())), 0, cols_ - 1);
     const long long y1 = std::clamp<long long>(static_cast<long long>(std::ceil(to.y())), 0, rows_ - 1);
 
-    p.setPen(QPen(Qt::black, 0));
-    p.setBrush(Qt::NoBrush);
+    // Neighbouring cells share their edge lines, and every painted cell's
+    // edge is black: the picture does not depend on the order, so the cells
+    // go in three batches (white fills, black fills, outlines), which costs
+    // the painter a few calls instead of one or two per cell.
+    cleared_.clear();
+    filled_.clear();
+    outlined_.clear();
     for (long long x = x0; x <= x1; ++x) {
         for (long long y = y0; y <= y1; ++y) {
             const Look look = this->look(x, y);
             if (look == Look::None)
                 continue;
             const QRect r = cellRect(x, y);
-            switch (look) {
-            case Look::Filled:
-                p.fillRect(r, Qt::black);
-                break;
-            case Look::Cleared:
-                p.fillRect(r, Qt::white);
-                p.drawRect(r.adjusted(0, 0, -1, -1));
-                break;
-            case Look::Outline:
-                p.drawRect(r.adjusted(0, 0, -1, -1));
-                break;
-            case Look::None:
-                break;
+            if (look == Look::Filled) {
+                filled_.push_back(r);
+                continue;
             }
+            if (look == Look::Cleared)
+                cleared_.push_back(r);
+            outlined_.push_back(r.adjusted(0, 0, -1, -1));
         }
+    }
+    if (devicePixelRatioF() == 1.0) {
+        // Whole pixels: the cells are set straight into an image of the
+        // exposed area, drawn with one call (the painter's per-rectangle
+        // work was most of a keystroke at small zooms).
+        paintCells(p, area);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRects(cleared_.data(), int(cleared_.size()));
+        p.setBrush(Qt::black);
+        p.drawRects(filled_.data(), int(filled_.size()));
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRects(outlined_.data(), int(outlined_.size()));
     }
     if (cursorShown() && inScale(cursor_.x(), cursor_.y())) {
         // A two-colour frame stays visible on set and clear cells alike.

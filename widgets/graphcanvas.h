@@ -6,10 +6,15 @@
 
 #include "graph/cellgrid.h"
 
+#include <QImage>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
+
+class QPainter;
 
 class GraphCanvas : public QWidget {
     Q_OBJECT
@@ -83,6 +88,12 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The cells of one paint by look, and the image they are set into; kept
+    // only to save allocations.
+    std::vector<QRect> cleared_, filled_, outlined_;
+    QImage image_;
+    void paintCells(QPainter &p, const QRect &area);
+
     bool inScale(long long x, long long y) const { return x >= 0 && y >= 0 && x < cols_ && y < rows_; }
     long long key(long long x, long long y) const { return y * MaxKeyColumns + x; }
     void updateScaleCells();

@@ -11,6 +11,8 @@
 #include "graph/bytelayout.h"
 
 #include <QClipboard>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QGuiApplication>
 
 namespace {
@@ -151,4 +153,57 @@ TEST_F(Graph, AWiderCharacterInALongPlainBufferKeepsCountAndDecodingRight)
     EXPECT_EQ(bufferCaption(), "Buffer: ( 65536.5 Bytes)");
     expectDecoded("after its Backspace");
     EXPECT_EQ(window->bufferText().left(6), QStringLiteral("010\u20AC80"));
+}
+
+TEST_F(Graph, CellsSetStraightIntoTheImageLookAsThePainterDrawsThem)
+{
+    // The canvas sets its cells' pixels itself; a painter drawing each cell
+    // (fill, then a one-pixel outline) must give the same picture at any
+    // zoom and size, with strokes, for the whole widget and a part of it.
+    QRandomGenerator g(5);
+    for (int round = 0; round < 12; ++round) {
+        for (int x = 0; x < CellGrid::Size; ++x)
+            for (int y = 0; y < CellGrid::Size; ++y)
+                window->pixelGrid().set(x, y, g.bounded(2));
+        size(2)->setText(QString::number(1 + g.bounded(30)));
+        size(0)->setText(QString::number(1 + g.bounded(96)));
+        size(1)->setText(QString::number(1 + g.bounded(64)));
+        window->RedrawGraph();
+        window->Graf_MouseDown(1, 0, 1.5, 1.5); // a stroke that sets
+        window->Graf_MouseMove(1, 0, 5.5, 3.5);
+        window->Graf_MouseUp(1, 0, 5.5, 3.5);
+        window->Graf_MouseDown(2, 0, 7.5, 7.5); // and one that clears
+        window->Graf_MouseMove(2, 0, 9.5, 9.5);
+        window->Graf_MouseUp(2, 0, 9.5, 9.5);
+
+        GraphCanvas *canvas = graf();
+        QImage reference(canvas->size(), QImage::Format_RGB32);
+        reference.fill(canvas->palette().color(QPalette::Base));
+        QPainter p(&reference);
+        p.setPen(QPen(Qt::black, 0));
+        for (int x = 0; x < CellGrid::Size; ++x)
+            for (int y = 0; y < CellGrid::Size; ++y) {
+                const QRect r = canvas->cellRect(x, y);
+                switch (canvas->look(x, y)) {
+                case GraphCanvas::Look::Filled:
+                    p.fillRect(r, Qt::black);
+                    break;
+                case GraphCanvas::Look::Cleared:
+                    p.fillRect(r, Qt::white);
+                    p.drawRect(r.adjusted(0, 0, -1, -1));
+                    break;
+                case GraphCanvas::Look::Outline:
+                    p.drawRect(r.adjusted(0, 0, -1, -1));
+                    break;
+                case GraphCanvas::Look::None:
+                    break;
+                }
+            }
+        p.end();
+        ASSERT_EQ(canvas->grab().toImage().convertToFormat(QImage::Format_RGB32), reference)
+            << "zoom " << size(2)->text().toStdString() << ", " << size(0)->text().toStdString() << " x "
+            << size(1)->text().toStdString();
+        const QRect part(3, 5, 37, 29);
+        ASSERT_EQ(canvas->grab(part).toImage().convertToFormat(QImage::Format_RGB32), reference.copy(part));
+    }
 }
