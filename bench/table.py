@@ -64,3 +64,17 @@ for n, label in [("BM_BytesToBufferText/16777216/real_time", "bytes to text, 16 
                  ("BM_BufferTextToBytesUtf16/0/real_time", "text to bytes, 16 MiB, upper case, UTF-16"),
                  ("BM_BufferTextToBytesUtf16/1/real_time", "text to bytes, 16 MiB, lower case, UTF-16")]:
     row(label, spread(n, "bytes_per_second", 1e-9, 2), spread(n, "peak_MB", digits=0))
+
+print("\nDump map on a 64 GiB sparse file, 1920 x 1080 view at scale 1, 1920 pixels across (wall clock)")
+row("what", "goal", "measured")
+row(*["---"] * 3)
+row("first paint after the menu item, ms", "<= 50", spread("BM_DumpMapFirstPaint64GiB/iterations:5/repeats:3", "real_time", digits=2))
+for k, layout in enumerate(["pages", "pages-msb", "rows", "rows-lsb", "columns"]):
+    row(f"one scroll step, {layout}, ms", "<= 4", spread(f"BM_DumpMapScrollStep1080p/{k}/repeats:3", "real_time", digits=2))
+row("a step with a full repaint, pages, ms", "-", spread("BM_DumpMapScrollStepFullRepaint1080p/repeats:3", "real_time", digits=2))
+row("first band to last and back, MB above the map closed", "<= 60",
+    spread("BM_DumpMapScrollMemory64GiB/iterations:1", "above_closed_MB", digits=1))
+row("strip scan of a cached 256 MiB file, GB/s", ">= 1",
+    spread("BM_DumpMapStripScanCached/256/repeats:3/real_time", "bytes_per_second", 1e-9, 2))
+for k, layout in enumerate(["pages", "pages-msb", "rows", "rows-lsb", "columns"]):
+    row(f"decoding a full view, {layout}, ms", "-", spread(f"BM_DumpMapDecode1080p/{k}/repeats:3", "real_time", digits=2))
