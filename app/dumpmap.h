@@ -57,7 +57,6 @@ private:
     void watch(const QString &path);
     bool writeOffsets(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);
-    QString offsetText(std::int64_t offset) const;
 
     QPointer<MainWindow> main_;
     std::shared_ptr<UserDialogs> dialogs_;

@@ -135,6 +135,16 @@ std::unique_ptr<FullHdScene> fullHdScene(int layout = 0)
     return scene;
 }
 
+// One band down, turning back up at the end and down again at the start.
+void stepBand(MapView &view, int &step)
+{
+    if (view.topBand() >= view.lastTop())
+        step = -1;
+    else if (view.topBand() == 0)
+        step = 1;
+    view.setTopBand(view.topBand() + step);
+}
+
 // One band down (or up, at the end) as the keys and the wheel do it, until
 // the screen shows it: the view moves its pixels and paints the new band.
 void BM_DumpMapScrollStep1080p(benchmark::State &state)
@@ -148,11 +158,7 @@ void BM_DumpMapScrollStep1080p(benchmark::State &state)
     state.counters["view_h"] = view->height();
     int step = 1;
     for (auto _ : state) {
-        if (view->topBand() >= view->lastTop())
-            step = -1;
-        else if (view->topBand() == 0)
-            step = 1;
-        view->setTopBand(view->topBand() + step);
+        stepBand(*view, step);
         QCoreApplication::processEvents();
     }
 }
@@ -168,11 +174,7 @@ void BM_DumpMapScrollStepFullRepaint1080p(benchmark::State &state)
     MapView *view = scene->view;
     int step = 1;
     for (auto _ : state) {
-        if (view->topBand() >= view->lastTop())
-            step = -1;
-        else if (view->topBand() == 0)
-            step = 1;
-        view->setTopBand(view->topBand() + step);
+        stepBand(*view, step);
         view->repaint();
     }
 }

@@ -26,6 +26,19 @@ namespace {
 
 bool isUpperHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }
 
+// The pair reader reads exactly the given bytes, and nothing past them.
+void checkPairReader(const QString &text, const QByteArray &bytes)
+{
+    PairReader reader(text);
+    std::uint8_t value = 0;
+    qsizetype k = 0;
+    while (reader.next(value)) {
+        FUZZ_CHECK(k < bytes.size() && value == static_cast<std::uint8_t>(bytes[k]));
+        ++k;
+    }
+    FUZZ_CHECK(k == bytes.size() && reader.position() == text.size());
+}
+
 void checkAnyText(const QString &text)
 {
     // toUcs4 makes one entry of every code point and of every lone surrogate.
@@ -45,14 +58,7 @@ void checkAnyText(const QString &text)
 
     // The pair reader the decoding into the grid uses gives the same bytes
     // and ends exactly at the end of the text.
-    PairReader reader(text);
-    std::uint8_t value = 0;
-    qsizetype k = 0;
-    while (reader.next(value)) {
-        FUZZ_CHECK(k < bytes.size() && value == static_cast<std::uint8_t>(bytes[k]));
-        ++k;
-    }
-    FUZZ_CHECK(k == bytes.size() && reader.position() == text.size());
+    checkPairReader(text, bytes);
 
     const QString written = BytesToBufferText(bytes);
     FUZZ_CHECK(written.size() == 2 * bytes.size());
@@ -100,14 +106,7 @@ void checkFastPath(const QString &text, std::uint8_t pick)
 {
     const QByteArray bytes = BufferTextToBytes(text);
     FUZZ_CHECK(bytes.size() == (CharacterCount(text) + 1) / 2);
-    PairReader reader(text);
-    std::uint8_t value = 0;
-    qsizetype k = 0;
-    while (reader.next(value)) {
-        FUZZ_CHECK(k < bytes.size() && value == static_cast<std::uint8_t>(bytes[k]));
-        ++k;
-    }
-    FUZZ_CHECK(k == bytes.size());
+    checkPairReader(text, bytes);
 
     const bool fitsLatin1 = QString::fromLatin1(text.toLatin1()) == text;
     for (const ConversionPlan &plan : plansFor(text.size(), pick)) {

@@ -209,44 +209,32 @@ QString TextModel::text() const
     return mid(0, size());
 }
 
-bool TextModel::operator==(QStringView other) const
+template <typename View>
+bool TextModel::equals(View other) const
 {
     if (other.size() != size())
         return false;
     bool same = true;
     qsizetype at = 0;
-    if (wide_) {
-        wideStore_->pieces(0, size(), [&](const char16_t *units, qsizetype n) {
-            same = same && QStringView(units, n) == other.mid(at, n);
-            at += n;
-        });
-    } else {
-        narrow_->pieces(0, size(), [&](const char *units, qsizetype n) {
-            same = same && other.mid(at, n).compare(QLatin1StringView(units, n)) == 0;
-            at += n;
-        });
-    }
+    const auto compare = [&](auto piece) {
+        same = same && piece.compare(other.mid(at, piece.size())) == 0;
+        at += piece.size();
+    };
+    if (wide_)
+        wideStore_->pieces(0, size(), [&](const char16_t *units, qsizetype n) { compare(QStringView(units, n)); });
+    else
+        narrow_->pieces(0, size(), [&](const char *units, qsizetype n) { compare(QLatin1StringView(units, n)); });
     return same;
+}
+
+bool TextModel::operator==(QStringView other) const
+{
+    return equals(other);
 }
 
 bool TextModel::operator==(QLatin1StringView other) const
 {
-    if (other.size() != size())
-        return false;
-    bool same = true;
-    qsizetype at = 0;
-    if (wide_) {
-        wideStore_->pieces(0, size(), [&](const char16_t *units, qsizetype n) {
-            same = same && QStringView(units, n).compare(other.mid(at, n)) == 0;
-            at += n;
-        });
-    } else {
-        narrow_->pieces(0, size(), [&](const char *units, qsizetype n) {
-            same = same && std::memcmp(units, other.data() + at, std::size_t(n)) == 0;
-            at += n;
-        });
-    }
-    return same;
+    return equals(other);
 }
 
 qsizetype TextModel::indexOf(QChar unit, qsizetype from, qsizetype to) const

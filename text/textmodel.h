@@ -150,6 +150,8 @@ public:
     bool redo();
 
 private:
+    template <typename View>
+    bool equals(View other) const;
     struct Step {
         qsizetype position = 0;
         QString removed;
