@@ -22,7 +22,7 @@ void MainWindow::GrSave_Click()
     if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");
     else
-        failure = SavePicture(GridToImage(PixelGrid, int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
+        failure = SavePicture(GridToImage(doc_->grid(), int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
                                          Graf->palette().color(QPalette::Base)),
                              *chosen.path, *fileSystem_);
     LastSaveBitmapName = *chosen.path;
@@ -30,7 +30,7 @@ void MainWindow::GrSave_Click()
     if (!failure.isEmpty())
         showFailure(failure);
     else
-        unsaved_.graphCarried();
+        doc_->graphCarried();
 }
 
 void MainWindow::GrLoad_Click()
@@ -46,23 +46,23 @@ void MainWindow::GrLoad_Click()
 void MainWindow::importPicture(const QString &path)
 {
     // The size fields take the picture's size unchecked while the mark is set.
-    setBusy(Graf, true);
+    BusyGuard busy(Graf);
     const PictureLoad load = LoadPicture(path);
     if (load.picture.isNull()) {
-        setBusy(Graf, false);
+        busy.end();
         showFailure(load.failure);
         return;
     }
     // The import is one undo step; undo brings the cells back, not the sizes.
-    endGraphStep();
-    beginGraphStep();
+    doc_->endGraphStep();
+    doc_->beginGraphStep(tr("picture import"));
     GSize[0]->setText(DecimalText(load.picture.width()));
     GSize[1]->setText(DecimalText(load.picture.height()));
-    PictureToGrid(load.picture, PixelGrid);
-    setBusy(Graf, false);
+    PictureToGrid(load.picture, doc_->grid());
+    busy.end();
 
     // Unticked so that the redraw shows the imported cells, not the buffer's.
     AutoHoleBuffer->setChecked(false);
     GSize_Change(0);
-    endGraphStep();
+    doc_->endGraphStep();
 }

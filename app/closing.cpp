@@ -34,7 +34,7 @@ CloseAnswer answerOf(QMessageBox::StandardButton button, const CloseQuestion &qu
 
 void MainWindow::markGraphEdited()
 {
-    unsaved_.graphEdited();
+    doc_->graphEdited();
 }
 
 void MainWindow::useFileSystem(std::shared_ptr<const FileSystemOps> fs)
@@ -46,7 +46,7 @@ void MainWindow::useFileSystem(std::shared_ptr<const FileSystemOps> fs)
 
 bool MainWindow::askBeforeLosingWork()
 {
-    const std::optional<CloseQuestion> question = CloseQuestionFor(unsaved_);
+    const std::optional<CloseQuestion> question = CloseQuestionFor(doc_->unsaved());
     if (!question)
         return true;
     QMessageBox::StandardButtons buttons;
@@ -58,9 +58,9 @@ bool MainWindow::askBeforeLosingWork()
     const CloseAnswer answer = answerOf(button, *question);
     if (answer == CloseAnswer::WriteBuffer)
         FileC_Click(1);
-    if (!MayCloseAfter(answer, unsaved_))
+    if (!MayCloseAfter(answer, doc_->unsaved()))
         return false;
-    unsaved_.discard();
+    doc_->discardUnsaved();
     return true;
 }
 

@@ -20,3 +20,22 @@ inline void setBusy(QObject *control, bool busy)
 {
     setTag(control, busy ? BusyMark : QString());
 }
+
+// A control's busy mark for as long as the guard lives: cleared on every way
+// out of a handler, or earlier by end().
+class BusyGuard {
+public:
+    explicit BusyGuard(QObject *control) : control_(control) { setBusy(control_, true); }
+    ~BusyGuard() { end(); }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+    void end()
+    {
+        if (control_)
+            setBusy(control_, false);
+        control_ = nullptr;
+    }
+
+private:
+    QObject *control_;
+};

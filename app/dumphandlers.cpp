@@ -34,23 +34,20 @@ void MainWindow::o_file_Click(int Index)
         const FileDialogResult chosen = Dia->fileDialog(this, {LastCopyName, FileDialogFlags, DumpFilter, FileDialogKind::Save});
         if (!chosen.path)
             return;
-        // Later saves go to DumpPath: it names the copy only once the copy is there.
-        if (ShellFileOperation(this, FO_COPY, DumpPath, *chosen.path)) {
-            DumpPath = *chosen.path;
-            emit dumpFileChanged();
-        }
+        // Later saves go to the dump path: it names the copy only once the copy is there.
+        if (ShellFileOperation(this, FO_COPY, doc_->dumpPath(), *chosen.path))
+            doc_->setDumpPath(*chosen.path);
         LastCopyName = *chosen.path;
     }
 }
 
 void MainWindow::adoptDumpPath(const QString &path)
 {
-    DumpPath = path;
     LastDumpName = path;
-    unsaved_.bufferSaved();
+    doc_->bufferSaved();
     // A menu caption takes '&' as a shortcut mark; the path shows as it is.
-    datanz->setText(QString(DumpPath).replace(u'&', QStringLiteral("&&")));
-    emit dumpFileChanged();
+    datanz->setText(QString(path).replace(u'&', QStringLiteral("&&")));
+    doc_->setDumpPath(path);
 }
 
 bool MainWindow::openDumpFile(const QString &path)
@@ -66,22 +63,22 @@ bool MainWindow::openDumpFile(const QString &path)
 void MainWindow::FileC_Click(int Index)
 {
     if (Index == 0) {
-        BufferTextLoad read = ReadDumpRangeAsBufferText(DumpPath, OffsetA(0), OffsetA(2));
+        BufferTextLoad read = ReadDumpRangeAsBufferText(doc_->dumpPath(), OffsetA(0), OffsetA(2));
         if (!read.ok) {
             showFailure(read.failure);
             return;
         }
         Buffer->setText(std::move(read.text));
-        unsaved_.bufferSaved();
+        doc_->bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
         const TransferResult written
-            = WriteDumpRange(DumpPath, OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
+            = WriteDumpRange(doc_->dumpPath(), OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
         if (!written.ok) {
             showFailure(written.failure);
         } else {
-            unsaved_.bufferSaved();
-            emit dumpFileChanged();
+            doc_->bufferSaved();
+            doc_->dumpWritten();
         }
     }
 }
@@ -97,12 +94,13 @@ void MainWindow::OffsetJ_Click(int Index)
         return DecimalText(value);
     };
 
-    setBusy(Offset[0], true);
-    if (const std::optional<QString> text = written(range.start))
-        Offset[0]->setText(*text);
-    if (const std::optional<QString> text = written(range.end))
-        Offset[1]->setText(*text);
-    setBusy(Offset[0], false);
+    {
+        const BusyGuard busy(Offset[0]);
+        if (const std::optional<QString> text = written(range.start))
+            Offset[0]->setText(*text);
+        if (const std::optional<QString> text = written(range.end))
+            Offset[1]->setText(*text);
+    }
     FileC_Click(0);
 }
 

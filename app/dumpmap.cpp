@@ -1,6 +1,6 @@
 #include "app/dumpmap.h"
 
-#include "app/mainwindow.h"
+#include "doc/document.h"
 #include "dump/dumpfile.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QThread>
@@ -38,8 +39,7 @@ constexpr int GraphMaxBands = GraphSizeLimits[1] / 8;
 // Rows of the strip's scan; the strip paints the darkest of those per pixel.
 constexpr int StripRows = 1024;
 
-// A label whose accessible name is its control name reads its text out as
-// its description.
+// A label named for what it shows reads its text out as its description.
 void showText(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -69,13 +69,13 @@ QString hexOf(std::int64_t v)
 
 } // namespace
 
-DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
-    : QWidget(main, Qt::Window), main_(main), dialogs_(std::move(dialogs))
+DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
+    : QWidget(parent, Qt::Window), doc_(document), dialogs_(std::move(dialogs))
 {
     static const bool accessible = (QAccessible::installFactory(dumpMapAccessible), true);
     Q_UNUSED(accessible);
     setObjectName(QStringLiteral("DumpMap"));
-    setAccessibleName(QStringLiteral("DumpMap"));
+    setAccessibleName(QStringLiteral("Dump map"));
     setAccessibleDescription(QStringLiteral("The dump file as pixels, to find pictures in it"));
     setWindowTitle(QStringLiteral("Dump map"));
     buildControls();
@@ -150,20 +150,15 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
     });
     connect(MapScanCancel, &QPushButton::clicked, this, &DumpMap::cancelScan);
 
-    if (main) {
-        for (QLineEdit *field : main->Offset)
-            connect(field, &QLineEdit::textChanged, this, &DumpMap::showRange);
-        connect(main->OffsetS, &QCheckBox::toggled, this, &DumpMap::showRange);
-        connect(main, &MainWindow::dumpFileChanged, this, &DumpMap::followDumpFile);
-        // Connected after the window's own handlers, so the choice is made.
-        for (QAction *item : main->o_layout)
-            connect(item, &QAction::triggered, this, &DumpMap::followLayout);
-        connect(main->o_inverted, &QAction::triggered, this, &DumpMap::followLayout);
+    if (doc_) {
+        connect(doc_, &Document::rangeChanged, this, &DumpMap::showRange);
+        connect(doc_, &Document::dumpFileChanged, this, &DumpMap::followDumpFile);
+        connect(doc_, &Document::layoutChanged, this, &DumpMap::followLayout);
         // The columns layout's strips are as tall as the graph.
-        connect(main->GSize[1], &QLineEdit::textChanged, this, &DumpMap::followLayout);
+        connect(doc_, &Document::graphSizeChanged, this, &DumpMap::followLayout);
         // The map starts at the graph's width.
-        const std::optional<double> w = StrictValue(main->GSize[0]->text());
-        MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapShape::MaxWidth))) : 32);
+        const std::optional<std::int64_t> w = doc_->graphSize().width;
+        MapWidth->setValue(w ? int(std::clamp<std::int64_t>(*w, 1, MapShape::MaxWidth)) : 32);
     }
     mapView_->setMapWidth(MapWidth->value());
     followLayout();
@@ -173,11 +168,11 @@ DumpMap::DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs)
 
 void DumpMap::followLayout()
 {
-    if (!main_)
+    if (!doc_)
         return;
-    const LayoutChoice choice = main_->layoutChoice();
+    const LayoutChoice choice = doc_->layout();
     mapView_->setLayout(choice.layout, choice.inverted);
-    mapView_->setColumnBytes(int(std::clamp<std::int64_t>((WholeSize(main_->GSize[1]->text()) + 7) / 8, 1,
+    mapView_->setColumnBytes(int(std::clamp<std::int64_t>((doc_->graphSize().height + 7) / 8, 1,
                                                           MapShape::MaxColumnBytes)));
     followShape();
 }
@@ -219,27 +214,30 @@ DumpMap::~DumpMap()
 
 void DumpMap::buildControls()
 {
-    auto named = [](QWidget *w, const char *name, const QString &description) {
+    // Assistive technology reads each control by the words a person would
+    // say for it; the object names stay the code's.
+    auto named = [](QWidget *w, const char *name, const char *spoken, const QString &description) {
         w->setObjectName(QLatin1String(name));
-        w->setAccessibleName(QLatin1String(name));
+        w->setAccessibleName(QString::fromLatin1(spoken));
         w->setAccessibleDescription(description);
         return w;
     };
-    auto spin = [&](const char *name, const QString &description, int lo, int hi, int value) {
+    auto spin = [&](const char *name, const char *spoken, const QString &description, int lo, int hi, int value) {
         auto *s = new QSpinBox(this);
         s->setRange(lo, hi);
         s->setValue(value);
         s->setToolTip(description);
-        named(s, name, description);
+        named(s, name, spoken, description);
         return s;
     };
-    MapWidth = spin("MapWidth", QStringLiteral("Bytes per band"), 1, MapShape::MaxWidth, 32);
-    MapScale = spin("MapScale", QStringLiteral("Screen pixels per map pixel"), 1, 16, 2);
-    MapPhase = spin("MapPhase", QStringLiteral("Offset at which bands begin, modulo the width (Left and Right in the map)"), 0,
-                    31, 0);
+    MapWidth = spin("MapWidth", "Width", QStringLiteral("Bytes per band"), 1, MapShape::MaxWidth, 32);
+    MapScale = spin("MapScale", "Scale", QStringLiteral("Screen pixels per map pixel"), 1, 16, 2);
+    MapPhase = spin("MapPhase", "Phase",
+                    QStringLiteral("Offset at which bands begin, modulo the width (Left and Right in the map)"), 0, 31, 0);
     MapPhase->setWrapping(true);
     MapGoto = new QLineEdit(this);
-    named(MapGoto, "MapGoto", QStringLiteral("Go to an offset, written like the offset fields (hexadecimal while HEX is ticked)"));
+    named(MapGoto, "MapGoto", "Go to",
+          QStringLiteral("Go to an offset, written like the offset fields (hexadecimal while HEX is ticked)"));
     MapGoto->setToolTip(MapGoto->accessibleDescription());
     MapGoto->setPlaceholderText(QStringLiteral("offset, Enter"));
 
@@ -257,20 +255,20 @@ void DumpMap::buildControls()
     bar->addStretch(1);
 
     mapView_ = new MapView(this);
-    named(mapView_, "MapView", QStringLiteral("The file as pixels: bands of eight rows, bit 0 on top"));
+    named(mapView_, "MapView", "Map", QStringLiteral("The file as pixels: bands of eight rows, bit 0 on top"));
     MapScroll = new QScrollBar(Qt::Vertical, this);
-    named(MapScroll, "MapScroll", QStringLiteral("Position in the file"));
+    named(MapScroll, "MapScroll", "Position in the file", QStringLiteral("Position in the file"));
     mapStrip_ = new MapStrip(this);
-    named(mapStrip_, "MapStrip", QStringLiteral("The whole file at a glance"));
+    named(mapStrip_, "MapStrip", "Whole file", QStringLiteral("The whole file at a glance"));
     MapStripNote = new QLabel(this);
-    named(MapStripNote, "MapStripNote", QStringLiteral("State of the strip's scan"));
+    named(MapStripNote, "MapStripNote", "Scan", QStringLiteral("State of the strip's scan"));
     MapStripNote->setWordWrap(true);
     MapStripNote->setFixedWidth(84);
     MapScanCancel = new QPushButton(QStringLiteral("Stop"), this);
-    named(MapScanCancel, "MapScanCancel", QStringLiteral("Stops the strip's scan"));
+    named(MapScanCancel, "MapScanCancel", "Stop scan", QStringLiteral("Stops the strip's scan"));
     MapScanCancel->setEnabled(false);
     MapStatus = new QLabel(this);
-    named(MapStatus, "MapStatus", QStringLiteral("The byte under the pointer"));
+    named(MapStatus, "MapStatus", "Status", QStringLiteral("The byte under the pointer"));
     MapStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *side = new QVBoxLayout;
@@ -278,7 +276,7 @@ void DumpMap::buildControls()
     side->addWidget(MapStripNote);
     side->addWidget(MapScanCancel);
     MapScrollAcross = new QScrollBar(Qt::Horizontal, this);
-    named(MapScrollAcross, "MapScrollAcross", QStringLiteral("Position across a map wider than the view"));
+    named(MapScrollAcross, "MapScrollAcross", "Position across", QStringLiteral("Position across a map wider than the view"));
     auto *middle = new QGridLayout;
     middle->addWidget(mapView_, 0, 0);
     middle->addWidget(MapScroll, 0, 1);
@@ -295,13 +293,42 @@ void DumpMap::buildControls()
 
 void DumpMap::followDumpFile()
 {
-    const QString path = main_ ? main_->dumpPath() : QString();
+    const QString path = doc_ ? doc_->dumpPath() : QString();
     if (path != mapView_->path())
         mapView_->setPath(path);
     else
         mapView_->reload();
     watch(path);
     startScan();
+}
+
+void DumpMap::placeBeside(const QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame's margins as the platform draws them, or none before the
+    // first show.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    QSize outer = size().grownBy(frame).boundedTo(area.size());
+    resize(outer.shrunkBy(frame));
+    outer = size().grownBy(frame);
+    QPoint at = area.topLeft();
+    if (window) {
+        const QRect main = window->frameGeometry();
+        constexpr int gap = 8;
+        if (main.right() + gap + outer.width() <= area.right() + 1)
+            at = QPoint(main.right() + 1 + gap, main.top()); // right of the window
+        else if (main.left() - gap - outer.width() >= area.left())
+            at = QPoint(main.left() - gap - outer.width(), main.top()); // left of it
+        else
+            at = QPoint(area.right() + 1 - outer.width(), main.top()); // over it, at the screen's edge
+    }
+    at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - outer.width()));
+    at.setY(std::clamp(at.y(), area.top(), area.bottom() + 1 - outer.height()));
+    move(at);
 }
 
 void DumpMap::watch(const QString &path)
@@ -314,11 +341,10 @@ void DumpMap::watch(const QString &path)
 
 void DumpMap::showRange()
 {
-    if (!main_)
+    if (!doc_)
         return;
-    const std::optional<std::int64_t> start = RoundedStart(main_->OffsetA(0));
-    const std::optional<std::int64_t> length = RoundedLength(main_->OffsetA(2));
-    mapView_->setRange(start, length.value_or(0));
+    const DocumentRange &range = doc_->range();
+    mapView_->setRange(range.start, range.length.value_or(0));
 }
 
 void DumpMap::showPosition()
@@ -361,7 +387,7 @@ void DumpMap::tell(const QString &text)
 
 void DumpMap::goTo()
 {
-    const bool hex = main_ && main_->OffsetS->isChecked();
+    const bool hex = doc_ && doc_->range().hex;
     const std::optional<std::int64_t> offset = ParseMapOffset(MapGoto->text(), hex);
     if (!offset) {
         tell(QStringLiteral("\"%1\" is no offset: type %2 digits, as in the offset fields.")
@@ -379,63 +405,33 @@ void DumpMap::goTo()
     mapView_->showOffset(*offset);
 }
 
-// The texts are checked before any is written, so a refusal changes nothing.
-bool DumpMap::writeOffsets(std::int64_t start, std::optional<std::int64_t> length)
+// The document checks the range before the fields change, so a refusal
+// changes nothing.
+bool DumpMap::moveRange(std::int64_t start, std::optional<std::int64_t> length)
 {
-    if (!main_)
+    if (!doc_)
         return false;
-    const bool hex = main_->OffsetS->isChecked();
-    const std::optional<QString> startText = OffsetFieldText(start, hex);
-    if (!startText) {
-        tell(QStringLiteral("Offset %1 (%2) cannot be written in the hexadecimal offset fields, which read eight "
-                            "digits from 8 on as negative numbers. Clear \"HEX\" to reach it.")
-                 .arg(hexOf(start))
-                 .arg(start));
+    if (const std::optional<QString> refusal = doc_->requestRange(start, length)) {
+        tell(*refusal);
         return false;
-    }
-    const int fixed = main_->fixedField().value_or(0);
-    std::array<QLineEdit *, 3> &field = main_->Offset;
-    if (!length && fixed != 0) {
-        // As typed into Start; the fixed-field rules do the rest.
-        field[0]->setText(*startText);
-        return true;
-    }
-    const std::int64_t n = length ? *length : RoundedLength(main_->OffsetA(2)).value_or(0);
-    const std::optional<QString> lengthText = OffsetFieldText(n, hex);
-    const std::optional<QString> endText = OffsetFieldText(start + n, hex);
-    // The fixed field first, then one other: the third follows from them.
-    if (fixed == 2) {
-        if (lengthText)
-            field[2]->setText(*lengthText);
-        field[0]->setText(*startText);
-    } else if (fixed == 1) {
-        if (endText)
-            field[1]->setText(*endText);
-        field[0]->setText(*startText);
-    } else {
-        field[0]->setText(*startText);
-        if (endText)
-            field[1]->setText(*endText);
-        if (lengthText)
-            field[2]->setText(*lengthText);
     }
     return true;
 }
 
 void DumpMap::putStart(std::int64_t offset)
 {
-    writeOffsets(offset, std::nullopt);
+    moveRange(offset, std::nullopt);
 }
 
 void DumpMap::loadAt(std::int64_t offset)
 {
-    if (writeOffsets(offset, std::nullopt) && main_)
-        main_->FileC_Click(0);
+    if (moveRange(offset, std::nullopt))
+        doc_->requestLoad();
 }
 
 void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
 {
-    if (!main_)
+    if (!doc_)
         return;
     const MapShape shape = mapView_->shape();
     const int width = shape.width();
@@ -449,15 +445,13 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
     const bool columns = shape.layout() == MapLayout::Columns;
     bands = std::clamp<std::int64_t>(bands, 1, columns ? GraphMaxWidth / width : GraphMaxBands);
     const std::int64_t start = mapView_->mapGeometry().bandStart(firstBand);
-    if (start < 0 || !writeOffsets(start, std::int64_t(shape.bandBytes()) * bands))
+    if (start < 0 || !moveRange(start, std::int64_t(shape.bandBytes()) * bands))
         return;
-    if (columns) {
-        main_->GSize[0]->setText(QString::number(width * bands));
-    } else {
-        main_->GSize[0]->setText(QString::number(width));
-        main_->GSize[1]->setText(QString::number(8 * bands));
-    }
-    main_->FileC_Click(0);
+    if (columns)
+        doc_->requestGraphSize(width * bands, std::nullopt);
+    else
+        doc_->requestGraphSize(width, 8 * bands);
+    doc_->requestLoad();
 }
 
 void DumpMap::cancelScan()

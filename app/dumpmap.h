@@ -1,7 +1,7 @@
 #pragma once
 // The "Dump map" window: the whole dump file as pixels in the graph's byte
-// layout, to find a picture by looking. It reads the main window's offset
-// fields and writes them the way typing does; it never writes the file.
+// layout, to find a picture by looking. It shows the document's range and
+// asks the document to move it; it never writes the file.
 
 #include "dialogs/userdialogs.h"
 
@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-class MainWindow;
+class Document;
 class MapStrip;
 class MapView;
 class QFileSystemWatcher;
@@ -28,7 +28,7 @@ class QTimer;
 class DumpMap : public QWidget {
     Q_OBJECT
 public:
-    DumpMap(MainWindow *main, std::shared_ptr<UserDialogs> dialogs);
+    DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidget *parent = nullptr);
     ~DumpMap() override;
 
     MapView *view() const { return mapView_; }
@@ -37,13 +37,16 @@ public:
     bool scanning() const;
     void cancelScan();
 
-    // What the map does with the fields, as its mouse gestures ask for it.
+    // What the map asks of the range, as its mouse gestures ask for it.
     void putStart(std::int64_t offset);
     void loadAt(std::int64_t offset);
     void loadBands(std::int64_t firstBand, std::int64_t bands);
 
-    // Follows the main window's dump file anew (after "Set", "copy it", "S").
+    // Follows the document's dump file anew (after "Set", "copy it", "S").
     void followDumpFile();
+    // Puts the map wholly inside the screen's available area, beside the
+    // window where there is room.
+    void placeBeside(const QWidget *window);
 
 private:
     void buildControls();
@@ -55,10 +58,10 @@ private:
     void followLayout();
     void followShape();
     void watch(const QString &path);
-    bool writeOffsets(std::int64_t start, std::optional<std::int64_t> length);
+    bool moveRange(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);
 
-    QPointer<MainWindow> main_;
+    QPointer<Document> doc_;
     std::shared_ptr<UserDialogs> dialogs_;
 
 public:

@@ -11,6 +11,7 @@
 #include "widgets/graphscrollarea.h"
 
 #include <QAction>
+#include <QUndoGroup>
 #include <QCheckBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -24,29 +25,6 @@ constexpr std::size_t CellsRepaintedOneByOne = 256;
 bool MainWindow::graphBusy() const
 {
     return isBusy(Graf) || isBusy(Offset[0]);
-}
-
-bool MainWindow::beginGraphStep()
-{
-    if (stepBefore_)
-        return false;
-    stepBefore_ = PixelGrid;
-    return true;
-}
-
-void MainWindow::endGraphStep(bool byUser)
-{
-    if (!stepBefore_)
-        return;
-    const CellGrid before = *stepBefore_;
-    stepBefore_.reset();
-    if (!graphHistory_.record(before, PixelGrid))
-        return;
-    if (byUser) {
-        lastEditor_ = Editor::Graph;
-        markGraphEdited();
-    }
-    updateUndoItems();
 }
 
 void MainWindow::repaintCells(const std::vector<GridHistory::Cell> &cells)
@@ -64,13 +42,36 @@ void MainWindow::repaintCells(const std::vector<GridHistory::Cell> &cells)
     Graf->cellsChanged(bounds);
 }
 
-void MainWindow::updateUndoItems()
+void MainWindow::wireUndo()
 {
-    if (!o_undo)
-        return;
-    const bool buffer = lastEditor_ == Editor::Buffer;
-    o_undo->setEnabled(buffer ? Buffer->isUndoAvailable() : graphHistory_.canUndo());
-    o_redo->setEnabled(buffer ? Buffer->isRedoAvailable() : graphHistory_.canRedo());
+    undoGroup_ = new QUndoGroup(this);
+    undoGroup_->addStack(doc_->graphUndo());
+    undoGroup_->addStack(Buffer->undoStack());
+    undoGroup_->setActiveStack(doc_->graphUndo());
+    connect(undoGroup_, &QUndoGroup::canUndoChanged, this, &MainWindow::followUndoGroup);
+    connect(undoGroup_, &QUndoGroup::canRedoChanged, this, &MainWindow::followUndoGroup);
+    connect(undoGroup_, &QUndoGroup::undoTextChanged, this, &MainWindow::followUndoGroup);
+    connect(undoGroup_, &QUndoGroup::redoTextChanged, this, &MainWindow::followUndoGroup);
+    connect(undoGroup_, &QUndoGroup::activeStackChanged, this, &MainWindow::followUndoGroup);
+    connect(doc_, &Document::cellsRestored, this, [this](const std::vector<GridHistory::Cell> &cells) { repaintCells(cells); });
+    // An edit of the graph makes it the editor that Undo acts on.
+    connect(doc_, &Document::graphStepRecorded, this, [this](bool byUser) {
+        if (byUser)
+            undoGroup_->setActiveStack(doc_->graphUndo());
+    });
+    followUndoGroup();
+}
+
+void MainWindow::followUndoGroup()
+{
+    // The items name the step they act on: "Undo stroke".
+    const auto caption = [](const QString &verb, const QString &step) {
+        return step.isEmpty() ? verb : verb + u' ' + step;
+    };
+    o_undo->setEnabled(undoGroup_->canUndo());
+    o_redo->setEnabled(undoGroup_->canRedo());
+    o_undo->setText(caption(QStringLiteral("Undo"), undoGroup_->canUndo() ? undoGroup_->undoText() : QString()));
+    o_redo->setText(caption(QStringLiteral("Redo"), undoGroup_->canRedo() ? undoGroup_->redoText() : QString()));
 }
 
 void MainWindow::undoGraph()
@@ -87,30 +88,27 @@ void MainWindow::restoreGraphStep(bool undo)
 {
     if (graphBusy())
         return;
-    endGraphStep();
-    const std::vector<GridHistory::Cell> changed = undo ? graphHistory_.undo(PixelGrid) : graphHistory_.redo(PixelGrid);
-    if (!changed.empty())
-        markGraphEdited(); // the cells differ from what "<" or "S" last carried
-    repaintCells(changed);
-    updateUndoItems();
+    doc_->endGraphStep();
+    if (undo)
+        doc_->graphUndo()->undo();
+    else
+        doc_->graphUndo()->redo();
 }
 
 void MainWindow::o_undo_Click()
 {
-    if (lastEditor_ == Editor::Buffer)
+    if (undoGroup_->activeStack() == Buffer->undoStack())
         Buffer->undo();
     else
         undoGraph();
-    updateUndoItems();
 }
 
 void MainWindow::o_redo_Click()
 {
-    if (lastEditor_ == Editor::Buffer)
+    if (undoGroup_->activeStack() == Buffer->undoStack())
         Buffer->redo();
     else
         redoGraph();
-    updateUndoItems();
 }
 
 void MainWindow::o_transform_Click(int Index)
@@ -122,10 +120,8 @@ void MainWindow::o_transform_Click(int Index)
         return;
     const long long columns = VisibleCells(*size.width);
     const long long rows = VisibleCells(*size.height);
-    endGraphStep();
-    beginGraphStep();
-    ApplyTransform(static_cast<GridTransform>(Index), PixelGrid, columns, rows);
-    endGraphStep();
+    doc_->graphStep(o_transform[std::size_t(Index)]->text().toLower(),
+                    [&](CellGrid &grid) { ApplyTransform(static_cast<GridTransform>(Index), grid, columns, rows); });
     // As a mouse edit: the grid and its cells change, the buffer does not.
     Graf->cellsChanged(QRect(0, 0, int(std::min<long long>(columns, CellGrid::Size)),
                              int(std::min<long long>(rows, CellGrid::Size))));
@@ -137,7 +133,7 @@ void MainWindow::Graf_MouseUp(int Button, int Shift, double x, double Y)
     Q_UNUSED(x);
     Q_UNUSED(Y);
     if (Button == 0)
-        endGraphStep();
+        doc_->endGraphStep();
 }
 
 void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
@@ -150,19 +146,19 @@ void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
     cell.setX(int(std::clamp<long long>(cell.x(), 0, columns - 1)));
     cell.setY(int(std::clamp<long long>(cell.y(), 0, rows - 1)));
     switch (KeyCode) {
-    case 37:
+    case VirtualKey::Left:
         cell.rx() = std::max(0, cell.x() - 1);
         break;
-    case 38:
+    case VirtualKey::Up:
         cell.ry() = std::max(0, cell.y() - 1);
         break;
-    case 39:
+    case VirtualKey::Right:
         cell.rx() = int(std::min<long long>(columns - 1, cell.x() + 1));
         break;
-    case 40:
+    case VirtualKey::Down:
         cell.ry() = int(std::min<long long>(rows - 1, cell.y() + 1));
         break;
-    case 32:
+    case VirtualKey::Space:
         break;
     default:
         return;
@@ -172,13 +168,10 @@ void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
     GrafView->ensureVisible(shown.center().x(), shown.center().y(), shown.width(), shown.height());
     GraphF->setCaption(QStringLiteral("Graph: (") + DecimalText(cell.x()) + QStringLiteral(" X ") + DecimalText(cell.y())
                        + QStringLiteral(" )"));
-    if (KeyCode != 32 || graphBusy())
+    if (KeyCode != VirtualKey::Space || graphBusy())
         return;
     // Space sets, Shift+Space clears; each press is one undo step.
-    endGraphStep();
-    beginGraphStep();
-    editCell(cell.x(), cell.y(), !(Shift & GraphCanvas::ShiftKey), true);
-    endGraphStep();
+    doc_->graphStep(tr("cell"), [&](CellGrid &) { editCell(cell.x(), cell.y(), !(Shift & GraphCanvas::ShiftKey), true); });
 }
 
 void MainWindow::captionAfterScroll()
@@ -196,7 +189,7 @@ void MainWindow::zoomByWheel(int steps, QPoint viewportPoint)
 {
     const QPointF user = Graf->toUser(Graf->mapFrom(GrafView->viewport(), QPointF(viewportPoint)));
     for (int i = 0; i < std::abs(steps); ++i)
-        GSize_KeyDown(ZoomField, steps > 0 ? 38 : 40, GraphCanvas::CtrlKey);
+        GSize_KeyDown(ZoomField, steps > 0 ? VirtualKey::Up : VirtualKey::Down, GraphCanvas::CtrlKey);
     GrafView->placeAt(Graf->fromUser(user), viewportPoint);
 }
 
@@ -210,7 +203,7 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     if (!size.width || !size.height)
         return {};
-    const std::optional<CellByte> cell = CellByteAt(Layout_.layout, x, y, *size.width, *size.height);
+    const std::optional<CellByte> cell = CellByteAt(doc_->layout().layout, x, y, *size.width, *size.height);
     if (!cell)
         return {};
     // Two units of the text, not a copy of all of it.

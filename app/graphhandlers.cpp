@@ -32,7 +32,7 @@ void MainWindow::AutoHoleBuffer_Click()
 
 void MainWindow::BufferToGrid()
 {
-    LayoutBufferToGrid(Buffer->model(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    LayoutBufferToGrid(Buffer->model(), GSize[0]->text(), GSize[1]->text(), doc_->layout(), doc_->grid());
 }
 
 void MainWindow::RedrawGraph()
@@ -40,11 +40,11 @@ void MainWindow::RedrawGraph()
     if (AutoHoleBuffer->isChecked()) {
         // A rebuild is an undo step when it changes a cell; the buffer, not
         // the graph, was the editor used.
-        const bool own = beginGraphStep();
+        const bool own = doc_->beginGraphStep(tr("rebuild from the buffer"));
         BufferToGrid();
-        unsaved_.graphCarried(); // the buffer's cells replace any edit
+        doc_->graphCarried(); // the buffer's cells replace any edit
         if (own)
-            endGraphStep(false);
+            doc_->endGraphStep(false);
     }
     const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     // A size that cannot be read draws nothing.
@@ -87,9 +87,9 @@ void MainWindow::GSize_KeyDown(int Index, int KeyCode, int Shift)
         return;
     QLineEdit *field = GSize[Index];
     const double v = TextValue(field->text());
-    if (KeyCode == 38 && v < GraphSizeLimits[Index])
+    if (KeyCode == VirtualKey::Up && v < GraphSizeLimits[Index])
         field->setText(DecimalText(v + 1));
-    else if (KeyCode == 40 && v > GraphSizeMinimum)
+    else if (KeyCode == VirtualKey::Down && v > GraphSizeMinimum)
         field->setText(DecimalText(v - 1));
 }
 
@@ -97,8 +97,8 @@ void MainWindow::Graf_MouseDown(int Button, int Shift, double x, double Y)
 {
     // A stroke is one undo step from the press to the release; a press with
     // another button ends the stroke that is open.
-    endGraphStep();
-    beginGraphStep();
+    doc_->endGraphStep();
+    doc_->beginGraphStep(tr("stroke"));
     strokePress_ = true;
     Graf_MouseMove(Button, Shift, x, Y);
     strokePress_ = false;
@@ -121,7 +121,7 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
     const GraphCanvas::Look look = set ? GraphCanvas::Look::Filled : GraphCanvas::Look::Cleared;
     // A press always repaints its cell; a move only a cell whose look changes.
     repaint = repaint || Graf->look(cx, cy) != look;
-    if (PixelGrid.at(cx, cy) != set && PixelGrid.set(cx, cy, set))
+    if (doc_->grid().at(cx, cy) != set && doc_->grid().set(cx, cy, set))
         markGraphEdited();
     Graf->drawCell(cx, cy, look, repaint);
 }
@@ -129,7 +129,7 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
 void MainWindow::MakeBuffer_Click()
 {
     const EncodingPlan plan
-        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), Layout_));
+        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), doc_->layout()));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -149,11 +149,21 @@ void MainWindow::MakeBuffer_Click()
         setBufferText(QString());
         text = BytesToLatin1BufferText(bytes);
     }
-    LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), doc_->layout(), doc_->grid());
     Buffer->setText(std::move(*text));
-    unsaved_.graphCarried();
+    doc_->graphCarried();
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);
     }
+}
+
+void MainWindow::syncGraphSize()
+{
+    const std::optional<double> width = StrictValue(GSize[WidthField]->text());
+    DocumentGraphSize size;
+    if (width && std::abs(*width) < 9.2e18)
+        size.width = std::int64_t(*width);
+    size.height = WholeSize(GSize[HeightField]->text());
+    doc_->setGraphSize(size);
 }

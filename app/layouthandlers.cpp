@@ -72,10 +72,11 @@ void MainWindow::buildLayoutMenus()
     // The remembered choice, before the handlers are connected: reading it
     // changes nothing but the menu.
     const QSettings settings = layoutSettings();
-    Layout_.layout = LayoutNamed(settings.value(LayoutKey).toString()).value_or(Layout::Pages);
-    Layout_.inverted = settings.value(InvertedKey, false).toBool();
-    o_layout[std::size_t(Layout_.layout)]->setChecked(true);
-    o_inverted->setChecked(Layout_.inverted);
+    const LayoutChoice remembered{LayoutNamed(settings.value(LayoutKey).toString()).value_or(Layout::Pages),
+                                  settings.value(InvertedKey, false).toBool()};
+    doc_->setLayout(remembered);
+    o_layout[std::size_t(remembered.layout)]->setChecked(true);
+    o_inverted->setChecked(remembered.inverted);
 
     for (std::size_t i = 0; i < o_layout.size(); ++i)
         connect(o_layout[i], &QAction::triggered, this, [this, i] { o_layout_Click(int(i)); });
@@ -86,7 +87,7 @@ void MainWindow::buildLayoutMenus()
 
 void MainWindow::setLayoutChoice(const LayoutChoice &choice)
 {
-    Layout_ = choice;
+    doc_->setLayout(choice);
     o_layout[std::size_t(choice.layout)]->setChecked(true);
     o_inverted->setChecked(choice.inverted);
     QSettings settings = layoutSettings();
@@ -101,12 +102,12 @@ void MainWindow::o_layout_Click(int Index)
 {
     if (Index < 0 || Index >= int(AllLayouts.size()))
         return;
-    setLayoutChoice({AllLayouts[std::size_t(Index)], Layout_.inverted});
+    setLayoutChoice({AllLayouts[std::size_t(Index)], doc_->layout().inverted});
 }
 
 void MainWindow::o_inverted_Click()
 {
-    setLayoutChoice({Layout_.layout, o_inverted->isChecked()});
+    setLayoutChoice({doc_->layout().layout, o_inverted->isChecked()});
 }
 
 void MainWindow::o_copyc_Click()
@@ -114,7 +115,7 @@ void MainWindow::o_copyc_Click()
     const QByteArray bytes = BufferTextToBytes(Buffer->model());
     const std::int64_t offset = RoundedStart(OffsetA(0)).value_or(0);
     const QString comment = CArrayComment(offset, bytes.size(), WholeSize(GSize[0]->text()), WholeSize(GSize[1]->text()),
-                                          LayoutChoiceText(Layout_));
+                                          LayoutChoiceText(doc_->layout()));
     QGuiApplication::clipboard()->setText(BytesToCArray(bytes, comment));
 }
 

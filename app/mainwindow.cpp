@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QUndoGroup>
 #include <QToolTip>
 #include <algorithm>
 
@@ -46,16 +47,16 @@ int virtualKeyCode(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Up:
-        return 38;
+        return VirtualKey::Up;
     case Qt::Key_Down:
-        return 40;
+        return VirtualKey::Down;
     case Qt::Key_Left:
-        return 37;
+        return VirtualKey::Left;
     case Qt::Key_Right:
-        return 39;
+        return VirtualKey::Right;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 13;
+        return VirtualKey::Return;
     default:
         return 0;
     }
@@ -86,6 +87,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
 {
     // Before the first control: Qt keeps the interface it first finds.
     installWidgetAccessibility();
+    doc_ = new Document(this);
     useFileSystem(nullptr);
     setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
     setWindowIcon(appIcon());
@@ -104,11 +106,19 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     // Client area 8535 x 5775 twips below the menu bar.
     resize(twips_.toPixelsX(8535), twips_.toPixelsY(5775) + menuBar()->sizeHint().height());
     wireEvents();
+    wireUndo();
+    wireDocument();
     wireSessionEnd();
     Form_Load();
+    syncRange();
+    syncGraphSize();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The stacks leave the group as their editors go, after the menu items.
+    disconnect(undoGroup_, nullptr, this, nullptr);
+}
 
 void MainWindow::place(QWidget *w, double left, double top, double width, double height)
 {
@@ -272,7 +282,7 @@ void MainWindow::buildControls()
     Graf = new GraphCanvas;
     Graf->setObjectName(QStringLiteral("Graf"));
     Graf->setAccessibleName(QStringLiteral("Graph")); // the canvas describes its size in cells
-    Graf->setGrid(&PixelGrid);
+    Graf->setGrid(&doc_->grid());
     Graf->setFocusPolicy(Qt::StrongFocus);
     Graf->resize(twips_.toPixelsX(2175), twips_.toPixelsY(1695));
     GrafView->setWidget(Graf);
@@ -316,7 +326,7 @@ void MainWindow::wireEvents()
     connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     // After Buffer_Change: "L" marks its own text saved once it is shown.
-    connect(Buffer, &BufferEdit::textChanged, this, [this] { unsaved_.bufferEdited(); });
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { doc_->bufferEdited(); });
     // The box's context menu gets the window's C array items.
     Buffer->installEventFilter(this);
     Buffer->viewport()->installEventFilter(this);
@@ -342,9 +352,24 @@ void MainWindow::wireEvents()
     connect(o_redo, &QAction::triggered, this, [this] { o_redo_Click(); });
     for (int i = 0; i < int(o_transform.size()); ++i)
         connect(o_transform[i], &QAction::triggered, this, [this, i] { o_transform_Click(i); });
-    connect(o_editm, &QMenu::aboutToShow, this, [this] { updateUndoItems(); });
-    connect(Buffer, &BufferEdit::textChanged, this, [this] { updateUndoItems(); });
-    updateUndoItems();
+}
+
+void MainWindow::wireDocument()
+{
+    // After the fields' own handlers: the document gets the settled texts.
+    for (QLineEdit *field : Offset)
+        connect(field, &QLineEdit::textChanged, this, &MainWindow::syncRange);
+    connect(OffsetS, &QCheckBox::toggled, this, &MainWindow::syncRange);
+    for (int i : {WidthField, HeightField})
+        connect(GSize[i], &QLineEdit::textChanged, this, &MainWindow::syncGraphSize);
+    connect(doc_, &Document::rangeRequested, this, &MainWindow::writeRange);
+    connect(doc_, &Document::loadRequested, this, [this] { FileC_Click(0); });
+    connect(doc_, &Document::graphSizeRequested, this, [this](std::int64_t width, std::optional<std::int64_t> height) {
+        GSize[WidthField]->setText(QString::number(width));
+        if (height)
+            GSize[HeightField]->setText(QString::number(*height));
+    });
+    connect(doc_, &Document::dumpFileChanged, this, &MainWindow::dumpFileChanged);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -354,8 +379,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (isFileDrag(event))
         return fileDropEvent(watched, event);
     if (event->type() == QEvent::FocusIn && (watched == Graf || watched == Buffer)) {
-        lastEditor_ = watched == Graf ? Editor::Graph : Editor::Buffer;
-        updateUndoItems();
+        undoGroup_->setActiveStack(watched == Graf ? static_cast<QUndoStack *>(doc_->graphUndo()) : Buffer->undoStack());
     }
     if (watched == Graf && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
@@ -374,8 +398,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (watched == Graf) {
-        const int code = key->key() == Qt::Key_Space ? 32 : virtualKeyCode(key->key());
-        if (code == 0 || code == 13 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        const int code = key->key() == Qt::Key_Space ? VirtualKey::Space : virtualKeyCode(key->key());
+        if (code == 0 || code == VirtualKey::Return || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
         Graf_KeyDown(code, shiftState(key->modifiers()));
         return true; // the view must not scroll on the cursor's arrow keys
@@ -385,7 +409,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             if (!enter && key->text().isEmpty())
                 return false; // not a character key
-            int KeyAscii = enter ? 13 : key->text().at(0).unicode();
+            int KeyAscii = enter ? VirtualKey::Return : key->text().at(0).unicode();
             Offset_KeyPress(i, KeyAscii);
             return KeyAscii == 0; // a code of 0 cancels the key
         }
@@ -410,10 +434,12 @@ void MainWindow::setBufferText(const QString &text)
 void MainWindow::openDumpMap()
 {
     if (!DumpMapWindow) {
-        DumpMapWindow = new DumpMap(this, Dia);
+        DumpMapWindow = new DumpMap(doc_, Dia, this);
         DumpMapWindow->setAttribute(Qt::WA_DeleteOnClose);
-        // Beside the main window where the screen has room.
-        DumpMapWindow->move(frameGeometry().topRight() + QPoint(8, 0));
+        DumpMapWindow->placeBeside(this);
+        // Once shown, its frame is known and may push it past the edge.
+        DumpMapWindow->show();
+        DumpMapWindow->placeBeside(this);
     }
     DumpMapWindow->show();
     DumpMapWindow->raise();

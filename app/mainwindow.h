@@ -5,12 +5,10 @@
 
 #include "app/controltags.h"
 #include "app/twips.h"
+#include "app/virtualkeys.h"
 #include "dialogs/trackeddialogs.h"
 #include "dump/fileops.h"
-#include "dump/unsavedwork.h"
-#include "graph/cellgrid.h"
-#include "graph/gridhistory.h"
-#include "graph/layouts.h"
+#include "doc/document.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,6 +29,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QUndoGroup;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -43,13 +42,15 @@ public:
     double OffsetA(int Index) const;
 
     // Read access for other parts of the tool and for tests.
-    const CellGrid &pixelGrid() const { return PixelGrid; }
-    CellGrid &pixelGrid() { return PixelGrid; }
-    QString dumpPath() const { return DumpPath; }
-    std::optional<int> fixedField() const { return FixedField; }
+    // The document the window shows; features talk to it, not to controls.
+    Document &document() const { return *doc_; }
+    const CellGrid &pixelGrid() const { return doc_->grid(); }
+    CellGrid &pixelGrid() { return doc_->grid(); }
+    QString dumpPath() const { return doc_->dumpPath(); }
+    std::optional<int> fixedField() const { return doc_->range().fixed; }
     const Twips &twips() const { return twips_; }
     // The byte layout of the graph, "<" and the C arrays ("View:").
-    const LayoutChoice &layoutChoice() const { return Layout_; }
+    const LayoutChoice &layoutChoice() const { return doc_->layout(); }
     // Chooses a layout as the "View:" items do, remembered between runs.
     void setLayoutChoice(const LayoutChoice &choice);
     // The buffer text exactly as the box holds it (line breaks as '\n').
@@ -97,7 +98,10 @@ public:
     void zoomByWheel(int steps, QPoint viewportPoint);
     // The tool tip of the cell at a position on Graf; empty outside the graph.
     QString cellToolTip(QPointF grafPos) const;
-    const GridHistory &graphHistory() const { return graphHistory_; }
+    const GridHistory &graphHistory() const { return doc_->graphHistory(); }
+    // The undo stacks of the graph and the buffer; the active one is the
+    // editor used last.
+    QUndoGroup *undoGroup() const { return undoGroup_; }
 
     // Makes the path the dump file exactly as "Set" does. A path from outside
     // a file dialog (a drop, the command line) is checked first: a missing,
@@ -114,7 +118,7 @@ public:
     // Every feature that changes cells of the graph calls this, so that
     // closing asks before the edit is lost.
     void markGraphEdited();
-    const UnsavedWork &unsavedWork() const { return unsaved_; }
+    const UnsavedWork &unsavedWork() const { return doc_->unsaved(); }
     // Asks, when anything would be lost, whether to write the buffer, discard
     // or cancel; true when the window may go.
     bool askBeforeLosingWork();
@@ -146,15 +150,17 @@ private:
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);
-    // One undo step of the graph: the grid as it was when the step began is
-    // compared with the grid at its end. A step begun inside another one
-    // belongs to it. byUser says the graph was the editor used.
-    bool beginGraphStep();
-    void endGraphStep(bool byUser = true);
     bool graphBusy() const;
     void repaintCells(const std::vector<GridHistory::Cell> &cells);
     void restoreGraphStep(bool undo);
-    void updateUndoItems();
+    // The Edit menu's Undo and Redo follow the active stack of the group.
+    void wireUndo();
+    void followUndoGroup();
+    // The window's fields to the document, and the document's requests to them.
+    void wireDocument();
+    void syncRange();
+    void syncGraphSize();
+    void writeRange(std::int64_t start, std::optional<std::int64_t> length);
     void editCell(long long cx, long long cy, bool set, bool repaint);
     void captionAfterScroll();
     // True for the press of a stroke, false for its moves.
@@ -205,20 +211,13 @@ public:
 private:
     std::shared_ptr<TrackedDialogs> Dia;
     std::shared_ptr<const FileSystemOps> fileSystem_;
-    UnsavedWork unsaved_;
     bool closePending_ = false; // a close came while a dialog was open
     Twips twips_;
     bool loaded_ = false;
 
     // Window-level state.
-    QString DumpPath;
-    std::optional<int> FixedField; // unset reads as 0
-    CellGrid PixelGrid;
-    GridHistory graphHistory_;
-    std::optional<CellGrid> stepBefore_; // set while a step of the graph is open
-    enum class Editor { Graph, Buffer };
-    Editor lastEditor_ = Editor::Graph; // the one "Undo" and "Redo" act on
-    LayoutChoice Layout_;
+    Document *doc_ = nullptr;
+    QUndoGroup *undoGroup_ = nullptr;
     float WidthMargin = 0;  // twips
     float HeightMargin = 0; // twips
     QString LastDumpName;

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "dump/dumpfile.h"
+#include "map/mapgeometry.h"
 #include "text/offsetrange.h"
 
 #include <QCheckBox>
@@ -20,8 +22,10 @@ void MainWindow::OFix_Click(int Index)
 {
     if (Index < 0 || Index > 2)
         return;
-    setFixedFieldLook(FixedField.value_or(0), false);
-    FixedField = Index;
+    setFixedFieldLook(doc_->range().fixed, false);
+    DocumentRange range = doc_->range();
+    range.fixed = Index;
+    doc_->setRange(range);
     setFixedFieldLook(Index, true);
 }
 
@@ -36,19 +40,18 @@ void MainWindow::Offset_Change(int Index)
 {
     if (isBusy(Offset[0]))
         return;
-    const std::optional<OffsetRecompute> plan = OffsetRecomputeFor(FixedField.value_or(0), Index);
+    const std::optional<OffsetRecompute> plan = OffsetRecomputeFor(doc_->range().fixed, Index);
     if (!plan)
         return;
-    setBusy(Offset[0], true);
+    const BusyGuard busy(Offset[0]);
     const std::array<QString, 3> texts{Offset[0]->text(), Offset[1]->text(), Offset[2]->text()};
     if (const std::optional<QString> text = RecomputedOffsetText(*plan, texts, OffsetS->isChecked()))
         Offset[plan->target]->setText(*text);
-    setBusy(Offset[0], false);
 }
 
 void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
 {
-    if (KeyAscii != 13 || Index < 0 || Index > 2)
+    if (KeyAscii != VirtualKey::Return || Index < 0 || Index > 2)
         return;
     KeyAscii = 0;
     OFix[Index]->setChecked(true);
@@ -57,11 +60,52 @@ void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
 
 void MainWindow::OffsetS_Click()
 {
-    setBusy(Offset[0], true);
+    const BusyGuard busy(Offset[0]);
     const bool hex = OffsetS->isChecked();
     for (QLineEdit *field : Offset) {
         if (const std::optional<QString> text = SwitchedOffsetText(field->text(), hex))
             field->setText(*text);
     }
-    setBusy(Offset[0], false);
+}
+
+void MainWindow::syncRange()
+{
+    // The fields as a load would read them.
+    DocumentRange range = doc_->range();
+    range.hex = OffsetS->isChecked();
+    range.start = RoundedStart(OffsetA(0));
+    range.length = RoundedLength(OffsetA(2));
+    doc_->setRange(range);
+}
+
+void MainWindow::writeRange(std::int64_t start, std::optional<std::int64_t> length)
+{
+    // The document has checked that Start can be written.
+    const bool hex = OffsetS->isChecked();
+    const QString startText = OffsetFieldText(start, hex).value_or(QString());
+    const int fixed = doc_->range().fixed;
+    if (!length && fixed != 0) {
+        // As typed into Start; the fixed-field rules do the rest.
+        Offset[0]->setText(startText);
+        return;
+    }
+    const std::int64_t n = length ? *length : RoundedLength(OffsetA(2)).value_or(0);
+    const std::optional<QString> lengthText = OffsetFieldText(n, hex);
+    const std::optional<QString> endText = OffsetFieldText(start + n, hex);
+    // The fixed field first, then one other: the third follows from them.
+    if (fixed == 2) {
+        if (lengthText)
+            Offset[2]->setText(*lengthText);
+        Offset[0]->setText(startText);
+    } else if (fixed == 1) {
+        if (endText)
+            Offset[1]->setText(*endText);
+        Offset[0]->setText(startText);
+    } else {
+        Offset[0]->setText(startText);
+        if (endText)
+            Offset[1]->setText(*endText);
+        if (lengthText)
+            Offset[2]->setText(*lengthText);
+    }
 }

@@ -143,6 +143,8 @@ public:
     void closeUndoStep() { merge_ = Merge::None; }
     bool isUndoAvailable() const { return !undo_.empty(); }
     bool isRedoAvailable() const { return !redo_.empty(); }
+    // Steps that can be undone; an edit that joins the last step adds none.
+    std::size_t undoSteps() const { return undo_.size(); }
 
     // record() and replace() in one, for callers without a view to update.
     bool edit(qsizetype position, qsizetype removed, QStringView inserted, Merge merge, qsizetype cursor);

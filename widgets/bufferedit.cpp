@@ -1,6 +1,7 @@
 #include "widgets/bufferedit.h"
 
 #include "widgets/bufferaccessible.h"
+#include "doc/historystack.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,7 +47,7 @@ qsizetype clampedSum(qsizetype a, qsizetype b, qsizetype high)
 } // namespace
 
 BufferEdit::BufferEdit(QWidget *parent)
-    : QAbstractScrollArea(parent)
+    : QAbstractScrollArea(parent), undoStack_(new HistoryStack([this](bool undo) { restoreStep(undo); }, this))
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -368,6 +369,7 @@ void BufferEdit::textReplaced(bool differs, const QString &old)
     } else {
         text_.clearHistory();
     }
+    undoStack_->clear();
     cursor_ = anchor_ = 0;
     atLineEnd_ = false;
     updateScrollBar();
@@ -387,10 +389,13 @@ void BufferEdit::edit(qsizetype position, qsizetype removed, const QString &inse
     if (readOnly_)
         return;
     // Typing and deleting at the same spot join the last undo step.
+    const std::size_t steps = text_.undoSteps();
     if (!text_.record(position, removed, inserted, merge, cursor_)) {
         placeCursor(position + inserted.size(), false);
         return;
     }
+    if (text_.undoSteps() > steps)
+        undoStack_->recorded(stepName(removed, inserted.size()));
     apply(position, removed, inserted);
     // After the change, as after typing; a half that joined its other half
     // leaves the cursor after the character they make.
@@ -417,23 +422,28 @@ void BufferEdit::textEdited()
     emit textChanged();
 }
 
+QString BufferEdit::stepName(qsizetype removed, qsizetype inserted)
+{
+    if (removed == 0)
+        return tr("typing");
+    return inserted == 0 ? tr("deletion") : tr("replacement");
+}
+
 void BufferEdit::undo()
 {
-    if (readOnly_)
-        return;
-    const std::optional<TextModel::Change> change = text_.takeUndo();
-    if (!change)
-        return;
-    apply(change->position, change->removed, change->inserted);
-    cursor_ = anchor_ = snapped(change->position + change->inserted.size(), true);
-    textEdited();
+    if (!readOnly_)
+        undoStack_->undo();
 }
 
 void BufferEdit::redo()
 {
-    if (readOnly_)
-        return;
-    const std::optional<TextModel::Change> change = text_.takeRedo();
+    if (!readOnly_)
+        undoStack_->redo();
+}
+
+void BufferEdit::restoreStep(bool undo)
+{
+    const std::optional<TextModel::Change> change = undo ? text_.takeUndo() : text_.takeRedo();
     if (!change)
         return;
     apply(change->position, change->removed, change->inserted);

@@ -17,6 +17,8 @@
 
 class QMenu;
 
+class HistoryStack;
+
 class BufferEdit : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -56,10 +58,13 @@ public:
     // Replaces the selection or inserts at the cursor, as typing does.
     void insertText(const QString &text);
 
+    // Undo and redo go through the box's undo stack, which names the steps
+    // of the text's history and follows it.
     void undo();
     void redo();
     bool isUndoAvailable() const { return text_.isUndoAvailable(); }
     bool isRedoAvailable() const { return text_.isRedoAvailable(); }
+    HistoryStack *undoStack() const { return undoStack_; }
     void cut();
     void copy() const;
     void paste();
@@ -152,10 +157,15 @@ private:
     void deleteForward(bool word);
     void typed(const QString &text);
     void textEdited();
+    // The name of an edit's undo step in the Edit menu.
+    static QString stepName(qsizetype removed, qsizetype inserted);
+    // Takes the text's last step back (undo) or makes the last one undone again.
+    void restoreStep(bool undo);
     void textReplaced(bool differs, const QString &old);
     void copyToSelectionClipboard() const;
 
     TextModel text_;
+    HistoryStack *undoStack_ = nullptr;
     WrapLayout layout_{text_};
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;

@@ -143,21 +143,34 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
     DumpMap *map = openMap();
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isWindow());
-    for (const char *name : {"MapView", "MapStrip", "MapWidth", "MapScale", "MapPhase", "MapGoto", "MapStatus"}) {
+    // Controls keep their object names and are read out in a person's words.
+    const std::pair<const char *, const char *> names[] = {
+        {"MapView", "Map"},     {"MapStrip", "Whole file"}, {"MapWidth", "Width"},   {"MapScale", "Scale"},
+        {"MapPhase", "Phase"},  {"MapGoto", "Go to"},       {"MapStatus", "Status"}, {"MapScroll", "Position in the file"},
+        {"MapScanCancel", "Stop scan"}, {"MapStripNote", "Scan"}, {"MapScrollAcross", "Position across"},
+    };
+    for (const auto &[name, spoken] : names) {
         auto *w = map->findChild<QWidget *>(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
-        EXPECT_EQ(w->accessibleName(), QLatin1String(name));
+        EXPECT_EQ(w->accessibleName(), QLatin1String(spoken)) << name;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(QAccessible::Name), QLatin1String(spoken)) << name;
     }
     EXPECT_EQ(map->objectName(), QStringLiteral("DumpMap"));
-    EXPECT_EQ(map->accessibleName(), QStringLiteral("DumpMap"));
+    EXPECT_EQ(map->accessibleName(), QStringLiteral("Dump map"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(map)->role(), QAccessible::Window);
     // Our own widgets speak for themselves.
     for (QWidget *own : {static_cast<QWidget *>(map->view()), static_cast<QWidget *>(map->strip())}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(own);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::Graphic);
-        EXPECT_EQ(a->text(QAccessible::Name), own->objectName());
+        EXPECT_EQ(a->text(QAccessible::Name), own->accessibleName());
         EXPECT_FALSE(a->text(QAccessible::Description).isEmpty());
     }
+    // The map opens inside the screen's available area.
+    const QRect area = map->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(map->frameGeometry())) << "frame outside the screen: " << map->frameGeometry().x() << "," << map->frameGeometry().y() << " " << map->frameGeometry().width() << "x" << map->frameGeometry().height() << " in " << area.width() << "x" << area.height() << " main at " << window->frameGeometry().x() << "," << window->frameGeometry().y();
     // No file yet: the map says so and waits; "Set" then shows the file.
     EXPECT_EQ(map->MapStatus->text(), QStringLiteral("No dump file has been chosen yet."));
     dialogs->fileAnswers.push_back({write("dump.fls", pattern(1000)), {}});

@@ -1,0 +1,80 @@
+#include "doc/document.h"
+
+#include "map/mapgeometry.h"
+
+Document::Document(QObject *parent)
+    : QObject(parent), graphUndo_(new HistoryStack([this](bool undo) { restoreGraphStep(undo); }, this))
+{
+}
+
+void Document::setDumpPath(const QString &path)
+{
+    dumpPath_ = path;
+    emit dumpPathChanged(path);
+    emit dumpFileChanged();
+}
+
+void Document::setRange(const DocumentRange &range)
+{
+    if (range == range_)
+        return;
+    range_ = range;
+    emit rangeChanged();
+}
+
+std::optional<QString> Document::requestRange(std::int64_t start, std::optional<std::int64_t> length)
+{
+    if (!OffsetFieldText(start, range_.hex))
+        return QStringLiteral("Offset %1 (%2) cannot be written in the hexadecimal offset fields, which read eight "
+                              "digits from 8 on as negative numbers. Clear \"HEX\" to reach it.")
+            .arg(QString::number(start, 16).toUpper())
+            .arg(start);
+    emit rangeRequested(start, length);
+    return std::nullopt;
+}
+
+void Document::setGraphSize(const DocumentGraphSize &size)
+{
+    if (size == graphSize_)
+        return;
+    graphSize_ = size;
+    emit graphSizeChanged();
+}
+
+void Document::setLayout(const LayoutChoice &choice)
+{
+    layout_ = choice;
+    emit layoutChanged();
+}
+
+bool Document::beginGraphStep(const QString &name)
+{
+    if (stepBefore_)
+        return false;
+    stepBefore_ = grid_;
+    stepName_ = name;
+    return true;
+}
+
+void Document::endGraphStep(bool byUser)
+{
+    if (!stepBefore_)
+        return;
+    const CellGrid before = *stepBefore_;
+    stepBefore_.reset();
+    if (!history_.record(before, grid_))
+        return;
+    graphUndo_->recorded(stepName_);
+    graphUndo_->keepNewest(history_.steps());
+    if (byUser)
+        unsaved_.graphEdited();
+    emit graphStepRecorded(byUser);
+}
+
+void Document::restoreGraphStep(bool undo)
+{
+    const std::vector<GridHistory::Cell> changed = undo ? history_.undo(grid_) : history_.redo(grid_);
+    if (!changed.empty())
+        unsaved_.graphEdited(); // the cells differ from what "<" or "S" last carried
+    emit cellsRestored(changed);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// What the window shows and edits, without the window: the dump file, the
+// byte range, the layout, the picture with its undo steps and the marks of
+// unsaved work. The window's controls show the document and write to it;
+// the dump map and later features talk to the document alone.
+
+#include "doc/historystack.h"
+#include "dump/unsavedwork.h"
+#include "graph/cellgrid.h"
+#include "graph/gridhistory.h"
+#include "graph/layouts.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The byte range as the offset fields read: each value none where its field
+// reads as no 64-bit offset (a fractional start is rounded as a load does).
+struct DocumentRange {
+    std::optional<std::int64_t> start;
+    std::optional<std::int64_t> length;
+    int fixed = 0;    // the field End = Start + Length is kept around: 0 Start, 1 End, 2 Length
+    bool hex = true;  // the fields are written in hexadecimal
+    bool operator==(const DocumentRange &) const = default;
+};
+
+// The graph's size fields as numbers: the width where its field reads as
+// one number (its whole part), and the height's whole reading.
+struct DocumentGraphSize {
+    std::optional<std::int64_t> width;
+    std::int64_t height = 0;
+    bool operator==(const DocumentGraphSize &) const = default;
+};
+
+class Document : public QObject {
+    Q_OBJECT
+public:
+    explicit Document(QObject *parent = nullptr);
+
+    // ------------------------------------------------------------ dump file
+    QString dumpPath() const { return dumpPath_; }
+    // The path becomes the dump file ("Set", a drop, the command line, a copy).
+    void setDumpPath(const QString &path);
+    // The dump file's bytes changed under its path (written, copied to).
+    void dumpWritten() { emit dumpFileChanged(); }
+
+    // ------------------------------------------------------------ range
+    const DocumentRange &range() const { return range_; }
+    // What the offset fields now say.
+    void setRange(const DocumentRange &range);
+    // Asks the offset fields to move the range: Start to `start`, and the
+    // length to `length` when given, by the fields' rules (the fixed field
+    // first). None when done; otherwise why the fields cannot show it, and
+    // nothing changes.
+    std::optional<QString> requestRange(std::int64_t start, std::optional<std::int64_t> length);
+    // Asks for the range to be loaded into the buffer, as "L" does.
+    void requestLoad() { emit loadRequested(); }
+
+    // ------------------------------------------------------------ graph size
+    const DocumentGraphSize &graphSize() const { return graphSize_; }
+    // What the size fields now say.
+    void setGraphSize(const DocumentGraphSize &size);
+    // Asks the size fields for a new width and, when given, height.
+    void requestGraphSize(std::int64_t width, std::optional<std::int64_t> height)
+    {
+        emit graphSizeRequested(width, height);
+    }
+
+    // ------------------------------------------------------------ layout
+    const LayoutChoice &layout() const { return layout_; }
+    void setLayout(const LayoutChoice &choice);
+
+    // ------------------------------------------------------------ picture
+    CellGrid &grid() { return grid_; }
+    const CellGrid &grid() const { return grid_; }
+    const GridHistory &graphHistory() const { return history_; }
+    HistoryStack *graphUndo() { return graphUndo_; }
+    // One undo step of the picture, named for the Edit menu: the grid as it
+    // was when the step began is compared with the grid at its end. A step
+    // begun inside another belongs to it; true when this call opened it.
+    bool beginGraphStep(const QString &name);
+    // Ends the open step. byUser: the graph was the editor used, so the
+    // change is unsaved work; a rebuild from the buffer is not.
+    void endGraphStep(bool byUser = true);
+    // A step of its own around `edit`, ending any step that is open.
+    template <typename Edit>
+    void graphStep(const QString &name, Edit &&edit)
+    {
+        endGraphStep();
+        beginGraphStep(name);
+        edit(grid_);
+        endGraphStep();
+    }
+
+    // ------------------------------------------------------------ unsaved work
+    const UnsavedWork &unsaved() const { return unsaved_; }
+    void bufferEdited() { unsaved_.bufferEdited(); }
+    void bufferSaved() { unsaved_.bufferSaved(); }
+    void graphEdited() { unsaved_.graphEdited(); }
+    void graphCarried() { unsaved_.graphCarried(); }
+    void discardUnsaved() { unsaved_.discard(); }
+
+signals:
+    void dumpPathChanged(const QString &path);
+    // The dump file was chosen, copied to, or written.
+    void dumpFileChanged();
+    void rangeChanged();
+    void rangeRequested(std::int64_t start, std::optional<std::int64_t> length);
+    void loadRequested();
+    void graphSizeChanged();
+    void graphSizeRequested(std::int64_t width, std::optional<std::int64_t> height);
+    void layoutChanged();
+    // A step of the picture was recorded; byUser as endGraphStep got it.
+    void graphStepRecorded(bool byUser);
+    // Undo or redo put these cells back.
+    void cellsRestored(const std::vector<GridHistory::Cell> &cells);
+
+private:
+    void restoreGraphStep(bool undo);
+
+    QString dumpPath_;
+    DocumentRange range_;
+    DocumentGraphSize graphSize_;
+    LayoutChoice layout_;
+    CellGrid grid_;
+    GridHistory history_;
+    HistoryStack *graphUndo_ = nullptr;
+    std::optional<CellGrid> stepBefore_; // set while a step is open
+    QString stepName_;
+    UnsavedWork unsaved_;
+};
