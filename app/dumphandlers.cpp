@@ -21,6 +21,17 @@ constexpr int FO_COPY = 2;
 
 const QString CopyTitle = QStringLiteral("Copy File");
 
+// The failure of a load or save whose Start or Length field holds no 64-bit
+// value (RoundedStart or RoundedLength gave none). The file is opened first,
+// as for any load or save: its own failure comes first, and a missing file is
+// created.
+QString unroundedFailure(const QString &path, FileHandle::Mode mode, const FileSystemOps &fs, double start,
+                         std::optional<double> length)
+{
+    const FileHandle file(path, mode, fs);
+    return file.isOpen() ? UnroundedRangeFailure(start, length) : file.failure();
+}
+
 } // namespace
 
 void MainWindow::o_file_Click(int Index)
@@ -62,8 +73,16 @@ bool MainWindow::openDumpFile(const QString &path)
 
 void MainWindow::FileC_Click(int Index)
 {
+    const double start = OffsetA(0);
+    const std::optional<std::int64_t> position = RoundedStart(start);
     if (Index == 0) {
-        BufferTextLoad read = ReadDumpRangeAsBufferText(doc_->dumpPath(), OffsetA(0), OffsetA(2));
+        const double length = OffsetA(2);
+        const std::optional<std::int64_t> count = RoundedLength(length);
+        if (!position || !count) {
+            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::LoadOrCreate, RealFileSystem(), start, length));
+            return;
+        }
+        BufferTextLoad read = ReadDumpRangeAsBufferText(doc_->dumpPath(), *position, *count);
         if (!read.ok) {
             showFailure(read.failure);
             return;
@@ -72,8 +91,12 @@ void MainWindow::FileC_Click(int Index)
         doc_->bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
+        if (!position) {
+            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::SaveOrCreate, *fileSystem_, start, std::nullopt));
+            return;
+        }
         const TransferResult written
-            = WriteDumpRange(doc_->dumpPath(), OffsetA(0), BufferTextToBytes(Buffer->model()), *fileSystem_);
+            = WriteDumpRange(doc_->dumpPath(), *position, BufferTextToBytes(Buffer->model()), *fileSystem_);
         if (!written.ok) {
             showFailure(written.failure);
         } else {

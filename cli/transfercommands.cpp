@@ -1,7 +1,7 @@
 #include "cli/transfercommands.h"
 
-#include "dump/dumpfile.h"
 #include "dump/filecopy.h"
+#include "dump/filehandle.h"
 #include "graph/bitmapfile.h"
 #include "text/carray.h"
 
@@ -10,22 +10,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::int64_t MaxOffset = std::numeric_limits<std::int64_t>::max();
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString shownPath(const QString &path)
 {
@@ -176,53 +166,6 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
     return parsed;
 }
 
-// The dump opened by path: a missing path, a folder or an unreadable file is
-// refused before anything is read or written.
-int openDump(const QString &path, int flags, QString &reason)
-{
-    if (const std::optional<QString> problem = DumpFileProblem(path)) {
-        reason = *problem;
-        return -1;
-    }
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do
-        fd = ::open(name.constData(), flags | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        reason = systemText(errno);
-    return fd;
-}
-
-// Bytes [start, start + count) of an open file; what lies past its end reads 00.
-bool readRange(int fd, std::int64_t start, std::int64_t count, QByteArray &bytes, QString &reason)
-{
-    bytes = QByteArray(qsizetype(count), '\0');
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, std::size_t(count - done), off_t(start + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            reason = systemText(errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return true;
-}
-
-bool closeFile(int fd, QString &reason)
-{
-    if (::close(fd) == 0)
-        return true;
-    if (reason.isEmpty())
-        reason = systemText(errno);
-    return false;
-}
-
 QString writeOutput(const CommandArguments &a, const QByteArray &bytes, const InkPicture &ink)
 {
     const QString suffix = QFileInfo(a.output).suffix().toLower();
@@ -309,24 +252,26 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     const QString &dump = a.files[0];
     if (SameFile(dump, a.output))
         return usageError(err, command, QStringLiteral("the output would replace the dump file"));
-    QString reason;
-    const int fd = openDump(dump, O_RDONLY, reason);
-    if (fd < 0)
-        return fileFault(err, command, dump, reason);
-    QByteArray bytes;
-    const bool read = readRange(fd, a.start, LayoutByteCount(a.choice.layout, a.width, a.height), bytes, reason);
-    if (!closeFile(fd, reason) || !read)
-        return fileFault(err, command, dump, reason);
+    FileHandle file(dump, FileHandle::Mode::ReadExisting);
+    if (!file.isOpen())
+        return fileFault(err, command, dump, file.failure());
+    QByteArray bytes(qsizetype(LayoutByteCount(a.choice.layout, a.width, a.height)), Qt::Uninitialized);
+    const FileHandle::Read read = file.readAt(a.start, bytes.size(), bytes.data());
+    const QString closeFailure = file.close();
+    if (read.error)
+        return fileFault(err, command, dump, SystemErrorText(read.error));
+    if (!closeFailure.isEmpty())
+        return fileFault(err, command, dump, closeFailure);
 
     InkPicture ink(int(a.width), int(a.height));
     BytesToPicture(bytes, a.choice, ink);
-    reason = writeOutput(a, bytes, ink);
+    const QString reason = writeOutput(a, bytes, ink);
     if (!reason.isEmpty())
         return fileFault(err, command, a.output, reason);
     return ExitDone;
 }
 
-int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
     Q_UNUSED(out);
     const QString command = QStringLiteral("import");
@@ -340,7 +285,7 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     {
         QFile probe(picturePath);
         if (QFileInfo(picturePath).isDir())
-            return fileFault(err, command, picturePath, systemText(EISDIR));
+            return fileFault(err, command, picturePath, SystemErrorText(EISDIR));
         if (!probe.open(QIODevice::ReadOnly))
             return fileFault(err, command, picturePath, probe.errorString());
     }
@@ -362,34 +307,23 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     if (count > MaxOffset - a.start)
         return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));
 
-    QString reason;
-    const int fd = openDump(dump, O_RDWR, reason);
-    if (fd < 0)
-        return fileFault(err, command, dump, reason);
-    struct stat info {};
-    QByteArray old;
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok)
-        reason = systemText(errno);
-    ok = ok && readRange(fd, a.start, count, old, reason);
-    if (ok) {
+    FileHandle file(dump, FileHandle::Mode::WriteExisting, fs);
+    if (!file.isOpen())
+        return fileFault(err, command, dump, file.failure());
+    // The bits outside the picture are kept: the range is read first.
+    QByteArray old(qsizetype(count), Qt::Uninitialized);
+    const FileHandle::Read read = file.readAt(a.start, count, old.data());
+    QString reason = read.error ? SystemErrorText(read.error) : QString();
+    if (reason.isEmpty()) {
+        // Flushed to the disk before success; a failed write or flush puts
+        // the old bytes and size back, so the dump is left as it was.
         const QByteArray bytes = PictureToBytes(old, a.choice, ink);
-        // One write. Should it fail or fall short, the old bytes and size are
-        // put back, so that a failed import leaves the dump as it was.
-        const ssize_t put = ::pwrite(fd, bytes.constData(), std::size_t(bytes.size()), off_t(a.start));
-        if (put != ssize_t(bytes.size())) {
-            reason = put < 0 ? systemText(errno) : systemText(ENOSPC);
-            ok = false;
-            if (put > 0) {
-                const std::int64_t inFile = std::clamp<std::int64_t>(std::int64_t(info.st_size) - a.start, 0, put);
-                [[maybe_unused]] const ssize_t back = ::pwrite(fd, old.constData(), std::size_t(inFile), off_t(a.start));
-            }
-            if (::ftruncate(fd, info.st_size) != 0) {
-                // Nothing more can be done; the reason above stands.
-            }
-        }
+        reason = file.writeAt(a.start, bytes.constData(), bytes.size());
     }
-    if (!closeFile(fd, reason) || !ok)
+    const QString closeFailure = file.close();
+    if (reason.isEmpty())
+        reason = closeFailure;
+    if (!reason.isEmpty())
         return fileFault(err, command, dump, reason);
     return ExitDone;
 }

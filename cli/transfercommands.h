@@ -4,8 +4,10 @@
 //   quillbit import PICTURE DUMP --start N [--layout L] [--invert]
 // Exit codes: 0 done, 2 wrong usage (one line naming the problem, then the
 // usage, on the error stream), 1 a file that cannot be read or written (the
-// file and the system's reason). On any failure the dump is left as it was.
+// file and the system's reason). On any failure the dump is left as it was;
+// an import reports success only once its bytes are flushed to the disk.
 
+#include "dump/fileops.h"
 #include "graph/layouts.h"
 
 #include <QString>
@@ -25,7 +27,9 @@ QString CommandLineUsage();
 
 // The arguments after the word "export" or "import".
 int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err);
-int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// Import writes through `fs`, so that a test can make one of its steps fail.
+int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err,
+                     const FileSystemOps &fs = RealFileSystem());
 
 // A number of the command line: decimal digits, or hexadecimal ones after
 // "0x"; at most 2^63 - 1. None, with the problem, for anything else.

@@ -1,9 +1,10 @@
 #pragma once
 // Moving bytes between a dump file and memory. Every call opens the file by
-// path and closes it before it returns, so no file stays open between events.
-// A failure comes back with the system's own description of it.
+// path (through FileHandle) and closes it before it returns, so no file stays
+// open between events. A failure comes back with the system's own
+// description of it.
 
-#include "dump/fileops.h"
+#include "dump/filehandle.h"
 #include "text/textmodel.h"
 
 #include <QByteArray>
@@ -27,11 +28,17 @@ struct TransferResult {
 std::optional<std::int64_t> RoundedStart(double start);
 // A length rounded half to even. None when not a 64-bit value.
 std::optional<std::int64_t> RoundedLength(double length);
+// What a load (with its length) or a save (none) reports when RoundedStart or
+// RoundedLength finds no 64-bit value: the length is judged first, as a load
+// judges it; then a start above every position overflows, and one below them
+// or no number at all is invalid.
+QString UnroundedRangeFailure(double start, std::optional<double> length);
 
 // Reads Length bytes from offset Start. The part of the range beyond the end
 // of the file reads as 00 bytes. A missing file is created empty; a file that
-// can only be read still loads.
-TransferResult ReadDumpRange(const QString &path, double start, double length);
+// can only be read still loads. A negative start or length is invalid; at
+// most MaxLoadLength bytes are read.
+TransferResult ReadDumpRange(const QString &path, std::int64_t start, std::int64_t length);
 
 struct BufferTextLoad {
     bool ok = false;
@@ -40,16 +47,11 @@ struct BufferTextLoad {
 };
 // ReadDumpRange and BytesToBufferText in one, with one copy of the range in
 // memory instead of three: the text is what BytesToBufferText would give.
-BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, double start, double length);
+BufferTextLoad ReadDumpRangeAsBufferText(const QString &path, std::int64_t start, std::int64_t length);
 
 // Writes the bytes at offset Start over what is there; the file grows where
 // they pass its end. A missing file is created. No bytes write nothing.
 // Succeeds only once the bytes are flushed to the disk; a write or flush that
 // fails puts the range and the file's size back as they were.
-TransferResult WriteDumpRange(const QString &path, double start, const QByteArray &bytes,
+TransferResult WriteDumpRange(const QString &path, std::int64_t start, const QByteArray &bytes,
                               const FileSystemOps &fs = RealFileSystem());
-
-// Why a path cannot serve as the dump file (missing, a folder, unreadable),
-// in the system's words; none when it can. For paths that come from outside
-// a file dialog: a drop, the command line.
-std::optional<QString> DumpFileProblem(const QString &path);

@@ -1,22 +1,14 @@
 #include "dump/fileops.h"
 
+#include "dump/filehandle.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 int FileSystemOps::open(const char *path, int flags, mode_t mode) const
 {
@@ -71,13 +63,13 @@ ReplacementFile::~ReplacementFile()
 QString ReplacementFile::failWith(int error)
 {
     cancel();
-    return systemText(error);
+    return SystemErrorText(error);
 }
 
 QString ReplacementFile::open()
 {
     if (destination_.isEmpty())
-        return systemText(ENOENT);
+        return SystemErrorText(ENOENT);
     // A link keeps pointing where it did: the file it names is replaced.
     const QFileInfo info(destination_);
     target_ = destination_;
@@ -88,7 +80,7 @@ QString ReplacementFile::open()
     struct stat existing {};
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        return systemText(EISDIR);
+        return SystemErrorText(EISDIR);
 
     const QFileInfo targetInfo(target_);
     const QByteArray stem = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName());
@@ -103,11 +95,11 @@ QString ReplacementFile::open()
     if (fd_ < 0) {
         temporary_.clear();
         if (!(directWriteFallback_ && error == EACCES))
-            return systemText(error);
+            return SystemErrorText(error);
         // The folder refuses new files; the file itself may still be writable.
         fd_ = fs_.open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd_ < 0)
-            return systemText(errno);
+            return SystemErrorText(errno);
         direct_ = true;
         return {};
     }
@@ -120,7 +112,7 @@ QString ReplacementFile::open()
 QString ReplacementFile::write(const char *data, qint64 size)
 {
     if (fd_ < 0)
-        return systemText(EBADF);
+        return SystemErrorText(EBADF);
     for (qint64 done = 0; done < size;) {
         const ssize_t put = fs_.pwrite(fd_, data + done, size_t(size - done), off_t(written_));
         if (put < 0) {
@@ -141,7 +133,7 @@ QString ReplacementFile::write(const char *data, qint64 size)
 QString ReplacementFile::commit()
 {
     if (fd_ < 0)
-        return systemText(EBADF);
+        return SystemErrorText(EBADF);
     // The data must be on the disk before the name points at it.
     if (fs_.flushAll(fd_) != 0 && !FlushUnsupported(errno))
         return failWith(errno);
@@ -150,7 +142,7 @@ QString ReplacementFile::commit()
     if (::close(fd) != 0) {
         const int error = errno;
         cancel();
-        return systemText(error);
+        return SystemErrorText(error);
     }
     if (!direct_) {
         if (fs_.rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0)
@@ -169,7 +161,7 @@ QString ReplacementFile::commit()
     }
     if (error)
         return QStringLiteral("%1 (the new file is in place, but its folder may not have reached the disk)")
-            .arg(systemText(error));
+            .arg(SystemErrorText(error));
     return {};
 }
 

@@ -1,22 +1,15 @@
 #include "map/mapfile.h"
 
+#include "dump/filehandle.h"
+
 #include <QFile>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Why a file of this kind is not shown; none for regular files and block devices.
 std::optional<QString> refusedKind(const struct stat &info)
@@ -24,7 +17,7 @@ std::optional<QString> refusedKind(const struct stat &info)
     if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))
         return std::nullopt;
     if (S_ISDIR(info.st_mode))
-        return systemText(EISDIR);
+        return SystemErrorText(EISDIR);
     const char *kind = S_ISCHR(info.st_mode)    ? "a character device"
                        : S_ISFIFO(info.st_mode) ? "a pipe"
                        : S_ISSOCK(info.st_mode) ? "a socket"
@@ -32,9 +25,9 @@ std::optional<QString> refusedKind(const struct stat &info)
     return QStringLiteral("This is %1; the map shows regular files and block devices only.").arg(QLatin1String(kind));
 }
 
-// An open descriptor of a file the map may show, with its size.
+// An open file the map may show, with its size.
 struct OpenedDump {
-    int fd = -1;
+    FileHandle file;
     std::int64_t size = 0;
     std::optional<QString> problem;
 };
@@ -50,58 +43,25 @@ OpenedDump openForMap(const QString &path)
     // Checked before opening: opening a pipe would wait for a writer.
     struct stat info {};
     if (::stat(name.constData(), &info) != 0) {
-        out.problem = systemText(errno);
+        out.problem = SystemErrorText(errno);
         return out;
     }
     if ((out.problem = refusedKind(info)))
         return out;
-    do
-        out.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (out.fd < 0 && errno == EINTR);
-    if (out.fd < 0) {
-        out.problem = systemText(errno);
+    out.file = FileHandle(path, FileHandle::Mode::Peek);
+    if (!out.file.isOpen()) {
+        out.problem = out.file.failure();
         return out;
     }
     // The path may have been replaced between stat and open.
-    out.problem = ::fstat(out.fd, &info) != 0 ? std::optional<QString>(systemText(errno)) : refusedKind(info);
+    const FileHandle::Status status = out.file.status();
+    out.problem = status.error ? std::optional<QString>(SystemErrorText(status.error)) : refusedKind(status.info);
     if (out.problem) {
-        ::close(out.fd);
-        out.fd = -1;
+        out.file = FileHandle();
         return out;
     }
-    if (S_ISBLK(info.st_mode)) {
-        std::uint64_t bytes = 0;
-        if (::ioctl(out.fd, BLKGETSIZE64, &bytes) != 0) {
-            out.problem = systemText(errno);
-            ::close(out.fd);
-            out.fd = -1;
-            return out;
-        }
-        out.size = std::int64_t(bytes);
-    } else {
-        out.size = info.st_size;
-    }
+    out.size = status.size;
     return out;
-}
-
-// Reads what there is of [offset, offset + count); a read error is reported,
-// the end of the file is not.
-std::int64_t readAt(int fd, std::int64_t offset, std::int64_t count, std::uint8_t *into, int &error)
-{
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, into + done, std::size_t(count - done), off_t(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
 }
 
 } // namespace
@@ -117,12 +77,11 @@ MapRead ReadMapWindow(const QString &path, std::int64_t offset, std::int64_t cou
     out.fileSize = dump.size;
     const std::int64_t wanted = offset < 0 ? 0 : std::min(count, dump.size - std::min(offset, dump.size));
     if (wanted > 0) {
-        int error = 0;
-        out.got = readAt(dump.fd, offset, wanted, into, error);
-        if (error)
-            out.problem = systemText(error);
+        const FileHandle::Read read = dump.file.readAt(offset, wanted, into);
+        out.got = read.held;
+        if (read.error)
+            out.problem = SystemErrorText(read.error);
     }
-    ::close(dump.fd);
     return out;
 }
 
@@ -180,10 +139,8 @@ DensityScan ScanDensity(const QString &path, int rows, const std::atomic<bool> &
     rows = std::max(rows, 1);
     out.shares.assign(std::size_t(rows), 0.0f);
     const std::int64_t size = dump.size;
-    if (size == 0) {
-        ::close(dump.fd);
+    if (size == 0)
         return out;
-    }
 
     constexpr std::int64_t Chunk = 1 << 20;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(Chunk));
@@ -210,7 +167,6 @@ DensityScan ScanDensity(const QString &path, int rows, const std::atomic<bool> &
         for (std::int64_t p = 0; p < pieces && !error; ++p) {
             if (cancel.load(std::memory_order_relaxed)) {
                 out.cancelled = true;
-                ::close(dump.fd);
                 return out;
             }
             // Evenly spread: piece p starts at its share of the slice.
@@ -218,7 +174,9 @@ DensityScan ScanDensity(const QString &path, int rows, const std::atomic<bool> &
             std::int64_t left = length;
             while (left > 0 && !error) {
                 const std::int64_t n = std::min(left, Chunk);
-                const std::int64_t got = readAt(dump.fd, at, n, buffer.data(), error);
+                const FileHandle::Read read = dump.file.readAt(at, n, buffer.data());
+                error = read.error;
+                const std::int64_t got = read.held;
                 setBits[std::size_t(r)] += CountSetBits(buffer.data(), got);
                 seenBytes[std::size_t(r)] += got;
                 out.bytesRead += got;
@@ -236,9 +194,9 @@ DensityScan ScanDensity(const QString &path, int rows, const std::atomic<bool> &
             progress(permille);
         }
     }
-    ::close(dump.fd);
+    dump.file = FileHandle();
     if (error) {
-        out.problem = systemText(error);
+        out.problem = SystemErrorText(error);
         return out;
     }
     for (int r = 0; r < rows; ++r) {

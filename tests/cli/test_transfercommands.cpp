@@ -3,6 +3,7 @@
 #include "cli/transfercommands.h"
 #include "graph/layouts.h"
 #include "support/bmp.h"
+#include "support/failingfs.h"
 #include "support/files.h"
 #include "text/carray.h"
 
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -239,4 +242,58 @@ TEST_F(CommandLine, FileFaultsExitWithOneNamingTheFileAndTheReason)
         EXPECT_EQ(contents(path("dump.fls")), dump);
         EXPECT_FALSE(QFile::exists(path("missing.fls")));
     }
+}
+
+// In process, so that one step of the import's writing can fail. The
+// import reports success only once its bytes are flushed, and a failed write
+// or flush puts the old bytes and size back.
+TEST_F(CommandLine, ImportThatCannotWriteOrFlushLeavesTheDumpAsItWas)
+{
+    using Step = FailingFileSystem::Step;
+    picture("ink8x8.bmp", 8, 8, true);
+    struct Case {
+        const char *name;
+        const char *start;
+        Step step;
+    };
+    const Case cases[] = {
+        {"flush, inside the dump", "4", Step::Flush},
+        {"flush, across its end: it would grow", "28", Step::Flush},
+        {"flush, past its end", "40", Step::Flush},
+        {"write, inside the dump", "4", Step::Write},
+        {"write, across its end", "28", Step::Write},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = randomDump("dump.fls", 32);
+        const FailingFileSystem fs(c.step, EIO);
+        QString outText;
+        QString errText;
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        const int code = RunImportCommand({path("ink8x8.bmp"), path("dump.fls"), "--start", c.start}, out, err, fs);
+        EXPECT_TRUE(fs.failed()) << "the step was never taken";
+        EXPECT_EQ(code, ExitFileFault);
+        EXPECT_EQ(errText, "quillbit import: " + QDir::toNativeSeparators(path("dump.fls")) + ": " + systemText(EIO) + "\n");
+        EXPECT_EQ(contents(path("dump.fls")).toHex(), before.toHex());
+    }
+
+    // Without a failure the same import writes its bytes and flushes them once.
+    class CountingFlushes : public FileSystemOps {
+    public:
+        int flushData(int fd) const override
+        {
+            ++flushes;
+            return FileSystemOps::flushData(fd);
+        }
+        mutable int flushes = 0;
+    } counting;
+    const QByteArray before = randomDump("dump.fls", 32);
+    QString errText;
+    QTextStream out(stdout);
+    QTextStream err(&errText);
+    ASSERT_EQ(RunImportCommand({path("ink8x8.bmp"), path("dump.fls"), "--start", "28"}, out, err, counting), ExitDone)
+        << errText.toStdString();
+    EXPECT_EQ(counting.flushes, 1);
+    EXPECT_EQ(contents(path("dump.fls")).toHex(), (before.left(28) + QByteArray(8, '\xFF')).toHex());
 }

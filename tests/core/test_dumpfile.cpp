@@ -19,6 +19,25 @@ const QByteArray kFile = QByteArray::fromHex("001FA0FF8081FE7F");
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
+// A load and a save as the window makes them from its fields: rounded to
+// whole bytes first, and a value no 64-bit offset holds refused as it says.
+TransferResult fieldRead(const QString &path, double start, double length)
+{
+    const std::optional<std::int64_t> position = RoundedStart(start);
+    const std::optional<std::int64_t> count = RoundedLength(length);
+    if (!position || !count)
+        return {false, {}, UnroundedRangeFailure(start, length)};
+    return ReadDumpRange(path, *position, *count);
+}
+
+TransferResult fieldWrite(const QString &path, double start, const QByteArray &bytes)
+{
+    const std::optional<std::int64_t> position = RoundedStart(start);
+    if (!position)
+        return {false, {}, UnroundedRangeFailure(start, std::nullopt)};
+    return WriteDumpRange(path, *position, bytes);
+}
+
 class DumpFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,7 +112,7 @@ TEST_F(DumpFileTest, ReadGivesTheRangeAndChangesNoByte)
         {"range past the end reads all 00", 100, 3, QByteArray::fromHex("000000")},
     };
     for (const Row &row : rows) {
-        const TransferResult read = ReadDumpRange(path, row.start, row.length);
+        const TransferResult read = fieldRead(path, row.start, row.length);
         EXPECT_TRUE(read.ok) << row.name << ": " << read.failure.toStdString();
         EXPECT_EQ(read.bytes.toHex(), row.bytes.toHex()) << row.name;
         EXPECT_EQ(contents(path), kFile) << row.name;
@@ -102,13 +121,13 @@ TEST_F(DumpFileTest, ReadGivesTheRangeAndChangesNoByte)
 
 TEST_F(DumpFileTest, ReadTakesTheLargestRangeAndRefusesOneByteMore)
 {
-    const TransferResult largest = ReadDumpRange(path, 0, double(MaxLoadLength));
+    const TransferResult largest = ReadDumpRange(path, 0, MaxLoadLength);
     ASSERT_TRUE(largest.ok) << largest.failure.toStdString();
     ASSERT_EQ(largest.bytes.size(), MaxLoadLength);
     EXPECT_EQ(largest.bytes.first(kFile.size()), kFile);
     EXPECT_EQ(largest.bytes.indexOf(QByteArray(1, '\x01'), kFile.size()), -1) << "beyond the end must read 00";
 
-    const TransferResult tooLarge = ReadDumpRange(path, 0, double(MaxLoadLength + 1));
+    const TransferResult tooLarge = ReadDumpRange(path, 0, MaxLoadLength + 1);
     EXPECT_FALSE(tooLarge.ok);
     EXPECT_TRUE(tooLarge.failure.contains(QStringLiteral("too large"))) << tooLarge.failure.toStdString();
     EXPECT_EQ(contents(path), kFile);
@@ -134,7 +153,7 @@ TEST_F(DumpFileTest, ReadOfAnImpossibleRangeFailsWithTheSystemsReason)
         {"infinite length", 0, kInf, tooLarge},
     };
     for (const Row &row : rows) {
-        const TransferResult read = ReadDumpRange(path, row.start, row.length);
+        const TransferResult read = fieldRead(path, row.start, row.length);
         EXPECT_FALSE(read.ok) << row.name;
         EXPECT_TRUE(read.bytes.isEmpty()) << row.name;
         EXPECT_TRUE(read.failure.contains(row.failure)) << row.name << ": " << read.failure.toStdString();
@@ -161,7 +180,7 @@ TEST_F(DumpFileTest, WriteReplacesExactlyItsBytesAndGrowsTheFilePastItsEnd)
     };
     for (const Row &row : rows) {
         store(path, kFile);
-        const TransferResult written = WriteDumpRange(path, row.start, row.bytes);
+        const TransferResult written = fieldWrite(path, row.start, row.bytes);
         EXPECT_TRUE(written.ok) << row.name << ": " << written.failure.toStdString();
         EXPECT_EQ(contents(path).toHex(), row.file.toHex()) << row.name;
     }
@@ -182,7 +201,7 @@ TEST_F(DumpFileTest, WriteAtAnImpossiblePositionFailsAndChangesNothing)
         {"start far below 64 bits", -1e30, "AB", systemText(EINVAL)},
     };
     for (const Row &row : rows) {
-        const TransferResult written = WriteDumpRange(path, row.start, row.bytes);
+        const TransferResult written = fieldWrite(path, row.start, row.bytes);
         EXPECT_FALSE(written.ok) << row.name;
         EXPECT_EQ(written.failure, row.failure) << row.name;
         EXPECT_EQ(contents(path), kFile) << row.name;
@@ -238,7 +257,7 @@ TEST_F(DumpFileTest, WriteOntoAFullDeviceFails)
 
 TEST_F(DumpFileTest, PositionsBeyond2GiBReachTheirByteInASparseFile)
 {
-    const double start = 3000000000.0;
+    const std::int64_t start = 3000000000;
     ASSERT_TRUE(WriteDumpRange(path, start, QByteArray::fromHex("DEADBEEF")).ok);
     EXPECT_EQ(QFileInfo(path).size(), 3000000004LL);
 
@@ -273,14 +292,14 @@ TEST_F(DumpFileTest, LoadAsBufferTextIsTheTextOfTheRead)
     // end of the file and failures included.
     struct Row {
         const char *name;
-        double start;
-        double length;
+        std::int64_t start;
+        std::int64_t length;
     };
     const Row rows[] = {
         {"first four", 0, 4},        {"no bytes", 0, 0},
         {"across the end", 6, 4},    {"past the end", 100, 3},
-        {"whole file", 0, 8},        {"too large", 0, double(MaxLoadLength + 1)},
-        {"negative length", 0, -1},  {"beyond 64 bits", 1e19, 2},
+        {"whole file", 0, 8},        {"too large", 0, MaxLoadLength + 1},
+        {"negative length", 0, -1},  {"end beyond 64 bits", std::numeric_limits<std::int64_t>::max() - 1, 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -37,7 +37,7 @@ TEST_F(DurableWrites, FailedDumpWriteOrFlushLeavesTheFileAsItWas)
 {
     struct Row {
         const char *name;
-        double start;
+        std::int64_t start;
         QByteArray bytes;
     };
     const Row ranges[] = {

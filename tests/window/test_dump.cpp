@@ -285,6 +285,9 @@ TEST_F(DumpTest, FailuresShowTheBoxAndChangeNothing)
         {"negative start, save", at("dump.fls"), Save, false, "-1", "4", systemText(EINVAL)},
         {"negative length", at("dump.fls"), Load, false, "0", "-4", systemText(EINVAL)},
         {"start beyond any file position", at("dump.fls"), Save, false, "1e30", "4", systemText(EOVERFLOW)},
+        // The file is opened before the fields are judged: its failure comes first.
+        {"start beyond any file position, folder gone, load", at("gone/dump.fls"), Load, false, "1e30", "4", systemText(ENOENT)},
+        {"start beyond any file position, folder gone, save", at("gone/dump.fls"), Save, false, "1e30", "4", systemText(ENOENT)},
         {"length of eight hexadecimal digits", at("dump.fls"), Load, true, "0", "FFFFFFF", tooLarge},
         {"length one byte over the largest", at("dump.fls"), Load, false, "0", "16777217", tooLarge},
         {"full device", QStringLiteral("/dev/full"), Save, true, "0", "4", systemText(ENOSPC)},
