@@ -1,6 +1,7 @@
 #include "windowtest.h"
 
 #include "app/dumpmap.h"
+#include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
 #include "widgets/bufferedit.h"
@@ -150,6 +151,7 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
     }
     EXPECT_EQ(map->objectName(), QStringLiteral("DumpMap"));
     EXPECT_EQ(map->accessibleName(), QStringLiteral("DumpMap"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(map)->role(), QAccessible::Window);
     // Our own widgets speak for themselves.
     for (QWidget *own : {static_cast<QWidget *>(map->view()), static_cast<QWidget *>(map->strip())}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(own);
@@ -548,6 +550,48 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     typeInto(window->GSize[1], QStringLiteral("24"));
     EXPECT_EQ(view->shape().bandRows(), 24);
     EXPECT_EQ(view->mapGeometry().width(), 24);
+}
+
+// The scroll bar's steps are bands at any file size; where a scroll unit
+// spans many bands, a move of the bar still lands on the band it stands for.
+TEST_F(DumpMapTest, ScrollBarStepsByBandsAtAnyFileSize)
+{
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    QScrollBar *bar = map->MapScroll;
+    for (const std::int64_t size : {std::int64_t(1) << 20, std::int64_t(64) << 30}) {
+        SCOPED_TRACE(size);
+        const QString path = dir.filePath(QStringLiteral("sparse-%1.fls").arg(size));
+        {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, size), 0);
+            ::close(fd);
+        }
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        ASSERT_EQ(view->mapGeometry().fileSize(), size);
+        const std::int64_t last = view->lastTop();
+        EXPECT_EQ(bar->maximum(), ScrollMaximum(last));
+        EXPECT_EQ(bar->value(), 0);
+
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(view->topBand(), 1);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_EQ(view->topBand(), 1 + view->visibleBands());
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(view->topBand(), view->visibleBands());
+        EXPECT_EQ(bar->value(), ScrollValueOfBand(view->topBand(), last));
+
+        bar->setValue(bar->maximum() / 3);
+        EXPECT_EQ(view->topBand(), BandOfScrollValue(bar->maximum() / 3, last));
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(view->topBand(), last);
+        QTest::keyClick(view, Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    map->cancelScan();
 }
 
 TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
