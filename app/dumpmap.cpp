@@ -7,11 +7,11 @@
 #include "map/mapfile.h"
 #include "map/mapgeometry.h"
 #include "text/numbers.h"
+#include "widgets/accessiblefactory.h"
 #include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
@@ -46,14 +46,6 @@ void showText(QLabel *label, const QString &text)
     label->setAccessibleDescription(text);
 }
 
-// The map is a window of its own for assistive technology too.
-QAccessibleInterface *dumpMapAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("DumpMap") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
-
 // Size and change time of a file; a change on disk that leaves both alone
 // changes nothing the strip shows.
 std::pair<qint64, qint64> fileStamp(const QString &path)
@@ -72,8 +64,8 @@ QString hexOf(std::int64_t v)
 DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     : QWidget(parent, Qt::Window), doc_(document), dialogs_(std::move(dialogs))
 {
-    static const bool accessible = (QAccessible::installFactory(dumpMapAccessible), true);
-    Q_UNUSED(accessible);
+    // The map is a window of its own for assistive technology too.
+    setAccessibleRole(staticMetaObject.className(), QAccessible::Window);
     setObjectName(QStringLiteral("DumpMap"));
     setAccessibleName(QStringLiteral("Dump map"));
     setAccessibleDescription(QStringLiteral("The dump file as pixels, to find pictures in it"));
@@ -113,37 +105,6 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     connect(mapView_, &MapView::clicked, this, &DumpMap::putStart);
     connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
     connect(mapView_, &MapView::bandsSelected, this, &DumpMap::loadBands);
-    connect(MapScroll, &QScrollBar::actionTriggered, this, [this](int action) {
-        // Steps are bands, also where a scroll unit spans many of them.
-        const std::int64_t top = mapView_->topBand();
-        std::int64_t to = top;
-        if (action == QAbstractSlider::SliderSingleStepAdd)
-            to = top + 1;
-        else if (action == QAbstractSlider::SliderSingleStepSub)
-            to = top - 1;
-        else if (action == QAbstractSlider::SliderPageStepAdd)
-            to = top + mapView_->visibleBands();
-        else if (action == QAbstractSlider::SliderPageStepSub)
-            to = top - mapView_->visibleBands();
-        else
-            return;
-        mapView_->setTopBand(to);
-        MapScroll->setSliderPosition(ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()));
-    });
-    connect(MapScroll, &QScrollBar::valueChanged, this, [this](int v) {
-        if (ScrollValueOfBand(mapView_->topBand(), mapView_->lastTop()) != v)
-            mapView_->setTopBand(BandOfScrollValue(v, mapView_->lastTop()));
-    });
-    connect(MapScrollAcross, &QScrollBar::valueChanged, mapView_, &MapView::setLeftColumn);
-    connect(mapView_, &MapView::leftColumnChanged, this, [this](int left) {
-        const QSignalBlocker quiet(MapScrollAcross);
-        MapScrollAcross->setMaximum(mapView_->lastLeft());
-        MapScrollAcross->setPageStep(mapView_->visibleColumns());
-        MapScrollAcross->setSingleStep(std::max(1, mapView_->visibleColumns() / 8));
-        MapScrollAcross->setValue(left);
-        // Only a map wider than the view needs it, as with Qt's own views.
-        MapScrollAcross->setVisible(mapView_->lastLeft() > 0);
-    });
     connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
         const std::int64_t count = mapView_->mapGeometry().bandCount();
         mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
@@ -282,6 +243,7 @@ void DumpMap::buildControls()
     middle->addWidget(MapScroll, 0, 1);
     middle->addWidget(MapScrollAcross, 1, 0);
     middle->addLayout(side, 0, 2, 2, 1);
+    mapView_->setScrollBars(MapScroll, MapScrollAcross);
     middle->setRowStretch(0, 1);
     middle->setColumnStretch(0, 1);
     auto *all = new QVBoxLayout(this);
@@ -349,15 +311,7 @@ void DumpMap::showRange()
 
 void DumpMap::showPosition()
 {
-    const std::int64_t last = mapView_->lastTop();
     const std::int64_t top = mapView_->topBand();
-    {
-        const QSignalBlocker quiet(MapScroll);
-        MapScroll->setMaximum(ScrollMaximum(last));
-        const std::int64_t visible = mapView_->visibleBands();
-        MapScroll->setPageStep(int(last <= ScrollUnits ? visible : std::max<std::int64_t>(1, ScrollValueOfBand(visible, last))));
-        MapScroll->setValue(ScrollValueOfBand(top, last));
-    }
     const std::int64_t count = mapView_->mapGeometry().bandCount();
     if (count > 0)
         mapStrip_->setShown(double(top) / double(count), double(std::min(count, top + mapView_->visibleBands())) / double(count));

@@ -3,7 +3,7 @@
 #include "app/appicon.h"
 #include "graph/geometry.h"
 #include "app/dumpmap.h"
-#include "widgets/bufferaccessible.h"
+#include "widgets/accessiblefactory.h"
 #include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"

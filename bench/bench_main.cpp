@@ -13,7 +13,7 @@
 #include "graph/layouts.h"
 #include "text/buffertext.h"
 #include "text/textmodel.h"
-#include "widgets/bufferaccessible.h"
+#include "widgets/accessiblefactory.h"
 #include "widgets/bufferedit.h"
 #include "widgets/graphcanvas.h"
 
@@ -347,6 +347,11 @@ private:
         case QAccessible::TextRemoved:
             heard += static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved().size();
             break;
+        case QAccessible::TextUpdated: {
+            auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+            heard += update->textRemoved().size() + update->textInserted().size();
+            break;
+        }
         case QAccessible::TextCaretMoved:
             if (iface && iface->textInterface())
                 heard += iface->textInterface()->cursorPosition() & 1;
@@ -558,6 +563,38 @@ void BM_Session16MiB(benchmark::State &state)
     reportPeak(state);
 }
 BENCHMARK(BM_Session16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with a screen reader listening (1) or not (0): every range
+// replaced is announced, and the announcement must not cost a copy of the
+// text.
+void BM_Session16MiBWithAccessibility(benchmark::State &state)
+{
+    DumpSession session;
+    if (!session.open(state))
+        return;
+    MainWindow &w = *session.window;
+    std::optional<ScreenReaderStandIn> listener;
+    if (state.range(0) == 1)
+        listener.emplace();
+    session.settle();
+    for (auto _ : state) {
+        w.FileC_Click(0);
+        session.settle();
+        w.OffsetJ_Click(1);
+        session.settle();
+        w.MakeBuffer_Click();
+        session.settle();
+        w.FileC_Click(1);
+        session.settle();
+    }
+    if (w.Buffer->length() != 32 * MiB)
+        state.SkipWithError("the buffer does not hold the range");
+    state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");
+    state.counters["active"] = QAccessible::isActive() ? 1 : 0;
+    state.counters["heard"] = double(ScreenReaderStandIn::heard);
+    reportPeak(state);
+}
+BENCHMARK(BM_Session16MiBWithAccessibility)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same calls without the flush, to price it.
 class NoFlush : public FileSystemOps {

@@ -51,7 +51,10 @@ for k, label in enumerate(["L", ">>", "<<", "<", "S"]):
     row(label, spread(n, "step_median_ms"), spread(n, "fresh_text_ms"), spread(n, "median_per_fresh", digits=2),
         spread(n, "peak_MB", digits=0))
 n = "BM_Session16MiB/iterations:1"
-print(f"\nPeak resident memory of the program through L, >>, <, S at 96 x 64 zoom 30 (goal <= 100 MB): {spread(n, 'peak_MB', digits=0)} MB\n")
+print(f"\nPeak resident memory of the program through L, >>, <, S at 96 x 64 zoom 30 (goal <= 100 MB): {spread(n, 'peak_MB', digits=0)} MB")
+quiet, heard = (f"BM_Session16MiBWithAccessibility/{k}/iterations:1" for k in (0, 1))
+print(f"the same without / with a screen reader listening (goal <= 100 MB): {spread(quiet, 'peak_MB', digits=0)} / "
+      f"{spread(heard, 'peak_MB', digits=0)} MB\n")
 
 print("Conversions on plain hex, GB/s of bytes, by the wall clock (goal >= 3)")
 row("what", "GB/s", "peak MB")

@@ -1,7 +1,6 @@
 #include "widgets/bufferaccessible.h"
 
 #include "widgets/bufferedit.h"
-#include "widgets/graphcanvas.h"
 
 #include <QScrollBar>
 #include <algorithm>
@@ -41,28 +40,7 @@ private:
     QString text_;
 };
 
-QAccessibleInterface *widgetInterface(const QString &className, QObject *object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    if (className == QLatin1String("BufferEdit"))
-        return new BufferAccessible(static_cast<BufferEdit *>(object));
-    // The graph is a surface the user draws on, named and described by the window.
-    if (className == QLatin1String("GraphCanvas"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Canvas);
-    return nullptr;
-}
-
 } // namespace
-
-void installWidgetAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(widgetInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
 
 BufferAccessible::BufferAccessible(BufferEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText)
 {
@@ -323,21 +301,32 @@ void BufferAccessible::replaceText(int startOffset, int endOffset, const QString
 
 // ---------------------------------------------------------------- announcements
 
-void announceBufferEdit(BufferEdit *edit, qsizetype position, const QString &removed, const QString &inserted)
+QString announcedText(const TextModel &text, qsizetype position, qsizetype length)
+{
+    if (length > AnnouncedTextLimit) {
+        length = AnnouncedTextLimit;
+        if (text.at(position + length - 1).isHighSurrogate())
+            --length;
+    }
+    return text.mid(position, length);
+}
+
+void announceBufferEdit(BufferEdit *edit, qsizetype position, const QString &removed, qsizetype inserted)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(edit);
     if (!iface)
         return;
-    if (removed.isEmpty() && inserted.isEmpty())
+    if (removed.isEmpty() && inserted == 0)
         return;
+    const QString insertedText = announcedText(edit->model(), position, inserted);
     if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(iface, toInt(position), inserted);
+        QAccessibleTextInsertEvent event(iface, toInt(position), insertedText);
         QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
+    } else if (insertedText.isEmpty()) {
         QAccessibleTextRemoveEvent event(iface, toInt(position), removed);
         QAccessible::updateAccessibility(&event);
     } else {
-        QAccessibleTextUpdateEvent event(iface, toInt(position), removed, inserted);
+        QAccessibleTextUpdateEvent event(iface, toInt(position), removed, insertedText);
         QAccessible::updateAccessibility(&event);
     }
 }

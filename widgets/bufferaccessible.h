@@ -1,14 +1,15 @@
 #pragma once
 // What assistive technology (a screen reader, a UI test tool on the desktop
-// accessibility bus) sees of our own widgets. The buffer box is an editable
-// text with its caret, selection and character geometry; its edits go
-// through the box's own edit path, so undo and the window's handlers follow.
+// accessibility bus) sees of the buffer box: an editable text with its caret,
+// selection and character geometry; its edits go through the box's own edit
+// path, so undo and the window's handlers follow.
 // Long texts stay fast: every answer reads only the range it is about.
 
 #include <QAccessibleWidget>
 #include <QString>
 
 class BufferEdit;
+class TextModel;
 
 class BufferAccessible : public QAccessibleWidget,
                          public QAccessibleTextInterface,
@@ -61,10 +62,19 @@ private:
     std::pair<int, int> lineAround(int offset) const;
 };
 
-// Registers the interfaces of our own widgets with Qt; safe to call again.
-void installWidgetAccessibility();
+// A change is told with at most this many units of each of its texts. A
+// screen reader reads what is near the caret, and the caret is at the change;
+// a whole copy of a replaced buffer, for the old text and the new, would cost
+// the program more memory than the buffer itself.
+inline constexpr qsizetype AnnouncedTextLimit = qsizetype(1) << 16;
 
-// Called by the buffer box while a listener is active: the changed range, and
-// caret or selection moves.
-void announceBufferEdit(BufferEdit *edit, qsizetype position, const QString &removed, const QString &inserted);
+// The part of the text's [position, position + length) a change tells: all
+// of it up to the limit, else its first units up to it, never half of a
+// surrogate pair. Copies only that part.
+QString announcedText(const TextModel &text, qsizetype position, qsizetype length);
+
+// Called by the buffer box while a listener is active: a change at position,
+// after it is made, with the removed text as announcedText gave it before;
+// the inserted text is read from the box. And caret or selection moves.
+void announceBufferEdit(BufferEdit *edit, qsizetype position, const QString &removed, qsizetype inserted);
 void announceBufferCursor(BufferEdit *edit);

@@ -1,5 +1,6 @@
 #include "widgets/bufferedit.h"
 
+#include "widgets/accessiblefactory.h"
 #include "widgets/bufferaccessible.h"
 #include "doc/historystack.h"
 
@@ -49,6 +50,7 @@ qsizetype clampedSum(qsizetype a, qsizetype b, qsizetype high)
 BufferEdit::BufferEdit(QWidget *parent)
     : QAbstractScrollArea(parent), undoStack_(new HistoryStack([this](bool undo) { restoreStep(undo); }, this))
 {
+    installWidgetAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -334,8 +336,8 @@ void BufferEdit::updateCursorArea()
 void BufferEdit::setText(const QString &text)
 {
     const bool differs = !(text_ == text);
-    // Only a listener gets the old text, and then as a copy.
-    const QString old = differs && QAccessible::isActive() ? text_.text() : QString();
+    // Only a listener gets the old text, and then what a change tells of it.
+    const QString old = differs && QAccessible::isActive() ? announcedText(text_, 0, text_.size()) : QString();
     if (differs)
         text_.setText(text);
     textReplaced(differs, old);
@@ -344,7 +346,7 @@ void BufferEdit::setText(const QString &text)
 void BufferEdit::setText(Latin1Text &&text)
 {
     const bool differs = !(text_ == QLatin1StringView(text.data(), text.size()));
-    const QString old = differs && QAccessible::isActive() ? text_.text() : QString();
+    const QString old = differs && QAccessible::isActive() ? announcedText(text_, 0, text_.size()) : QString();
     if (differs)
         text_.setText(std::move(text));
     textReplaced(differs, old);
@@ -353,7 +355,8 @@ void BufferEdit::setText(Latin1Text &&text)
 std::optional<Latin1Text> BufferEdit::takeLatin1Text()
 {
     const bool differs = !text_.isEmpty();
-    const QString old = differs && QAccessible::isActive() && !text_.isWide() ? text_.text() : QString();
+    const QString old
+        = differs && QAccessible::isActive() && !text_.isWide() ? announcedText(text_, 0, text_.size()) : QString();
     std::optional<Latin1Text> taken = text_.takeLatin1();
     if (taken)
         textReplaced(differs, old);
@@ -365,7 +368,7 @@ void BufferEdit::textReplaced(bool differs, const QString &old)
     if (differs) {
         layout_.rebuild(); // the model forgot its history with the text
         if (QAccessible::isActive())
-            announceBufferEdit(this, 0, old, text_.text());
+            announceBufferEdit(this, 0, old, text_.size());
     } else {
         text_.clearHistory();
     }
@@ -407,12 +410,12 @@ void BufferEdit::apply(qsizetype position, qsizetype removed, const QString &ins
 {
     // Nothing but the changed range is told, and only to a listener.
     const bool told = QAccessible::isActive();
-    const QString removedText = told ? text_.mid(position, removed) : QString();
+    const QString removedText = told ? announcedText(text_, position, removed) : QString();
     text_.replace(position, removed, inserted);
     layout_.changed(position, removed, inserted.size());
     atLineEnd_ = false;
     if (told)
-        announceBufferEdit(this, position, removedText, inserted);
+        announceBufferEdit(this, position, removedText, inserted.size());
 }
 
 void BufferEdit::textEdited()

@@ -1,6 +1,7 @@
 #include "widgets/graphcanvas.h"
 
 #include "graph/geometry.h"
+#include "widgets/accessiblefactory.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@ int shiftOf(Qt::KeyboardModifiers mods)
 
 GraphCanvas::GraphCanvas(QWidget *parent) : QWidget(parent)
 {
+    installWidgetAccessibility();
     setCursor(Qt::CrossCursor);
     setMouseTracking(true); // the caption follows the pointer without a button
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -1,9 +1,8 @@
 #include "widgets/mapstrip.h"
 
-#include "widgets/mapview.h"
+#include "widgets/accessiblefactory.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -13,7 +12,7 @@ MapStrip::MapStrip(QWidget *parent) : QWidget(parent)
 {
     setFixedWidth(28);
     setCursor(Qt::PointingHandCursor);
-    installMapAccessibility();
+    installWidgetAccessibility();
 }
 
 void MapStrip::setShares(std::vector<float> shares, bool sampled)
@@ -88,50 +87,4 @@ void MapStrip::mouseMoveEvent(QMouseEvent *event)
 {
     if ((event->buttons() & Qt::LeftButton) && height() > 0)
         emit jumpRequested(std::clamp(event->position().y() / height(), 0.0, 1.0));
-}
-
-namespace {
-
-class MapViewAccessible : public QAccessibleWidget {
-public:
-    explicit MapViewAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description)
-            return static_cast<MapView *>(widget())->describe();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-class MapStripAccessible : public QAccessibleWidget {
-public:
-    explicit MapStripAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description)
-            return static_cast<MapStrip *>(widget())->describe();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface *mapAccessibleFactory(const QString &className, QObject *object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    if (className == QLatin1String("MapView"))
-        return new MapViewAccessible(static_cast<QWidget *>(object));
-    if (className == QLatin1String("MapStrip"))
-        return new MapStripAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
-} // namespace
-
-void installMapAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(mapAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }

@@ -38,6 +38,3 @@ private:
     double shownTo_ = 0;
     QString state_;
 };
-
-// Makes the map's own widgets known to assistive technology.
-void installMapAccessibility();

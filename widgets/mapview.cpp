@@ -1,7 +1,7 @@
 #include "widgets/mapview.h"
 
 #include "map/mapfile.h"
-#include "widgets/mapstrip.h"
+#include "widgets/accessiblefactory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -31,7 +32,7 @@ MapView::MapView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMinimumSize(64, 64);
-    installMapAccessibility();
+    installWidgetAccessibility();
     rebuildGeometry();
 }
 
@@ -85,6 +86,72 @@ void MapView::setLeftColumn(int column)
     left_ = column;
     update();
     emit leftColumnChanged(left_);
+}
+
+void MapView::setScrollBars(QScrollBar *down, QScrollBar *across)
+{
+    down_ = down;
+    across_ = across;
+    if (down_) {
+        connect(down_, &QScrollBar::actionTriggered, this, &MapView::scrollDownBy);
+        connect(down_, &QScrollBar::valueChanged, this, [this](int v) {
+            if (ScrollValueOfBand(top_, lastTop()) != v)
+                setTopBand(BandOfScrollValue(v, lastTop()));
+        });
+        connect(this, &MapView::topBandChanged, this, &MapView::updateDownBar);
+        connect(this, &MapView::fileChanged, this, &MapView::updateDownBar);
+        updateDownBar();
+    }
+    if (across_) {
+        connect(across_, &QScrollBar::valueChanged, this, &MapView::setLeftColumn);
+        connect(this, &MapView::leftColumnChanged, this, &MapView::updateAcrossBar);
+        updateAcrossBar();
+    }
+}
+
+void MapView::updateDownBar()
+{
+    if (!down_)
+        return;
+    const std::int64_t last = lastTop();
+    const std::int64_t visible = visibleBands();
+    const QSignalBlocker quiet(down_);
+    down_->setMaximum(ScrollMaximum(last));
+    down_->setPageStep(int(last <= ScrollUnits ? visible : std::max<std::int64_t>(1, ScrollValueOfBand(visible, last))));
+    down_->setValue(ScrollValueOfBand(top_, last));
+}
+
+void MapView::scrollDownBy(int action)
+{
+    if (!down_)
+        return;
+    // Steps are bands, also where a scroll unit spans many of them.
+    std::int64_t to = top_;
+    if (action == QAbstractSlider::SliderSingleStepAdd)
+        to = top_ + 1;
+    else if (action == QAbstractSlider::SliderSingleStepSub)
+        to = top_ - 1;
+    else if (action == QAbstractSlider::SliderPageStepAdd)
+        to = top_ + visibleBands();
+    else if (action == QAbstractSlider::SliderPageStepSub)
+        to = top_ - visibleBands();
+    else
+        return;
+    setTopBand(to);
+    down_->setSliderPosition(ScrollValueOfBand(top_, lastTop()));
+}
+
+void MapView::updateAcrossBar()
+{
+    if (!across_)
+        return;
+    const QSignalBlocker quiet(across_);
+    across_->setMaximum(lastLeft());
+    across_->setPageStep(visibleColumns());
+    across_->setSingleStep(std::max(1, visibleColumns() / 8));
+    across_->setValue(left_);
+    // Only a map wider than the view needs it, as with Qt's own views.
+    across_->setVisible(lastLeft() > 0);
 }
 
 void MapView::changeShape(const MapShape &shape)

@@ -2,16 +2,19 @@
 // The dump file drawn as pixels: bands of the chosen byte layout and width
 // (see MapShape), one after the other down the view. Reads only the bands it shows,
 // at every repaint, so it always shows the file as it is on disk. Positions
-// are 64-bit band numbers; the owner maps them onto a scroll bar.
+// are 64-bit band numbers; the view maps them onto its scroll bar.
 
 #include "map/mapdecode.h"
 #include "map/mapgeometry.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+class QScrollBar;
 
 class MapView : public QWidget {
     Q_OBJECT
@@ -51,6 +54,12 @@ public:
     // Bands that fit wholly into the view (at least 1).
     std::int64_t visibleBands() const;
     std::int64_t lastTop() const { return geometry_.lastTop(visibleBands()); }
+    // The scroll bars down the file and across a map wider than the view,
+    // made and placed by the holder (either may be null; set once). The view
+    // keeps their ranges, steps and values in step with what it shows, moves
+    // as they are moved, and shows the one across only when the map is wider.
+    void setScrollBars(QScrollBar *down, QScrollBar *across);
+
     // Brings the band of an offset into view and marks the byte.
     void showOffset(std::int64_t offset);
 
@@ -93,6 +102,9 @@ protected:
 
 private:
     void probe();
+    void updateDownBar();
+    void updateAcrossBar();
+    void scrollDownBy(int action);
     void rebuildGeometry();
     void changeShape(const MapShape &shape);
     int bandPixels() const { return shape_.bandRows() * scale_; }
@@ -128,4 +140,7 @@ private:
     std::int64_t pressBand_ = 0;
     std::optional<std::pair<std::int64_t, std::int64_t>> selection_; // first band, count
     int maxSelectedBands_ = 8;
+
+    QPointer<QScrollBar> down_;
+    QPointer<QScrollBar> across_;
 };

@@ -1,12 +1,14 @@
 #include "windowtest.h"
 
 #include "a11ylistener.h"
+#include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
 #include "widgets/captionframe.h"
 #include "widgets/graphcanvas.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <functional>
 
 namespace {
 
@@ -277,4 +279,69 @@ TEST_F(BufferReader, ListenerHearsOnlyWhatChanged)
     EXPECT_EQ(updated[0].position, 0);
     EXPECT_EQ(updated[0].removed.size(), 4096 - 1);
     EXPECT_EQ(updated[0].inserted, "0102");
+}
+
+// A change is told exactly up to AnnouncedTextLimit units of each of its
+// texts; a longer text is told by its first units, at the change's position,
+// so that replacing a large buffer does not copy it whole for a listener.
+TEST_F(BufferReader, LargeChangesAreToldByTheirStartSmallOnesWhole)
+{
+    constexpr int limit = int(AnnouncedTextLimit);
+    auto digits = [](int count, int step) {
+        QString text(count, Qt::Uninitialized);
+        for (int i = 0; i < count; ++i)
+            text[i] = QChar(u"0123456789ABCDEF"[(i * step + i / 16) % 16]);
+        return text;
+    };
+    const QString small = QStringLiteral("0A1B");
+    const QString big = digits(limit + 100, 3);
+    const QString whole = digits(limit, 5);
+    // A pair of surrogates across the limit is left out rather than split.
+    const QString pairAcross = QString(limit - 1, u'7') + QStringLiteral("\U0001F600") + QStringLiteral("FF");
+
+    struct Case {
+        const char *name;
+        QString before;
+        std::function<void()> change;
+        QAccessible::Event type;
+        int position;
+        QString removed, inserted;
+    };
+    const Case cases[] = {
+        {"a large text replaces a small one", small, [&] { window->setBufferText(big); }, QAccessible::TextUpdated,
+         0, small, big.left(limit)},
+        {"a small text replaces a large one", big, [&] { window->setBufferText(small); }, QAccessible::TextUpdated,
+         0, big.left(limit), small},
+        {"a text of the limit is told whole", small, [&] { window->setBufferText(whole); }, QAccessible::TextUpdated,
+         0, small, whole},
+        {"a surrogate pair across the limit", small, [&] { window->setBufferText(pairAcross); },
+         QAccessible::TextUpdated, 0, small, pairAcross.left(limit - 1)},
+        {"a large insertion in the middle", small, [&] { editable()->insertText(2, big); }, QAccessible::TextInserted,
+         2, {}, big.left(limit)},
+        {"a large removal in the middle", small.left(2) + big + small.mid(2),
+         [&] { editable()->deleteText(2, 2 + int(big.size())); }, QAccessible::TextRemoved, 2, big.left(limit), {}},
+        {"the undo of a large insertion", small, [&] {
+             editable()->insertText(1, big);
+             A11yListener::heard().clear();
+             buffer()->undo();
+         }, QAccessible::TextRemoved, 1, big.left(limit), {}},
+        {"a small edit far into a large text", big, [&] { editable()->replaceText(limit + 50, limit + 52, "ZZ"); },
+         QAccessible::TextUpdated, limit + 50, big.mid(limit + 50, 2), QStringLiteral("ZZ")},
+    };
+    A11yListener listener;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setBufferText(c.before);
+        A11yListener::heard().clear();
+        c.change();
+        for (auto type : {QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextUpdated}) {
+            const auto heard = A11yListener::of(type, buffer());
+            ASSERT_EQ(heard.size(), type == c.type ? 1u : 0u) << type;
+            if (type != c.type)
+                continue;
+            EXPECT_EQ(heard[0].position, c.position);
+            EXPECT_EQ(heard[0].removed, c.removed);
+            EXPECT_EQ(heard[0].inserted, c.inserted);
+        }
+    }
 }

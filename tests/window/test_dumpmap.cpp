@@ -1,6 +1,7 @@
 #include "windowtest.h"
 
 #include "app/dumpmap.h"
+#include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
 #include "widgets/bufferedit.h"
@@ -170,7 +171,7 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
     }
     // The map opens inside the screen's available area.
     const QRect area = map->screen()->availableGeometry();
-    EXPECT_TRUE(area.contains(map->frameGeometry())) << "frame outside the screen: " << map->frameGeometry().x() << "," << map->frameGeometry().y() << " " << map->frameGeometry().width() << "x" << map->frameGeometry().height() << " in " << area.width() << "x" << area.height() << " main at " << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    EXPECT_TRUE(area.contains(map->frameGeometry())) << "frame outside the screen";
     // No file yet: the map says so and waits; "Set" then shows the file.
     EXPECT_EQ(map->MapStatus->text(), QStringLiteral("No dump file has been chosen yet."));
     dialogs->fileAnswers.push_back({write("dump.fls", pattern(1000)), {}});
@@ -561,6 +562,48 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     typeInto(window->GSize[1], QStringLiteral("24"));
     EXPECT_EQ(view->shape().bandRows(), 24);
     EXPECT_EQ(view->mapGeometry().width(), 24);
+}
+
+// The scroll bar's steps are bands at any file size; where a scroll unit
+// spans many bands, a move of the bar still lands on the band it stands for.
+TEST_F(DumpMapTest, ScrollBarStepsByBandsAtAnyFileSize)
+{
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    QScrollBar *bar = map->MapScroll;
+    for (const std::int64_t size : {std::int64_t(1) << 20, std::int64_t(64) << 30}) {
+        SCOPED_TRACE(size);
+        const QString path = dir.filePath(QStringLiteral("sparse-%1.fls").arg(size));
+        {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, size), 0);
+            ::close(fd);
+        }
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        ASSERT_EQ(view->mapGeometry().fileSize(), size);
+        const std::int64_t last = view->lastTop();
+        EXPECT_EQ(bar->maximum(), ScrollMaximum(last));
+        EXPECT_EQ(bar->value(), 0);
+
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(view->topBand(), 1);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_EQ(view->topBand(), 1 + view->visibleBands());
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(view->topBand(), view->visibleBands());
+        EXPECT_EQ(bar->value(), ScrollValueOfBand(view->topBand(), last));
+
+        bar->setValue(bar->maximum() / 3);
+        EXPECT_EQ(view->topBand(), BandOfScrollValue(bar->maximum() / 3, last));
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(view->topBand(), last);
+        QTest::keyClick(view, Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    map->cancelScan();
 }
 
 TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
