@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <functional>
 
 namespace {
 
@@ -154,6 +155,45 @@ TEST_F(GraphUndo, EditMenuActsOnTheEditorUsedLast)
     QTest::keyClick(buffer, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(grid().at(5, 0));
     EXPECT_NE(window->bufferText(), "AB");
+}
+
+TEST_F(GraphUndo, EditItemsNameTheStepOfTheEditorUsedLast)
+{
+    auto *buffer = control<BufferEdit>("Buffer");
+    struct Step {
+        std::function<void()> act;
+        const char *undo;
+        const char *redo;
+    };
+    const Step steps[] = {
+        {[&] { stroke(Qt::LeftButton, {{0, 0}, {1, 0}}); }, "Undo stroke", "Redo"},
+        {[&] { choose(transform(4)); }, "Undo flip horizontally", "Redo"},
+        {[&] { choose(item("o_undo")); }, "Undo stroke", "Redo flip horizontally"},
+        {[&] {
+             graf()->setFocus();
+             QTest::keyClick(graf(), Qt::Key_Space, Qt::ShiftModifier); // clears the set cell under the cursor
+         },
+         "Undo cell", "Redo"},
+        {[&] {
+             buffer->setFocus();
+             QTest::keyClicks(buffer, "AB");
+         },
+         "Undo typing", "Redo"},
+        {[&] { QTest::keyClick(buffer, Qt::Key_Backspace); }, "Undo deletion", "Redo"},
+        {[&] { choose(item("o_undo")); }, "Undo typing", "Redo deletion"},
+        {[&] { graf()->setFocus(); }, "Undo cell", "Redo"},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(item("o_undo")->text(), QLatin1String(step.undo));
+        EXPECT_EQ(item("o_redo")->text(), QLatin1String(step.redo));
+    }
+    EXPECT_EQ(window->bufferText(), "AB") << "undo of the deletion";
+    // With nothing to undo the items are plain again.
+    buffer->setText(QStringLiteral("00"));
+    buffer->setFocus();
+    EXPECT_EQ(item("o_undo")->text(), "Undo");
+    EXPECT_FALSE(item("o_undo")->isEnabled());
 }
 
 TEST_F(GraphUndo, TransformsAreOneStepEachAndUndoBack)
