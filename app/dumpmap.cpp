@@ -177,8 +177,8 @@ void DumpMap::followLayout()
         return;
     const LayoutChoice choice = main_->layoutChoice();
     mapView_->setLayout(choice.layout, choice.inverted);
-    mapView_->setColumnBytes(int(std::clamp<std::int64_t>((WholeSize(main_->GSize[1]->text()) + 7) / 8, 1,
-                                                          MapShape::MaxColumnBytes)));
+    mapView_->setColumnBytes(
+        int(std::clamp<std::int64_t>((main_->graphSize().wholeHeight + 7) / 8, 1, MapShape::MaxColumnBytes)));
     followShape();
 }
 

@@ -30,9 +30,14 @@ void MainWindow::AutoHoleBuffer_Click()
         RedrawGraph();
 }
 
+GraphSize MainWindow::graphSize() const
+{
+    return ReadGraphSizeFields(GSize[0]->text(), GSize[1]->text(), GSize[2]->text());
+}
+
 void MainWindow::BufferToGrid()
 {
-    LayoutBufferToGrid(Buffer->model(), GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    LayoutBufferToGrid(Buffer->model(), graphSize(), Layout_, PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
@@ -46,7 +51,7 @@ void MainWindow::RedrawGraph()
         if (own)
             endGraphStep(false);
     }
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
+    const GraphSize size = graphSize();
     // A size that cannot be read draws nothing.
     if (!size.width || !size.height)
         Graf->showCells(0, 0);
@@ -62,10 +67,9 @@ void MainWindow::GSize_Change(int Index)
     if (const std::optional<QString> corrected = CorrectedSizeText(GSize[Index]->text(), GraphSizeLimits[Index]))
         GSize[Index]->setText(*corrected);
 
-    const std::optional<double> zoom = StrictValue(GSize[2]->text());
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
-    if (zoom) {
-        const double factor = *zoom * 4;
+    const GraphSize size = graphSize();
+    if (size.zoom) {
+        const double factor = *size.zoom * 4;
         if (size.width)
             if (const auto px = CanvasPixels(factor, *size.width * twips_.perPixelX, twips_.perPixelX))
                 Graf->resize(*px, Graf->height());
@@ -129,7 +133,7 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
 void MainWindow::MakeBuffer_Click()
 {
     const EncodingPlan plan
-        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), Layout_));
+        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(graphSize(), Layout_));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -149,7 +153,7 @@ void MainWindow::MakeBuffer_Click()
         setBufferText(QString());
         text = BytesToLatin1BufferText(bytes);
     }
-    LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), Layout_, PixelGrid);
+    LayoutGridIntoText(*text, plan.bytes, graphSize(), Layout_, PixelGrid);
     Buffer->setText(std::move(*text));
     unsaved_.graphCarried();
     if (plan.selection) {

@@ -113,8 +113,8 @@ void MainWindow::o_copyc_Click()
 {
     const QByteArray bytes = BufferTextToBytes(Buffer->model());
     const std::int64_t offset = RoundedStart(OffsetA(0)).value_or(0);
-    const QString comment = CArrayComment(offset, bytes.size(), WholeSize(GSize[0]->text()), WholeSize(GSize[1]->text()),
-                                          LayoutChoiceText(Layout_));
+    const GraphSize size = graphSize();
+    const QString comment = CArrayComment(offset, bytes.size(), size.wholeWidth, size.wholeHeight, LayoutChoiceText(Layout_));
     QGuiApplication::clipboard()->setText(BytesToCArray(bytes, comment));
 }
 

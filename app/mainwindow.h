@@ -50,6 +50,8 @@ public:
     const Twips &twips() const { return twips_; }
     // The byte layout of the graph, "<" and the C arrays ("View:").
     const LayoutChoice &layoutChoice() const { return Layout_; }
+    // The graph's size fields as the graph's rules read them.
+    GraphSize graphSize() const;
     // Chooses a layout as the "View:" items do, remembered between runs.
     void setLayoutChoice(const LayoutChoice &choice);
     // The buffer text exactly as the box holds it (line breaks as '\n').
