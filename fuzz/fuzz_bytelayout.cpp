@@ -101,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The size fields as the graph reads them, checked against the rules
     // written out here.
-    const GraphSize size = ReadGraphSizeFields(widthText, QString::number(H));
-    FUZZ_CHECK(size.decodeBandWidth == decodingWidth(widthText));
+    const GraphSize fields = ReadGraphSizeFields(widthText, QString::number(H));
+    FUZZ_CHECK(fields.decodeBandWidth == decodingWidth(widthText));
 
     CellGrid grid;
-    DecodeBufferText(text, size.decodeBandWidth, grid);
+    DecodeBufferText(text, fields.decodeBandWidth, grid);
     const QByteArray bytes = BufferTextToBytes(text);
-    const QByteArray encoded = GridToBytes(bytes, size.encodeBandWidth, size.encodeRows, grid);
+    const QByteArray encoded = GridToBytes(bytes, fields.encodeBandWidth, fields.encodeRows, grid);
     FUZZ_CHECK(encoded.size() == bytes.size());
     FUZZ_CHECK(encoded == encodedByEveryBit(bytes, TextValue(widthText), H, grid));
 
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TextModel model;
     model.setText(text);
     CellGrid fromModel;
-    DecodeBufferText(model, size.decodeBandWidth, fromModel);
+    DecodeBufferText(model, fields.decodeBandWidth, fromModel);
     FUZZ_CHECK(fromModel == grid);
 
     // "<" in the text's own memory, for a text of one byte a character, is
@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const qsizetype whole = text.size() / 2;
         Latin1Text own(text.size());
         std::copy_n(text.toLatin1().constData(), text.size(), own.data());
-        EncodeGridIntoText(own, whole, size.encodeBandWidth, size.encodeRows, grid);
-        const QByteArray copies = GridToBytes(bytes.first(whole), size.encodeBandWidth, size.encodeRows, grid);
+        EncodeGridIntoText(own, whole, fields.encodeBandWidth, fields.encodeRows, grid);
+        const QByteArray copies = GridToBytes(bytes.first(whole), fields.encodeBandWidth, fields.encodeRows, grid);
         FUZZ_CHECK(QLatin1StringView(own.data(), own.size()) == BytesToBufferText(copies));
     }
 
