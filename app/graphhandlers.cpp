@@ -35,23 +35,23 @@ GraphSize MainWindow::graphSize() const
     return ReadGraphSizeFields(GSize[0]->text(), GSize[1]->text(), GSize[2]->text());
 }
 
-void MainWindow::BufferToGrid()
+void MainWindow::BufferToGrid(const GraphSize &size)
 {
-    LayoutBufferToGrid(Buffer->model(), graphSize(), Layout_, PixelGrid);
+    LayoutBufferToGrid(Buffer->model(), size, Layout_, PixelGrid);
 }
 
 void MainWindow::RedrawGraph()
 {
+    const GraphSize size = graphSize();
     if (AutoHoleBuffer->isChecked()) {
         // A rebuild is an undo step when it changes a cell; the buffer, not
         // the graph, was the editor used.
         const bool own = beginGraphStep();
-        BufferToGrid();
+        BufferToGrid(size);
         unsaved_.graphCarried(); // the buffer's cells replace any edit
         if (own)
             endGraphStep(false);
     }
-    const GraphSize size = graphSize();
     // A size that cannot be read draws nothing.
     if (!size.width || !size.height)
         Graf->showCells(0, 0);

@@ -144,7 +144,7 @@ private:
     void setTabOrder();
     void place(QWidget *w, double left, double top, double width, double height);
 
-    void BufferToGrid();
+    void BufferToGrid(const GraphSize &size);
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);

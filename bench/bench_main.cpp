@@ -226,9 +226,10 @@ void BM_LayoutBufferToGrid(benchmark::State &state)
 {
     const QString text = BytesToBufferText(randomBytes(MiB));
     const LayoutChoice choice{AllLayouts[std::size_t(state.range(0))], false};
+    const GraphSize size = ReadGraphSizeFields(u"96", u"64");
     CellGrid grid;
     for (auto _ : state) {
-        LayoutBufferToGrid(text, ReadGraphSizeFields(u"96", u"64"), choice, grid);
+        LayoutBufferToGrid(text, size, choice, grid);
         benchmark::DoNotOptimize(grid);
     }
 }

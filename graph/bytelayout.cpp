@@ -10,25 +10,36 @@
 
 namespace {
 
-// This file is the pages layout; its placement is the table's.
-constexpr Layout Pages = Layout::Pages;
+// This file is the pages layout, placed by the table's steps: a band's bytes
+// run across one column a byte, bands start lineY rows apart, bit i lies i
+// bit steps down from bit 0. The loops keep the column and the band top as
+// running counts, which lets the compiler bound the rows once a byte.
+constexpr LayoutSteps Pages = StepsOf(Layout::Pages);
+static_assert(Pages.byteX == 1 && Pages.byteY == 0 && Pages.lineX == 0 && Pages.bitX == 0,
+              "pages: bytes across a band, bits down a column");
+
+// The cell of bit i of the byte in column x of the band whose top is row r.
+constexpr PixelPlace pixelOf(std::int64_t x, std::int64_t r, int i)
+{
+    return {x + Pages.bit0X, r + Pages.bit0Y + i * Pages.bitY};
+}
 
 template <typename View>
 void decode(View bufferText, std::optional<std::int64_t> width, CellGrid &grid, bool inverted)
 {
     grid.clear();
     std::int64_t x = 0;
-    std::int64_t band = 0;
+    std::int64_t r = 0;
     PairReader pairs(bufferText);
     std::uint8_t v = 0;
     // Bands only move down, so once the band top has left the grid, or the
     // column has left it with no band change ahead, nothing later can land.
-    while (LayoutByteOrigin(Pages, band, 0).y < CellGrid::Size && pairs.next(v)) {
+    while (r < CellGrid::Size && pairs.next(v)) {
         if (inverted)
             v = std::uint8_t(~v);
-        if (LayoutByteOrigin(Pages, band, x).x < CellGrid::Size) {
+        if (x < CellGrid::Size) {
             for (int i = 0; i < 8; ++i) {
-                const PixelPlace p = LayoutPixelInLine(Pages, band, x, i);
+                const PixelPlace p = pixelOf(x, r, i);
                 grid.set(p.x, p.y, (v >> i) & 1);
             }
         } else if (!width) {
@@ -37,7 +48,7 @@ void decode(View bufferText, std::optional<std::int64_t> width, CellGrid &grid, 
         ++x;
         if (width && x == *width) {
             x = 0;
-            ++band;
+            r += Pages.lineY;
         }
     }
 }
@@ -65,18 +76,17 @@ void GridToBytes(char *data, qsizetype count, std::optional<std::int64_t> width,
                  const CellGrid &grid, bool inverted)
 {
     std::int64_t c = 0;
-    std::int64_t band = 0;
+    std::int64_t r = 0;
     for (qsizetype k = 0; k < count; ++k) {
         // Bands only move down: once the band top is past the grid or the
         // rows written, no later bit has a cell.
-        const std::int64_t top = LayoutByteOrigin(Pages, band, 0).y;
-        if (top >= CellGrid::Size || top >= rows)
+        if (r >= CellGrid::Size || r >= rows)
             break;
         auto v = static_cast<std::uint8_t>(data[k]);
         for (int j = 0; j < 8; ++j) {
             // A bit whose pixel has no cell (a column past the grid, reached
             // with no band width) keeps its old value.
-            const PixelPlace p = LayoutPixelInLine(Pages, band, c, j);
+            const PixelPlace p = pixelOf(c, r, j);
             if (p.y < rows && CellGrid::contains(p.x, p.y)) {
                 const auto bit = std::uint8_t(1u << j);
                 v = grid.at(p.x, p.y) != inverted ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
@@ -86,7 +96,7 @@ void GridToBytes(char *data, qsizetype count, std::optional<std::int64_t> width,
         ++c;
         if (width && c == *width) {
             c = 0;
-            ++band;
+            r += Pages.lineY;
         }
     }
 }

@@ -84,6 +84,9 @@ struct Painter {
     std::int64_t first; // index into `bytes` of the band's byte 0 (may be negative)
     const MapColors &colors;
     std::uint32_t flip;
+    // From the first byte of one pixel row (rows) or byte row (columns) of
+    // the band to the first byte of the next, as the table places them.
+    std::int64_t rowStep;
 };
 
 // Bands of columns one byte tall: byte c of the band is column c, its bit
@@ -125,7 +128,7 @@ void decodeRows(const Painter &band, const MapShape &shape, const ByteLooks &loo
     const int whole = width / 8; // bytes shown with all eight pixels
     for (int y = 0; y < 8; ++y) {
         std::uint32_t *p = pixels + y * stride;
-        const std::int64_t rowStart = band.first + shape.byteAt(0, y);
+        const std::int64_t rowStart = band.first + y * band.rowStep;
         // Bytes of this row that exist: [c0, c1).
         const int c0 = int(std::clamp<std::int64_t>(-rowStart, 0, rowBytes));
         const int c1 = int(std::clamp<std::int64_t>(band.count - rowStart, c0, rowBytes));
@@ -151,7 +154,7 @@ void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pi
     for (int j = 0; j < columnBytes; ++j) {
         // The j-th byte of every column, gathered once into a line so that
         // its eight pixel rows are written as the page layouts write theirs.
-        const std::int64_t at = band.first + shape.byteAt(0, 8 * j);
+        const std::int64_t at = band.first + j * band.rowStep;
         const int x0 = int(std::clamp<std::int64_t>((-at + columnBytes - 1) / columnBytes, 0, width));
         const int x1 = int(std::clamp<std::int64_t>(band.count - at <= 0 ? 0 : (band.count - at + columnBytes - 1) / columnBytes,
                                                     x0, width));
@@ -177,12 +180,18 @@ void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64
     int bits[8];
     for (int i = 0; i < 8; ++i)
         bits[i] = LayoutBitAt(shape.layout(), i);
+    const bool down = LayoutBitsRunDown(shape.layout());
+    // The byte below the first one: one pixel row down, or one byte row
+    // down when there is one.
+    const int nextRow = down ? 8 : 1;
+    const std::int64_t rowStep = nextRow < shape.bandRows() ? shape.byteAt(0, nextRow) - shape.byteAt(0, 0) : 0;
+    const std::int64_t bandBytes = shape.bandBytes();
     std::optional<ByteLooks> looks;
     std::vector<std::uint8_t> line;
-    if (!LayoutBitsRunDown(shape.layout()))
+    if (!down)
         looks.emplace(colors, bits);
     for (int b = 0; b < bands; ++b) {
-        const Painter band{bytes, count, std::int64_t(b) * shape.bandBytes() - lead, colors, colors.set ^ colors.clear};
+        const Painter band{bytes, count, std::int64_t(b) * bandBytes - lead, colors, colors.set ^ colors.clear, rowStep};
         std::uint32_t *top = pixels + std::int64_t(b) * shape.bandRows() * stride;
         switch (shape.layout()) {
         case MapLayout::Pages:
