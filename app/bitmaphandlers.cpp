@@ -17,7 +17,7 @@ void MainWindow::GrSave_Click()
         return;
 
     // The picture is drawn off screen: the shown graph keeps its zoom.
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
+    const GraphSize &size = graphSize();
     QString failure;
     if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");

@@ -118,8 +118,8 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         // The columns layout's strips are as tall as the graph.
         connect(doc_, &Document::graphSizeChanged, this, &DumpMap::followLayout);
         // The map starts at the graph's width.
-        const std::optional<std::int64_t> w = doc_->graphSize().width;
-        MapWidth->setValue(w ? int(std::clamp<std::int64_t>(*w, 1, MapShape::MaxWidth)) : 32);
+        const std::optional<double> w = doc_->graphSize().width;
+        MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapShape::MaxWidth))) : 32);
     }
     mapView_->setMapWidth(MapWidth->value());
     followLayout();
@@ -133,8 +133,8 @@ void DumpMap::followLayout()
         return;
     const LayoutChoice choice = doc_->layout();
     mapView_->setLayout(choice.layout, choice.inverted);
-    mapView_->setColumnBytes(int(std::clamp<std::int64_t>((doc_->graphSize().height + 7) / 8, 1,
-                                                          MapShape::MaxColumnBytes)));
+    mapView_->setColumnBytes(
+        int(std::clamp<std::int64_t>((doc_->graphSize().wholeHeight + 7) / 8, 1, MapShape::MaxColumnBytes)));
     followShape();
 }
 

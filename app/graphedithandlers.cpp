@@ -115,7 +115,7 @@ void MainWindow::o_transform_Click(int Index)
 {
     if (Index < 0 || Index >= int(o_transform.size()) || graphBusy())
         return;
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
+    const GraphSize &size = graphSize();
     if (!size.width || !size.height)
         return;
     const long long columns = VisibleCells(*size.width);
@@ -200,10 +200,8 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     const long long y = WholePart(user.y());
     if (x >= Graf->shownColumns() || y >= Graf->shownRows())
         return {};
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
-    if (!size.width || !size.height)
-        return {};
-    const std::optional<CellByte> cell = CellByteAt(doc_->layout().layout, x, y, *size.width, *size.height);
+    const GraphSize &size = graphSize();
+    const std::optional<CellByte> cell = CellByteAt(doc_->layout().layout, x, y, size);
     if (!cell)
         return {};
     // Two units of the text, not a copy of all of it.

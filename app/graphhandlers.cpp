@@ -30,23 +30,23 @@ void MainWindow::AutoHoleBuffer_Click()
         RedrawGraph();
 }
 
-void MainWindow::BufferToGrid()
+void MainWindow::BufferToGrid(const GraphSize &size)
 {
-    LayoutBufferToGrid(Buffer->model(), GSize[0]->text(), GSize[1]->text(), doc_->layout(), doc_->grid());
+    LayoutBufferToGrid(Buffer->model(), size, doc_->layout(), doc_->grid());
 }
 
 void MainWindow::RedrawGraph()
 {
+    const GraphSize &size = graphSize();
     if (AutoHoleBuffer->isChecked()) {
         // A rebuild is an undo step when it changes a cell; the buffer, not
         // the graph, was the editor used.
         const bool own = doc_->beginGraphStep(tr("rebuild from the buffer"));
-        BufferToGrid();
+        BufferToGrid(size);
         doc_->graphCarried(); // the buffer's cells replace any edit
         if (own)
             doc_->endGraphStep(false);
     }
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
     // A size that cannot be read draws nothing.
     if (!size.width || !size.height)
         Graf->showCells(0, 0);
@@ -62,10 +62,9 @@ void MainWindow::GSize_Change(int Index)
     if (const std::optional<QString> corrected = CorrectedSizeText(GSize[Index]->text(), GraphSizeLimits[Index]))
         GSize[Index]->setText(*corrected);
 
-    const std::optional<double> zoom = StrictValue(GSize[2]->text());
-    const StrictGraphSize size = ReadStrictGraphSize(GSize[0]->text(), GSize[1]->text());
-    if (zoom) {
-        const double factor = *zoom * 4;
+    const GraphSize &size = graphSize();
+    if (size.zoom) {
+        const double factor = *size.zoom * 4;
         if (size.width)
             if (const auto px = CanvasPixels(factor, *size.width * twips_.perPixelX, twips_.perPixelX))
                 Graf->resize(*px, Graf->height());
@@ -129,7 +128,7 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
 void MainWindow::MakeBuffer_Click()
 {
     const EncodingPlan plan
-        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(GSize[0]->text(), GSize[1]->text(), doc_->layout()));
+        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(graphSize(), doc_->layout()));
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -149,7 +148,7 @@ void MainWindow::MakeBuffer_Click()
         setBufferText(QString());
         text = BytesToLatin1BufferText(bytes);
     }
-    LayoutGridIntoText(*text, plan.bytes, GSize[0]->text(), GSize[1]->text(), doc_->layout(), doc_->grid());
+    LayoutGridIntoText(*text, plan.bytes, graphSize(), doc_->layout(), doc_->grid());
     Buffer->setText(std::move(*text));
     doc_->graphCarried();
     if (plan.selection) {
@@ -160,10 +159,5 @@ void MainWindow::MakeBuffer_Click()
 
 void MainWindow::syncGraphSize()
 {
-    const std::optional<double> width = StrictValue(GSize[WidthField]->text());
-    DocumentGraphSize size;
-    if (width && std::abs(*width) < 9.2e18)
-        size.width = std::int64_t(*width);
-    size.height = WholeSize(GSize[HeightField]->text());
-    doc_->setGraphSize(size);
+    doc_->setGraphSize(ReadGraphSizeFields(GSize[WidthField]->text(), GSize[HeightField]->text(), GSize[ZoomField]->text()));
 }

@@ -114,8 +114,8 @@ void MainWindow::o_copyc_Click()
 {
     const QByteArray bytes = BufferTextToBytes(Buffer->model());
     const std::int64_t offset = doc_->range().start.value_or(0);
-    const QString comment = CArrayComment(offset, bytes.size(), WholeSize(GSize[0]->text()), WholeSize(GSize[1]->text()),
-                                          LayoutChoiceText(doc_->layout()));
+    const GraphSize &size = graphSize();
+    const QString comment = CArrayComment(offset, bytes.size(), size.wholeWidth, size.wholeHeight, LayoutChoiceText(doc_->layout()));
     QGuiApplication::clipboard()->setText(BytesToCArray(bytes, comment));
 }
 

@@ -111,7 +111,6 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     wireSessionEnd();
     Form_Load();
     syncRange();
-    syncGraphSize();
 }
 
 MainWindow::~MainWindow()
@@ -307,6 +306,7 @@ void MainWindow::setTabOrder()
 
 void MainWindow::wireEvents()
 {
+    syncGraphSize();
     for (int i = 0; i < 3; ++i) {
         connect(Offset[i], &QLineEdit::textChanged, this, [this, i] { Offset_Change(i); });
         Offset[i]->installEventFilter(this);
@@ -314,6 +314,8 @@ void MainWindow::wireEvents()
             if (on)
                 OFix_Click(i);
         });
+        // Before the field's handler, which reads the size from the document.
+        connect(GSize[i], &QLineEdit::textChanged, this, &MainWindow::syncGraphSize);
         connect(GSize[i], &QLineEdit::textChanged, this, [this, i] { GSize_Change(i); });
         GSize[i]->installEventFilter(this);
     }
@@ -360,8 +362,6 @@ void MainWindow::wireDocument()
     for (QLineEdit *field : Offset)
         connect(field, &QLineEdit::textChanged, this, &MainWindow::syncRange);
     connect(OffsetS, &QCheckBox::toggled, this, &MainWindow::syncRange);
-    for (int i : {WidthField, HeightField})
-        connect(GSize[i], &QLineEdit::textChanged, this, &MainWindow::syncGraphSize);
     connect(doc_, &Document::rangeRequested, this, &MainWindow::writeRange);
     connect(doc_, &Document::loadRequested, this, [this] { FileC_Click(0); });
     connect(doc_, &Document::graphSizeRequested, this, [this](std::int64_t width, std::optional<std::int64_t> height) {

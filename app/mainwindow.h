@@ -51,6 +51,8 @@ public:
     const Twips &twips() const { return twips_; }
     // The byte layout of the graph, "<" and the C arrays ("View:").
     const LayoutChoice &layoutChoice() const { return doc_->layout(); }
+    // The graph's size fields as the graph's rules read them.
+    const GraphSize &graphSize() const { return doc_->graphSize(); }
     // Chooses a layout as the "View:" items do, remembered between runs.
     void setLayoutChoice(const LayoutChoice &choice);
     // The buffer text exactly as the box holds it (line breaks as '\n').
@@ -146,7 +148,7 @@ private:
     void setTabOrder();
     void place(QWidget *w, double left, double top, double width, double height);
 
-    void BufferToGrid();
+    void BufferToGrid(const GraphSize &size);
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);

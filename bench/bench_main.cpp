@@ -169,7 +169,7 @@ void BM_BufferToGrid(benchmark::State &state)
     const QString text = BytesToBufferText(randomBytes(MiB));
     CellGrid grid;
     for (auto _ : state) {
-        DecodeBufferText(text, QStringLiteral("96"), grid);
+        DecodeBufferText(text, 96, grid);
         benchmark::DoNotOptimize(grid);
     }
     reportPeak(state);
@@ -180,7 +180,7 @@ void BM_GridToBytes768(benchmark::State &state)
 {
     const QByteArray bytes = randomBytes(768);
     CellGrid grid;
-    DecodeBufferText(BytesToBufferText(randomBytes(768)), QStringLiteral("96"), grid);
+    DecodeBufferText(BytesToBufferText(randomBytes(768)), 96, grid);
     for (auto _ : state)
         benchmark::DoNotOptimize(GridToBytes(bytes, 96, 64, grid));
     reportPeak(state);
@@ -226,9 +226,10 @@ void BM_LayoutBufferToGrid(benchmark::State &state)
 {
     const QString text = BytesToBufferText(randomBytes(MiB));
     const LayoutChoice choice{AllLayouts[std::size_t(state.range(0))], false};
+    const GraphSize size = ReadGraphSizeFields(u"96", u"64");
     CellGrid grid;
     for (auto _ : state) {
-        LayoutBufferToGrid(text, QStringLiteral("96"), QStringLiteral("64"), choice, grid);
+        LayoutBufferToGrid(text, size, choice, grid);
         benchmark::DoNotOptimize(grid);
     }
 }

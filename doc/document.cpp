@@ -33,7 +33,7 @@ std::optional<QString> Document::requestRange(std::int64_t start, std::optional<
     return std::nullopt;
 }
 
-void Document::setGraphSize(const DocumentGraphSize &size)
+void Document::setGraphSize(const GraphSize &size)
 {
     if (size == graphSize_)
         return;

@@ -7,6 +7,7 @@
 #include "doc/historystack.h"
 #include "dump/unsavedwork.h"
 #include "graph/cellgrid.h"
+#include "graph/graphsize.h"
 #include "graph/gridhistory.h"
 #include "graph/layouts.h"
 
@@ -24,14 +25,6 @@ struct DocumentRange {
     int fixed = 0;    // the field End = Start + Length is kept around: 0 Start, 1 End, 2 Length
     bool hex = true;  // the fields are written in hexadecimal
     bool operator==(const DocumentRange &) const = default;
-};
-
-// The graph's size fields as numbers: the width where its field reads as
-// one number (its whole part), and the height's whole reading.
-struct DocumentGraphSize {
-    std::optional<std::int64_t> width;
-    std::int64_t height = 0;
-    bool operator==(const DocumentGraphSize &) const = default;
 };
 
 class Document : public QObject {
@@ -59,9 +52,10 @@ public:
     void requestLoad() { emit loadRequested(); }
 
     // ------------------------------------------------------------ graph size
-    const DocumentGraphSize &graphSize() const { return graphSize_; }
+    // The size fields as every rule of the graph reads them.
+    const GraphSize &graphSize() const { return graphSize_; }
     // What the size fields now say.
-    void setGraphSize(const DocumentGraphSize &size);
+    void setGraphSize(const GraphSize &size);
     // Asks the size fields for a new width and, when given, height.
     void requestGraphSize(std::int64_t width, std::optional<std::int64_t> height)
     {
@@ -122,7 +116,7 @@ private:
 
     QString dumpPath_;
     DocumentRange range_;
-    DocumentGraphSize graphSize_;
+    GraphSize graphSize_;
     LayoutChoice layout_;
     CellGrid grid_;
     GridHistory history_;

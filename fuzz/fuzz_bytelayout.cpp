@@ -19,6 +19,7 @@
 // Latin-1, then the buffer text.
 #include "fuzzcheck.h"
 #include "graph/bytelayout.h"
+#include "graph/graphsize.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
 #include "text/textmodel.h"
@@ -98,10 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString widthText = QString::fromLatin1(reinterpret_cast<const char *>(data + 3), qsizetype(widthLength));
     const QString text = fuzzText(data[0], data + 3 + widthLength, size - 3 - widthLength);
 
+    // The size fields as the graph reads them, checked against the rules
+    // written out here.
+    const GraphSize fields = ReadGraphSizeFields(widthText, QString::number(H));
+    FUZZ_CHECK(fields.decodeBandWidth == decodingWidth(widthText));
+
     CellGrid grid;
-    DecodeBufferText(text, widthText, grid);
+    DecodeBufferText(text, fields.decodeBandWidth, grid);
     const QByteArray bytes = BufferTextToBytes(text);
-    const QByteArray encoded = GridToBytes(bytes, TextValue(widthText), H, grid);
+    const QByteArray encoded = GridToBytes(bytes, fields.encodeBandWidth, fields.encodeRows, grid);
     FUZZ_CHECK(encoded.size() == bytes.size());
     FUZZ_CHECK(encoded == encodedByEveryBit(bytes, TextValue(widthText), H, grid));
 
@@ -110,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TextModel model;
     model.setText(text);
     CellGrid fromModel;
-    DecodeBufferText(model, widthText, fromModel);
+    DecodeBufferText(model, fields.decodeBandWidth, fromModel);
     FUZZ_CHECK(fromModel == grid);
 
     // "<" in the text's own memory, for a text of one byte a character, is
@@ -119,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const qsizetype whole = text.size() / 2;
         Latin1Text own(text.size());
         std::copy_n(text.toLatin1().constData(), text.size(), own.data());
-        EncodeGridIntoText(own, whole, TextValue(widthText), H, grid);
-        const QByteArray copies = GridToBytes(bytes.first(whole), TextValue(widthText), H, grid);
+        EncodeGridIntoText(own, whole, fields.encodeBandWidth, fields.encodeRows, grid);
+        const QByteArray copies = GridToBytes(bytes.first(whole), fields.encodeBandWidth, fields.encodeRows, grid);
         FUZZ_CHECK(QLatin1StringView(own.data(), own.size()) == BytesToBufferText(copies));
     }
 

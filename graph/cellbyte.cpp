@@ -2,32 +2,21 @@
 
 #include "text/numbers.h"
 
-#include <cmath>
 
-std::optional<CellByte> CellByteAt(Layout layout, long long x, long long y, double width, double height)
+std::optional<CellByte> CellByteAt(Layout layout, long long x, long long y, std::int64_t width, std::int64_t height)
 {
-    const bool bands = layout == Layout::Pages || layout == Layout::PagesMsb;
-    if (!(width >= 1) || !(height >= 1) || width > 1e15 || height > 1e15 || (bands && width != std::floor(width)))
+    if (width < 1 || height < 1 || x < 0 || y < 0 || x >= width || y >= height)
         return std::nullopt;
-    const long long w = static_cast<long long>(width);
-    const long long h = static_cast<long long>(bands ? std::ceil(height) : std::floor(height));
-    if (x < 0 || y < 0 || x >= w || y >= h)
+    const BitPlace place = LayoutBitOfPixel(layout, LayoutLineBytes(layout, width, height), x, y);
+    return CellByte{place.byte, place.bit};
+}
+
+std::optional<CellByte> CellByteAt(Layout layout, long long x, long long y, const GraphSize &size)
+{
+    const auto &picture = LayoutHasBands(layout) ? size.bandPicture : size.picture;
+    if (!picture)
         return std::nullopt;
-    const long long rowBytes = (w + 7) / 8;
-    const long long columnBytes = (h + 7) / 8;
-    switch (layout) {
-    case Layout::Pages:
-        return CellByte{(y / 8) * w + x, int(y % 8)};
-    case Layout::PagesMsb:
-        return CellByte{(y / 8) * w + x, 7 - int(y % 8)};
-    case Layout::Rows:
-        return CellByte{y * rowBytes + x / 8, 7 - int(x % 8)};
-    case Layout::RowsLsb:
-        return CellByte{y * rowBytes + x / 8, int(x % 8)};
-    case Layout::Columns:
-        return CellByte{x * columnBytes + y / 8, int(y % 8)};
-    }
-    return std::nullopt;
+    return CellByteAt(layout, x, y, (*picture)[0], (*picture)[1]);
 }
 
 QString CellByteToolTip(const CellByte &cell, double start, bool hex, std::optional<std::uint8_t> value)

@@ -1,22 +1,14 @@
 #include "graph/layouts.h"
 
 #include "graph/bytelayout.h"
-#include "graph/geometry.h"
 #include "text/buffertext.h"
-#include "text/numbers.h"
 #include "text/textmodel.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr std::array<const char *, 5> Names{"pages", "pages-msb", "rows", "rows-lsb", "columns"};
-
-std::int64_t ceilEighth(std::int64_t n)
-{
-    return n / 8 + (n % 8 != 0);
-}
 
 // Every bit of the first `count` bytes, with its pixel, as long as `visit`
 // returns nothing. The bytes a picture takes are bounded by its sides, so
@@ -25,9 +17,21 @@ template <class Visit>
 void forEachBit(Layout layout, std::int64_t width, std::int64_t height, std::int64_t count, Visit visit)
 {
     count = std::min(count, LayoutByteCount(layout, width, height));
-    for (std::int64_t k = 0; k < count; ++k)
+    if (count <= 0)
+        return;
+    const std::int64_t n = LayoutLineBytes(layout, width, height);
+    const LayoutSteps &s = StepsOf(layout);
+    std::int64_t line = 0;
+    std::int64_t index = 0;
+    for (std::int64_t k = 0; k < count; ++k) {
+        const PixelPlace origin = LayoutByteOrigin(layout, line, index);
         for (int b = 0; b < 8; ++b)
-            visit(k, b, PixelOfBit(layout, width, height, k, b));
+            visit(k, b, PixelPlace{origin.x + b * s.bitX, origin.y + b * s.bitY});
+        if (++index == n) {
+            index = 0;
+            ++line;
+        }
+    }
 }
 
 template <class Grid>
@@ -83,29 +87,17 @@ std::int64_t LayoutByteCount(Layout layout, std::int64_t width, std::int64_t hei
     case Layout::Pages:
     case Layout::PagesMsb:
     case Layout::Columns:
-        return width * ceilEighth(height);
+        return width * CeilEighth(height);
     case Layout::Rows:
     case Layout::RowsLsb:
-        return ceilEighth(width) * height;
+        return CeilEighth(width) * height;
     }
     return 0;
 }
 
 PixelPlace PixelOfBit(Layout layout, std::int64_t width, std::int64_t height, std::int64_t k, int b)
 {
-    switch (layout) {
-    case Layout::Pages:
-        return {k % width, 8 * (k / width) + b};
-    case Layout::PagesMsb:
-        return {k % width, 8 * (k / width) + 7 - b};
-    case Layout::Rows:
-        return {8 * (k % ceilEighth(width)) + 7 - b, k / ceilEighth(width)};
-    case Layout::RowsLsb:
-        return {8 * (k % ceilEighth(width)) + b, k / ceilEighth(width)};
-    case Layout::Columns:
-        return {k / ceilEighth(height), 8 * (k % ceilEighth(height)) + b};
-    }
-    return {};
+    return LayoutPixelOfBit(layout, LayoutLineBytes(layout, width, height), k, b);
 }
 
 void BytesToPicture(QByteArrayView bytes, const LayoutChoice &choice, InkPicture &picture)
@@ -117,11 +109,6 @@ void BytesToPicture(QByteArrayView bytes, const LayoutChoice &choice, InkPicture
 QByteArray PictureToBytes(const QByteArray &oldBytes, const LayoutChoice &choice, const InkPicture &picture)
 {
     return encodeFrom(oldBytes, choice, picture.width(), picture.height(), picture);
-}
-
-std::int64_t WholeSize(QStringView text)
-{
-    return VisibleCells(TextValue(text));
 }
 
 namespace {
@@ -143,52 +130,51 @@ void decodeLayout(View bufferText, std::int64_t width, std::int64_t height, cons
 
 } // namespace
 
-void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringView heightText,
-                        const LayoutChoice &choice, CellGrid &grid)
+void LayoutBufferToGrid(QStringView bufferText, const GraphSize &size, const LayoutChoice &choice, CellGrid &grid)
 {
     if (choice.layout == Layout::Pages) {
-        DecodeBufferText(bufferText, widthText, grid, choice.inverted);
+        DecodeBufferText(bufferText, size.decodeBandWidth, grid, choice.inverted);
         return;
     }
-    decodeLayout(bufferText, WholeSize(widthText), WholeSize(heightText), choice, grid);
+    decodeLayout(bufferText, size.wholeWidth, size.wholeHeight, choice, grid);
 }
 
-void LayoutBufferToGrid(const TextModel &bufferText, QStringView widthText, QStringView heightText,
-                        const LayoutChoice &choice, CellGrid &grid)
+void LayoutBufferToGrid(const TextModel &bufferText, const GraphSize &size, const LayoutChoice &choice,
+                        CellGrid &grid)
 {
     if (choice.layout == Layout::Pages) {
-        DecodeBufferText(bufferText, widthText, grid, choice.inverted);
+        DecodeBufferText(bufferText, size.decodeBandWidth, grid, choice.inverted);
         return;
     }
     // A pair takes at most four units: the start of the text that holds
     // the picture's bytes is all that is read.
-    const std::int64_t width = WholeSize(widthText);
-    const std::int64_t height = WholeSize(heightText);
+    const std::int64_t width = size.wholeWidth;
+    const std::int64_t height = size.wholeHeight;
     const std::int64_t needed = LayoutByteCount(choice.layout, width, height);
     const qsizetype units = qsizetype(std::min<std::int64_t>(bufferText.size(), 4 * needed + 4));
     bufferText.visit(0, units, [&](auto view) { decodeLayout(view, width, height, choice, grid); });
 }
 
-double LayoutCoveredBytes(QStringView widthText, QStringView heightText, const LayoutChoice &choice)
+CoveredCharacters LayoutCoveredBytes(const GraphSize &size, const LayoutChoice &choice)
 {
     if (choice.layout == Layout::Pages)
-        return std::floor(TextValue(heightText) / 8) * TextValue(widthText);
-    return double(LayoutByteCount(choice.layout, WholeSize(widthText), WholeSize(heightText)));
+        return size.pagesCovered;
+    return CoveredBytes(LayoutByteCount(choice.layout, size.wholeWidth, size.wholeHeight));
 }
 
-void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, QStringView widthText, QStringView heightText,
-                       const LayoutChoice &choice, const CellGrid &grid)
+void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, const GraphSize &size, const LayoutChoice &choice,
+                        const CellGrid &grid)
 {
     if (choice.layout == Layout::Pages) {
-        EncodeGridIntoText(text, bytes, TextValue(widthText), TextValue(heightText), grid, choice.inverted);
+        EncodeGridIntoText(text, bytes, size.encodeBandWidth, size.encodeRows, grid, choice.inverted);
         return;
     }
     bytes = std::clamp<qsizetype>(bytes, 0, text.size() / 2);
     char *data = text.data();
     BufferTextToBytes(QLatin1StringView(data, 2 * bytes), data);
     // Only the bytes the picture takes can change.
-    const std::int64_t width = WholeSize(widthText);
-    const std::int64_t height = WholeSize(heightText);
+    const std::int64_t width = size.wholeWidth;
+    const std::int64_t height = size.wholeHeight;
     const qsizetype head = qsizetype(std::min<std::int64_t>(bytes, LayoutByteCount(choice.layout, width, height)));
     const QByteArray encoded = encodeFrom(QByteArray(data, head), choice, width, height, grid);
     std::copy_n(encoded.constData(), head, data);
@@ -197,10 +183,10 @@ void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, QStringView widthText
     text.markWithoutLineFeeds();
 }
 
-QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,
-                             const LayoutChoice &choice, const CellGrid &grid)
+QByteArray LayoutGridToBytes(const QByteArray &oldBytes, const GraphSize &size, const LayoutChoice &choice,
+                             const CellGrid &grid)
 {
     if (choice.layout == Layout::Pages)
-        return GridToBytes(oldBytes, TextValue(widthText), TextValue(heightText), grid, choice.inverted);
-    return encodeFrom(oldBytes, choice, WholeSize(widthText), WholeSize(heightText), grid);
+        return GridToBytes(oldBytes, size.encodeBandWidth, size.encodeRows, grid, choice.inverted);
+    return encodeFrom(oldBytes, choice, size.wholeWidth, size.wholeHeight, grid);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The byte layouts a monochrome picture is stored in, and "Inverted" on top
-// of any of them. For a W x H picture, bit b (value 2^b) of byte k is:
+// The byte layouts a monochrome picture is stored in (graph/layouttable.h
+// places their bits), and "Inverted" on top of any of them. For a W x H
+// picture, bit b (value 2^b) of byte k is:
 //   pages      x = k mod W,                     y = 8 (k div W) + b
 //   pages-msb  x = k mod W,                     y = 8 (k div W) + 7 - b
 //   rows       x = 8 (k mod ceil(W/8)) + 7 - b, y = k div ceil(W/8)
@@ -10,6 +11,8 @@
 // shown, and encoding keeps their old values.
 
 #include "graph/cellgrid.h"
+#include "graph/graphsize.h"
+#include "graph/layouttable.h"
 
 class Latin1Text;
 class TextModel;
@@ -22,11 +25,6 @@ class TextModel;
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-enum class Layout { Pages, PagesMsb, Rows, RowsLsb, Columns };
-
-inline constexpr std::array<Layout, 5> AllLayouts{Layout::Pages, Layout::PagesMsb, Layout::Rows, Layout::RowsLsb,
-                                                  Layout::Columns};
 
 struct LayoutChoice {
     Layout layout = Layout::Pages;
@@ -42,12 +40,6 @@ QString LayoutChoiceText(const LayoutChoice &choice);
 
 // Bytes a width x height picture takes; 0 when a side is below 1.
 std::int64_t LayoutByteCount(Layout layout, std::int64_t width, std::int64_t height);
-
-struct PixelPlace {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    bool operator==(const PixelPlace &) const = default;
-};
 
 // The pixel of bit b of byte k; it may lie outside the picture.
 PixelPlace PixelOfBit(Layout layout, std::int64_t width, std::int64_t height, std::int64_t k, int b);
@@ -89,32 +81,28 @@ void BytesToPicture(QByteArrayView bytes, const LayoutChoice &choice, InkPicture
 // keep their values. As many bytes as given.
 QByteArray PictureToBytes(const QByteArray &oldBytes, const LayoutChoice &choice, const InkPicture &picture);
 
-// A size field read as a whole number: the lenient reading, rounded down;
-// 0 below 1.
-std::int64_t WholeSize(QStringView text);
-
-// The graph's grid from the buffer text at the size fields' texts. `pages`
-// is the band decoding of graph/bytelayout (inverted on request); the other
-// layouts read width and height as whole numbers, clear the grid and decode
-// only the pixels of the width x height picture.
-void LayoutBufferToGrid(QStringView bufferText, QStringView widthText, QStringView heightText,
-                        const LayoutChoice &choice, CellGrid &grid);
+// The graph's grid from the buffer text at the graph's size. `pages` is the
+// band decoding of graph/bytelayout at the size's decoding band width
+// (inverted on request); the other layouts clear the grid and decode only
+// the pixels of the wholeWidth x wholeHeight picture.
+void LayoutBufferToGrid(QStringView bufferText, const GraphSize &size, const LayoutChoice &choice, CellGrid &grid);
 // The same from a text model, reading only the start of the text that holds
 // the picture's bytes.
-void LayoutBufferToGrid(const TextModel &bufferText, QStringView widthText, QStringView heightText,
-                        const LayoutChoice &choice, CellGrid &grid);
+void LayoutBufferToGrid(const TextModel &bufferText, const GraphSize &size, const LayoutChoice &choice,
+                        CellGrid &grid);
 
 // The bytes "<" wants before it encodes without asking: for `pages` its
-// whole bands, floor(H / 8) x W of the lenient readings; for the other
-// layouts every byte the picture takes.
-double LayoutCoveredBytes(QStringView widthText, QStringView heightText, const LayoutChoice &choice);
+// whole bands (GraphSize::pagesCovered); for the other layouts every byte
+// the picture takes.
+CoveredCharacters LayoutCoveredBytes(const GraphSize &size, const LayoutChoice &choice);
 
 // The grid put into the old bytes. `pages` is GridToBytes of graph/bytelayout
-// (W and H as its lenient readings); the other layouts take whole numbers.
-QByteArray LayoutGridToBytes(const QByteArray &oldBytes, QStringView widthText, QStringView heightText,
-                             const LayoutChoice &choice, const CellGrid &grid);
+// at the size's encoding band width and rows; the other layouts take the
+// whole readings.
+QByteArray LayoutGridToBytes(const QByteArray &oldBytes, const GraphSize &size, const LayoutChoice &choice,
+                             const CellGrid &grid);
 
 // "<" on a text of one byte a character, in its own memory: the text becomes
 // the digits of LayoutGridToBytes of the first `bytes` bytes it reads as.
-void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, QStringView widthText, QStringView heightText,
-                        const LayoutChoice &choice, const CellGrid &grid);
+void LayoutGridIntoText(Latin1Text &text, qsizetype bytes, const GraphSize &size, const LayoutChoice &choice,
+                        const CellGrid &grid);

@@ -8,17 +8,11 @@ MapShape::MapShape(MapLayout layout, int width, int columnBytes)
 {
 }
 
+// A band is a whole width() x bandRows() picture in the layout: its bytes
+// and their pixels are the layout table's.
 int MapShape::bandBytes() const
 {
-    switch (layout_) {
-    case MapLayout::Rows:
-    case MapLayout::RowsLsb:
-        return 8 * rowBytes();
-    case MapLayout::Columns:
-        return width_ * columnBytes_;
-    default:
-        return width_;
-    }
+    return int(LayoutByteCount(layout_, width_, bandRows()));
 }
 
 int MapShape::bandRows() const
@@ -28,30 +22,18 @@ int MapShape::bandRows() const
 
 MapBox MapShape::byteBox(int i) const
 {
-    switch (layout_) {
-    case MapLayout::Rows:
-    case MapLayout::RowsLsb: {
-        const int x = 8 * (i % rowBytes());
-        return {x, i / rowBytes(), std::min(8, width_ - x), 1};
-    }
-    case MapLayout::Columns:
-        return {i / columnBytes_, 8 * (i % columnBytes_), 1, 8};
-    default:
-        return {i, 0, 1, 8};
-    }
+    const std::int64_t n = LayoutLineBytes(layout_, width_, bandRows());
+    const PixelPlace corner = LayoutByteCorner(layout_, i / n, i % n);
+    const int x = int(corner.x);
+    const int y = int(corner.y);
+    if (LayoutBitsRunDown(layout_))
+        return {x, y, 1, 8};
+    return {x, y, std::min(8, width_ - x), 1};
 }
 
 int MapShape::byteAt(int x, int y) const
 {
-    switch (layout_) {
-    case MapLayout::Rows:
-    case MapLayout::RowsLsb:
-        return y * rowBytes() + x / 8;
-    case MapLayout::Columns:
-        return x * columnBytes_ + y / 8;
-    default:
-        return x;
-    }
+    return int(LayoutBitOfPixel(layout_, LayoutLineBytes(layout_, width_, bandRows()), x, y).byte);
 }
 
 std::vector<MapBox> MapShape::spanBoxes(int first, int last) const
@@ -102,9 +84,14 @@ struct Painter {
     std::int64_t first; // index into `bytes` of the band's byte 0 (may be negative)
     const MapColors &colors;
     std::uint32_t flip;
+    // From the first byte of one pixel row (rows) or byte row (columns) of
+    // the band to the first byte of the next, as the table places them.
+    std::int64_t rowStep;
 };
 
-void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int64_t stride, bool msbOnTop)
+// Bands of columns one byte tall: byte c of the band is column c, its bit
+// bits[i] on pixel row i.
+void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int64_t stride, const int (&bits)[8])
 {
     // Columns whose byte exists: [c0, c1).
     const int c0 = int(std::clamp<std::int64_t>(-band.first, 0, width));
@@ -112,7 +99,7 @@ void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int
     const std::uint8_t *row = band.bytes + (band.first + c0);
     for (int i = 0; i < 8; ++i) {
         std::uint32_t *p = pixels + i * stride;
-        const int bit = msbOnTop ? 7 - i : i;
+        const int bit = bits[i];
         std::fill(p, p + c0, band.colors.outside);
         for (int c = c0; c < c1; ++c)
             p[c] = band.colors.clear ^ (band.flip & (0u - ((unsigned(row[c - c0]) >> bit) & 1u)));
@@ -123,14 +110,16 @@ void decodePages(const Painter &band, int width, std::uint32_t *pixels, std::int
 // The eight pixels of every byte value, in the order a row shows them.
 struct ByteLooks {
     std::uint32_t pixels[256][8];
-    ByteLooks(const MapColors &colors, bool msbFirst)
+    ByteLooks(const MapColors &colors, const int (&bits)[8])
     {
         for (unsigned v = 0; v < 256; ++v)
             for (int i = 0; i < 8; ++i)
-                pixels[v][i] = ((v >> (msbFirst ? 7 - i : i)) & 1u) ? colors.set : colors.clear;
+                pixels[v][i] = ((v >> bits[i]) & 1u) ? colors.set : colors.clear;
     }
 };
 
+// Bands of eight pixel rows of rowBytes() bytes each, byte c of a row
+// across pixels 8c..8c+7.
 void decodeRows(const Painter &band, const MapShape &shape, const ByteLooks &looks, std::uint32_t *pixels,
                 std::int64_t stride)
 {
@@ -139,7 +128,7 @@ void decodeRows(const Painter &band, const MapShape &shape, const ByteLooks &loo
     const int whole = width / 8; // bytes shown with all eight pixels
     for (int y = 0; y < 8; ++y) {
         std::uint32_t *p = pixels + y * stride;
-        const std::int64_t rowStart = band.first + std::int64_t(y) * rowBytes;
+        const std::int64_t rowStart = band.first + y * band.rowStep;
         // Bytes of this row that exist: [c0, c1).
         const int c0 = int(std::clamp<std::int64_t>(-rowStart, 0, rowBytes));
         const int c1 = int(std::clamp<std::int64_t>(band.count - rowStart, c0, rowBytes));
@@ -154,8 +143,10 @@ void decodeRows(const Painter &band, const MapShape &shape, const ByteLooks &loo
     }
 }
 
+// Bands of columns columnBytes() bytes tall: byte j of column x is byte
+// x columnBytes() + j of the band, its bit bits[i] on pixel row 8j + i.
 void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pixels, std::int64_t stride,
-                   std::vector<std::uint8_t> &line)
+                   std::vector<std::uint8_t> &line, const int (&bits)[8])
 {
     const int columnBytes = shape.columnBytes();
     const int width = shape.width();
@@ -163,14 +154,15 @@ void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pi
     for (int j = 0; j < columnBytes; ++j) {
         // The j-th byte of every column, gathered once into a line so that
         // its eight pixel rows are written as the page layouts write theirs.
-        const std::int64_t at = band.first + j;
+        const std::int64_t at = band.first + j * band.rowStep;
         const int x0 = int(std::clamp<std::int64_t>((-at + columnBytes - 1) / columnBytes, 0, width));
         const int x1 = int(std::clamp<std::int64_t>(band.count - at <= 0 ? 0 : (band.count - at + columnBytes - 1) / columnBytes,
                                                     x0, width));
         for (int x = x0; x < x1; ++x)
             line[std::size_t(x)] = band.bytes[at + std::int64_t(x) * columnBytes];
-        for (int bit = 0; bit < 8; ++bit) {
-            std::uint32_t *p = pixels + (8 * j + bit) * stride;
+        for (int i = 0; i < 8; ++i) {
+            std::uint32_t *p = pixels + (8 * j + i) * stride;
+            const int bit = bits[i];
             std::fill(p, p + x0, band.colors.outside);
             for (int x = x0; x < x1; ++x)
                 p[x] = band.colors.clear ^ (band.flip & (0u - ((unsigned(line[std::size_t(x)]) >> bit) & 1u)));
@@ -184,25 +176,34 @@ void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pi
 void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64_t count, int lead, int bands,
                     std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
 {
-    const bool rows = shape.layout() == MapLayout::Rows || shape.layout() == MapLayout::RowsLsb;
+    // The bit on each pixel of a byte's run, the top or left one first.
+    int bits[8];
+    for (int i = 0; i < 8; ++i)
+        bits[i] = LayoutBitAt(shape.layout(), i);
+    const bool down = LayoutBitsRunDown(shape.layout());
+    // The byte below the first one: one pixel row down, or one byte row
+    // down when there is one.
+    const int nextRow = down ? 8 : 1;
+    const std::int64_t rowStep = nextRow < shape.bandRows() ? shape.byteAt(0, nextRow) - shape.byteAt(0, 0) : 0;
+    const std::int64_t bandBytes = shape.bandBytes();
     std::optional<ByteLooks> looks;
     std::vector<std::uint8_t> line;
-    if (rows)
-        looks.emplace(colors, shape.layout() == MapLayout::Rows);
+    if (!down)
+        looks.emplace(colors, bits);
     for (int b = 0; b < bands; ++b) {
-        const Painter band{bytes, count, std::int64_t(b) * shape.bandBytes() - lead, colors, colors.set ^ colors.clear};
+        const Painter band{bytes, count, std::int64_t(b) * bandBytes - lead, colors, colors.set ^ colors.clear, rowStep};
         std::uint32_t *top = pixels + std::int64_t(b) * shape.bandRows() * stride;
         switch (shape.layout()) {
         case MapLayout::Pages:
         case MapLayout::PagesMsb:
-            decodePages(band, shape.width(), top, stride, shape.layout() == MapLayout::PagesMsb);
+            decodePages(band, shape.width(), top, stride, bits);
             break;
         case MapLayout::Rows:
         case MapLayout::RowsLsb:
             decodeRows(band, shape, *looks, top, stride);
             break;
         case MapLayout::Columns:
-            decodeColumns(band, shape, top, stride, line);
+            decodeColumns(band, shape, top, stride, line, bits);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Bytes of a dump as pixels of the map, one function per byte layout so that
-// the map and the graph can never disagree about where a bit goes.
+// Bytes of a dump as pixels of the map. Bytes and bits are placed by the
+// layout table of graph/layouttable.h, as the graph places them, so the map
+// and the graph can never disagree about where a bit goes.
 //
 // The map is a run of bands, each the same number of bytes and pixel rows:
 //   pages, pages-msb  W bytes, 8 rows: each byte a column of eight pixels

@@ -1,4 +1,5 @@
 #include "graph/bytelayout.h"
+#include "graph/graphsize.h"
 #include "text/buffertext.h"
 #include "text/textmodel.h"
 #include "support/cells.h"
@@ -22,11 +23,28 @@ Cells operator+(Cells a, const Cells &b)
     return a;
 }
 
+// The size fields as the window reads them; the height is unused by the decoding.
+GraphSize fields(const QString &width, const QString &height = QString())
+{
+    return ReadGraphSizeFields(width, height);
+}
+
+GraphSize fields(double W, double H)
+{
+    return ReadGraphSizeFields(QString::number(W, 'g', 17), QString::number(H, 'g', 17));
+}
+
 CellGrid decoded(const QString &text, const QString &width)
 {
     CellGrid grid;
-    DecodeBufferText(text, width, grid);
+    DecodeBufferText(text, fields(width).decodeBandWidth, grid);
     return grid;
+}
+
+QByteArray encoded(const QByteArray &old, double W, double H, const CellGrid &grid)
+{
+    const GraphSize size = fields(W, H);
+    return GridToBytes(old, size.encodeBandWidth, size.encodeRows, grid);
 }
 
 } // namespace
@@ -75,7 +93,7 @@ TEST(BufferToGrid, RebuildsTheWholeGrid)
 {
     CellGrid grid;
     grid.set(50, 50, true);
-    DecodeBufferText(QStringLiteral("01"), QStringLiteral("32"), grid);
+    DecodeBufferText(QStringLiteral("01"), fields(QStringLiteral("32")).decodeBandWidth, grid);
     EXPECT_EQ(setCells(grid), (Cells{{0, 0}}));
 }
 
@@ -113,7 +131,7 @@ TEST(GridToBytes, Cases)
         CellGrid grid;
         for (const auto &[x, y] : c.set)
             grid.set(x, y, true);
-        EXPECT_EQ(GridToBytes(c.old, c.W, c.H, grid).toHex(), c.expected.toHex()) << c.name;
+        EXPECT_EQ(encoded(c.old, c.W, c.H, grid).toHex(), c.expected.toHex()) << c.name;
     }
 }
 
@@ -126,12 +144,12 @@ TEST(ByteLayout, DecodeThenEncodeGivesTheWholeBandsBack)
         for (char &b : bytes)
             b = char(random->bounded(256));
         CellGrid grid;
-        DecodeBufferText(BytesToBufferText(bytes), QString::number(width), grid);
+        DecodeBufferText(BytesToBufferText(bytes), fields(QString::number(width)).decodeBandWidth, grid);
         // Start from inverted bytes so that every bit must come from the grid.
         QByteArray inverted = bytes;
         for (char &b : inverted)
             b = char(~b);
-        EXPECT_EQ(GridToBytes(inverted, width, bands * 8, grid).toHex(), bytes.toHex()) << "width " << width;
+        EXPECT_EQ(encoded(inverted, width, bands * 8, grid).toHex(), bytes.toHex()) << "width " << width;
     }
 }
 
@@ -159,7 +177,7 @@ TEST(BufferToGrid, FromATextModelReadsOnlyWhatReachesTheGridAndGivesTheSameCells
         model.setText(text);
         for (const QString &width : widths) {
             CellGrid fromModel;
-            DecodeBufferText(model, width, fromModel);
+            DecodeBufferText(model, fields(width).decodeBandWidth, fromModel);
             ASSERT_TRUE(fromModel == decoded(text, width)) << "round " << round << ", width " << width.toStdString();
         }
     }
@@ -184,10 +202,11 @@ TEST(GridToBytes, InTheTextsOwnMemoryGivesTheTextOfTheCopies)
         const qsizetype bytes = length / 2 - qsizetype(random.bounded(3)) + 1; // also more than there are
 
         const QByteArray copies
-            = GridToBytes(BufferTextToBytes(text).first(std::clamp<qsizetype>(bytes, 0, length / 2)), W, H, grid);
+            = encoded(BufferTextToBytes(text).first(std::clamp<qsizetype>(bytes, 0, length / 2)), W, H, grid);
         Latin1Text own(length);
         std::copy_n(text.toLatin1().constData(), length, own.data());
-        EncodeGridIntoText(own, bytes, W, H, grid);
+        const GraphSize size = fields(W, H);
+        EncodeGridIntoText(own, bytes, size.encodeBandWidth, size.encodeRows, grid);
         ASSERT_EQ(QString::fromLatin1(own.data(), own.size()), BytesToBufferText(copies)) << "round " << round;
     }
 }

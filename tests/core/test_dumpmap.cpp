@@ -51,7 +51,7 @@ Cells mapCells(const QByteArray &bytes, int width)
 Cells graphCells(const QByteArray &bytes, int width)
 {
     CellGrid grid;
-    DecodeBufferText(BytesToBufferText(bytes), QString::number(width), grid);
+    DecodeBufferText(BytesToBufferText(bytes), ReadGraphSizeFields(QString::number(width), u"").decodeBandWidth, grid);
     return setCells(grid);
 }
 
@@ -131,7 +131,8 @@ TEST(DumpMapDecoding, EveryLayoutAndInversionEqualsTheGraphsDecodingBandByBand)
                     EXPECT_EQ(outside, count < shape.bandBytes() * (band + 1));
                     const QByteArray own = bytes.mid(band * shape.bandBytes(), shape.bandBytes());
                     CellGrid grid;
-                    LayoutBufferToGrid(BytesToBufferText(own), QString::number(width), QString::number(shape.bandRows()),
+                    LayoutBufferToGrid(BytesToBufferText(own),
+                                       ReadGraphSizeFields(QString::number(width), QString::number(shape.bandRows())),
                                        {layout, inverted}, grid);
                     Cells graph = setCells(grid);
                     if (inverted) // the graph inks the missing bytes' pixels, the map shows them as outside

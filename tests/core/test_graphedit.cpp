@@ -211,7 +211,8 @@ TEST(CellByte, TheLayoutReadBackwards)
         {-1, 0, 32, 16, std::nullopt},
     };
     for (const Case &c : cases) {
-        const std::optional<CellByte> got = CellByteAt(Layout::Pages, c.x, c.y, c.w, c.h);
+        const std::optional<CellByte> got
+            = CellByteAt(Layout::Pages, c.x, c.y, ReadGraphSizeFields(QString::number(c.w), QString::number(c.h)));
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.x << "," << c.y;
         if (got) {
             EXPECT_EQ(got->byte, c.expected->first) << c.x << "," << c.y;

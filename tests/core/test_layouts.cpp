@@ -1,5 +1,8 @@
 #include "graph/bytelayout.h"
+#include "graph/graphsize.h"
+#include "graph/cellbyte.h"
 #include "graph/layouts.h"
+#include "map/mapdecode.h"
 #include "support/cells.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
@@ -192,18 +195,24 @@ TEST(Layouts, NamesReadBack)
 
 TEST(LayoutBufferToGrid, PagesIsTheBandDecoding)
 {
-    // Odd width texts keep their rule: "032" never starts a second band.
-    for (const char *width : {"2", "032", "12.5", "7"}) {
-        SCOPED_TRACE(width);
+    // Odd width texts keep their rule: "032" never starts a second band when
+    // decoding, but does when encoding.
+    struct Row {
+        const char *width;
+        std::optional<std::int64_t> decodeBand, encodeBand;
+    };
+    for (const Row &row : {Row{"2", 2, 2}, Row{"032", std::nullopt, 32}, Row{"12.5", std::nullopt, std::nullopt},
+                           Row{"7", 7, 7}}) {
+        SCOPED_TRACE(row.width);
         const QString text = QStringLiteral("0180FF1G F");
         CellGrid expected;
-        DecodeBufferText(text, QString::fromLatin1(width), expected);
+        DecodeBufferText(text, row.decodeBand, expected);
         CellGrid grid;
-        LayoutBufferToGrid(text, QString::fromLatin1(width), QStringLiteral("16"), {}, grid);
+        LayoutBufferToGrid(text, ReadGraphSizeFields(QString::fromLatin1(row.width), u"16"), {}, grid);
         EXPECT_EQ(grid, expected);
         const QByteArray old = BufferTextToBytes(text);
-        EXPECT_EQ(LayoutGridToBytes(old, QString::fromLatin1(width), QStringLiteral("12"), {}, expected),
-                  GridToBytes(old, TextValue(QString::fromLatin1(width)), 12, expected));
+        EXPECT_EQ(LayoutGridToBytes(old, ReadGraphSizeFields(QString::fromLatin1(row.width), u"12"), {}, expected),
+                  GridToBytes(old, row.encodeBand, 12, expected));
     }
 }
 
@@ -212,19 +221,19 @@ TEST(LayoutBufferToGrid, OtherLayoutsDecodeOnlyThePicture)
     CellGrid grid;
     grid.set(50, 50, true);
     // Eight rows of the glyph, then bytes beyond the picture.
-    LayoutBufferToGrid(QStringLiteral("3C42404E42423C00FFFF"), QStringLiteral("8"), QStringLiteral("8"),
-                       {Layout::Rows, false}, grid);
+    LayoutBufferToGrid(QStringLiteral("3C42404E42423C00FFFF"), ReadGraphSizeFields(u"8", u"8"), {Layout::Rows, false},
+                       grid);
     EXPECT_EQ(setCells(grid), glyphCells());
     // Sizes read as whole numbers; 5 rows of a 6-wide picture take 5 bytes.
-    LayoutBufferToGrid(QStringLiteral("FFFFFFFFFFFF"), QStringLiteral("6.9"), QStringLiteral("5x"),
-                       {Layout::RowsLsb, false}, grid);
+    LayoutBufferToGrid(QStringLiteral("FFFFFFFFFFFF"), ReadGraphSizeFields(u"6.9", u"5x"), {Layout::RowsLsb, false},
+                       grid);
     Cells block;
     for (int x = 0; x < 6; ++x)
         for (int y = 0; y < 5; ++y)
             block.insert({x, y});
     EXPECT_EQ(setCells(grid), block);
     // Inverted: a 00 byte is ink, a missing byte is not.
-    LayoutBufferToGrid(QStringLiteral("00"), QStringLiteral("8"), QStringLiteral("2"), {Layout::Rows, true}, grid);
+    LayoutBufferToGrid(QStringLiteral("00"), ReadGraphSizeFields(u"8", u"2"), {Layout::Rows, true}, grid);
     EXPECT_EQ(setCells(grid), (Cells{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}));
 }
 
@@ -235,11 +244,10 @@ TEST(LayoutGridToBytes, OtherLayoutsEncodeThePictureOnly)
         grid.set(x, y, true);
     grid.set(8, 0, true); // outside the 8 x 8 picture
     const QByteArray old = QByteArray::fromHex("FFFFFFFFFFFFFFFFAA");
-    EXPECT_EQ(LayoutGridToBytes(old, QStringLiteral("8"), QStringLiteral("8"), {Layout::PagesMsb, false}, grid).toHex(),
+    EXPECT_EQ(LayoutGridToBytes(old, ReadGraphSizeFields(u"8", u"8"), {Layout::PagesMsb, false}, grid).toHex(),
               QByteArray("007c828292925c00aa"));
     // Width 4: columns 0..3 only, in the high half of each row byte.
-    EXPECT_EQ(LayoutGridToBytes(QByteArray::fromHex("0F0F"), QStringLiteral("4"), QStringLiteral("2"), {Layout::Rows, false},
-                                grid)
+    EXPECT_EQ(LayoutGridToBytes(QByteArray::fromHex("0F0F"), ReadGraphSizeFields(u"4", u"2"), {Layout::Rows, false}, grid)
                   .toHex(),
               QByteArray("3f4f"));
 }
@@ -258,8 +266,8 @@ TEST(LayoutGridIntoText, EveryLayoutFromTheModelAndInTheTextsOwnMemory)
         CellGrid grid;
         for (int i = 0; i < 3000; ++i)
             grid.set(random.bounded(101), random.bounded(101), random.bounded(2) == 1);
-        const QString width = QString::number(random.bounded(1, 110));
-        const QString height = QString::number(random.bounded(1, 110));
+        const GraphSize size
+            = ReadGraphSizeFields(QString::number(random.bounded(1, 110)), QString::number(random.bounded(1, 110)));
         TextModel model;
         model.setText(text);
         for (const Layout layout : AllLayouts) {
@@ -267,17 +275,69 @@ TEST(LayoutGridIntoText, EveryLayoutFromTheModelAndInTheTextsOwnMemory)
             SCOPED_TRACE(LayoutName(layout).toStdString() + ", round " + std::to_string(round));
             CellGrid fromText;
             CellGrid fromModel;
-            LayoutBufferToGrid(text, width, height, choice, fromText);
-            LayoutBufferToGrid(model, width, height, choice, fromModel);
+            LayoutBufferToGrid(text, size, choice, fromText);
+            LayoutBufferToGrid(model, size, choice, fromModel);
             ASSERT_TRUE(fromModel == fromText);
 
             const qsizetype bytes = length / 2;
             const QByteArray copies
-                = LayoutGridToBytes(BufferTextToBytes(text).first(bytes), width, height, choice, grid);
+                = LayoutGridToBytes(BufferTextToBytes(text).first(bytes), size, choice, grid);
             Latin1Text own(length);
             std::copy_n(text.toLatin1().constData(), length, own.data());
-            LayoutGridIntoText(own, bytes, width, height, choice, grid);
+            LayoutGridIntoText(own, bytes, size, choice, grid);
             ASSERT_EQ(QString::fromLatin1(own.data(), own.size()), BytesToBufferText(copies));
+        }
+    }
+}
+
+TEST(LayoutTable, TheGraphTheCellUnderThePointerAndTheMapPlaceEveryBitAlike)
+{
+    // One bit set at a time in a picture the map shows as one band: the
+    // layout's pixel of that bit is the one pixel the map paints, the one
+    // cell the graph decodes, the bit the encoding writes for that cell alone,
+    // and the cell's byte and bit read backwards.
+    constexpr MapColors colours{1, 0, 2}; // set, clear, outside
+    for (const Layout layout : AllLayouts) {
+        for (const int width : {5, 13, 16}) {
+            const MapShape shape(layout, width, 2);
+            const int height = shape.bandRows();
+            const GraphSize size = ReadGraphSizeFields(QString::number(width), QString::number(height));
+            const std::int64_t count = LayoutByteCount(layout, width, height);
+            ASSERT_EQ(count, shape.bandBytes());
+            for (std::int64_t k = 0; k < count; ++k) {
+                for (int b = 0; b < 8; ++b) {
+                    SCOPED_TRACE(LayoutName(layout).toStdString() + " " + std::to_string(width) + " x "
+                                 + std::to_string(height) + ", byte " + std::to_string(k) + " bit " + std::to_string(b));
+                    QByteArray bytes(qsizetype(count), '\0');
+                    bytes[qsizetype(k)] = char(1u << b);
+                    const PixelPlace p = PixelOfBit(layout, width, height, k, b);
+                    const bool shown = p.x < width && p.y < height;
+
+                    std::vector<std::uint32_t> pixels(std::size_t(width) * height, 99);
+                    DecodeMapBands(shape, reinterpret_cast<const std::uint8_t *>(bytes.constData()), count, 0, 1,
+                                   pixels.data(), width, colours);
+                    Cells map;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            if (pixels[std::size_t(y) * width + x] == 1)
+                                map.insert({x, y});
+                    const Cells one = shown ? Cells{{int(p.x), int(p.y)}} : Cells{};
+                    EXPECT_EQ(map, one);
+
+                    CellGrid grid;
+                    LayoutBufferToGrid(BytesToBufferText(bytes), size, {layout, false}, grid);
+                    EXPECT_EQ(setCells(grid), one);
+                    if (!shown)
+                        continue;
+                    EXPECT_EQ(shape.byteAt(int(p.x), int(p.y)), k);
+                    EXPECT_EQ(LayoutGridToBytes(QByteArray(qsizetype(count), '\0'), size, {layout, false}, grid).toHex(),
+                              bytes.toHex());
+                    const std::optional<CellByte> cell = CellByteAt(layout, p.x, p.y, size);
+                    ASSERT_TRUE(cell);
+                    EXPECT_EQ(cell->byte, k);
+                    EXPECT_EQ(cell->bit, b);
+                }
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -33,13 +35,69 @@ TEST(GraphSizeRules, ASizeTextIsHeldBetweenOneAndItsLimit)
 
 TEST(GraphSizeRules, StrictAndLenientReadingsDifferOnTextsThatAreNotOneNumber)
 {
-    const StrictGraphSize strict = ReadStrictGraphSize(u"12a", u" 16 ");
+    const GraphSize strict = ReadGraphSizeFields(u"12a", u" 16 ");
     EXPECT_FALSE(strict.width);
     ASSERT_TRUE(strict.height);
     EXPECT_EQ(*strict.height, 16);
-    const LenientGraphSize lenient = ReadLenientGraphSize(u"12a", u"x");
-    EXPECT_EQ(lenient.width, 12);
-    EXPECT_EQ(lenient.height, 0);
+    const GraphSize lenient = ReadGraphSizeFields(u"12a", u"x");
+    EXPECT_EQ(lenient.wholeWidth, 12);
+    EXPECT_EQ(lenient.wholeHeight, 0);
+}
+
+std::string show(const std::optional<double> &v) { return v ? std::to_string(*v) : "none"; }
+std::string show(const std::optional<std::int64_t> &v) { return v ? std::to_string(*v) : "none"; }
+std::string show(const std::optional<std::array<std::int64_t, 2>> &v)
+{
+    return v ? std::to_string((*v)[0]) + "x" + std::to_string((*v)[1]) : "none";
+}
+
+} // namespace
+
+void PrintTo(const GraphSize &s, std::ostream *os)
+{
+    *os << "strict " << show(s.width) << " " << show(s.height) << " zoom " << show(s.zoom) << ", pictures "
+        << show(s.bandPicture) << " " << show(s.picture) << ", whole " << s.wholeWidth << "x" << s.wholeHeight
+        << ", bands " << show(s.decodeBandWidth) << "/" << show(s.encodeBandWidth) << ", rows " << s.encodeRows
+        << ", covered [" << s.pagesCovered.askBelow << ", " << s.pagesCovered.selectFrom << "]";
+}
+
+namespace {
+
+TEST(GraphSizeRules, EachRuleReadsTheFieldsItsOwnWay)
+{
+    // Worked by hand from the readings: strict (one number), lenient (the
+    // leading number) and the width text's own digits.
+    using P = std::array<std::int64_t, 2>;
+    constexpr auto none = std::nullopt;
+    struct Row {
+        const char16_t *width, *height, *zoom;
+        GraphSize expected;
+    };
+    const Row rows[] = {
+        {u"32", u"16", u"4", {32, 16, 4, P{32, 16}, P{32, 16}, 32, 16, 32, 32, 16, {128, 128}}},
+        // Not the exact digits: one band row when decoding, bands of 32 when encoding.
+        {u"032", u"16", u"", {32, 16, none, P{32, 16}, P{32, 16}, 32, 16, none, 32, 16, {128, 128}}},
+        {u" 32", u"8", u"", {32, 8, none, P{32, 8}, P{32, 8}, 32, 8, none, 32, 8, {64, 64}}},
+        {u"&H20", u"0.5", u"", {none, 0.5, none, none, none, 32, 0, none, 32, 1, {0, 0}}},
+        // A fraction never bands; a fractional height writes its last row
+        // when encoding and rounds up for the band layouts' tool tip.
+        {u"32.5", u"12.5", u"", {32.5, 12.5, none, none, P{32, 12}, 32, 12, none, none, 13, {65, 65}}},
+        {u"8", u"12.5", u"2.5", {8, 12.5, 2.5, P{8, 13}, P{8, 12}, 8, 12, 8, 8, 13, {16, 16}}},
+        // 12.3 bytes covered: 24.6 characters.
+        {u"12.3", u"8", u"", {12.3, 8, none, none, P{12, 8}, 12, 8, none, none, 8, {25, 24}}},
+        {u"12a", u"x", u"", {none, none, none, none, none, 12, 0, none, 12, 0, {0, 0}}},
+        {u"", u"", u"", {none, none, none, none, none, 0, 0, none, none, 0, {0, 0}}},
+        {u"0", u"8", u"", {0, 8, none, none, none, 0, 8, none, none, 8, {0, 0}}},
+        {u"12", u"-8", u"", {12, -8, none, none, none, 12, 0, 12, 12, 0, {-24, -24}}},
+        // The whole readings stop at the cells a graph draws.
+        {u"5000", u"2000", u"", {5000, 2000, none, P{5000, 2000}, P{5000, 2000}, 1024, 1024, 5000, 5000, 2000,
+                                  {2500000, 2500000}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(QString::fromUtf16(row.width).toStdString() + " / " + QString::fromUtf16(row.height).toStdString());
+        EXPECT_EQ(ReadGraphSizeFields(QStringView(row.width), QStringView(row.height), QStringView(row.zoom)),
+                  row.expected);
+    }
 }
 
 TEST(EncodingPlan, AsksBelowTheCoveredBytesAndSelectsWhatLiesBeyond)
@@ -63,7 +121,8 @@ TEST(EncodingPlan, AsksBelowTheCoveredBytesAndSelectsWhatLiesBeyond)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const EncodingPlan plan = PlanEncoding(row.characters, {row.w, row.h});
+        const EncodingPlan plan = PlanEncoding(
+            row.characters, ReadGraphSizeFields(QString::number(row.w), QString::number(row.h)).pagesCovered);
         EXPECT_EQ(plan.askFirst, row.ask);
         EXPECT_EQ(plan.bytes, row.bytes);
         EXPECT_EQ(plan.selection, row.selection);

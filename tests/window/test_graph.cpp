@@ -9,6 +9,7 @@
 #include <QLocale>
 #include "widgets/bufferedit.h"
 #include "graph/bytelayout.h"
+#include "graph/graphsize.h"
 
 #include <QClipboard>
 #include <QPainter>
@@ -134,7 +135,8 @@ TEST_F(Graph, AWiderCharacterInALongPlainBufferKeepsCountAndDecodingRight)
 
     const auto expectDecoded = [&](const char *where) {
         CellGrid expected;
-        DecodeBufferText(window->bufferText(), size(0)->text(), expected);
+        DecodeBufferText(window->bufferText(), ReadGraphSizeFields(size(0)->text(), size(1)->text()).decodeBandWidth,
+                         expected);
         EXPECT_TRUE(window->pixelGrid() == expected) << where;
     };
     buffer()->setFocus();
