@@ -543,6 +543,20 @@ void BM_Range16MiB(benchmark::State &state)
 }
 BENCHMARK(BM_Range16MiB)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// "L", ">>", "<", "S" once, each followed by the events it posts.
+void runSession(DumpSession &session)
+{
+    MainWindow &w = *session.window;
+    w.FileC_Click(0);
+    session.settle();
+    w.OffsetJ_Click(1);
+    session.settle();
+    w.MakeBuffer_Click();
+    session.settle();
+    w.FileC_Click(1);
+    session.settle();
+}
+
 // The whole program through "L", ">>", "<", "S" of a 16 MiB range at 96 x 64
 // zoom 30: run alone (scripts/bench.sh does), its peak is the program's.
 void BM_Session16MiB(benchmark::State &state)
@@ -550,17 +564,8 @@ void BM_Session16MiB(benchmark::State &state)
     DumpSession session;
     if (!session.open(state))
         return;
-    MainWindow &w = *session.window;
-    for (auto _ : state) {
-        w.FileC_Click(0);
-        session.settle();
-        w.OffsetJ_Click(1);
-        session.settle();
-        w.MakeBuffer_Click();
-        session.settle();
-        w.FileC_Click(1);
-        session.settle();
-    }
+    for (auto _ : state)
+        runSession(session);
     reportPeak(state);
 }
 BENCHMARK(BM_Session16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -578,16 +583,8 @@ void BM_Session16MiBWithAccessibility(benchmark::State &state)
     if (state.range(0) == 1)
         listener.emplace();
     session.settle();
-    for (auto _ : state) {
-        w.FileC_Click(0);
-        session.settle();
-        w.OffsetJ_Click(1);
-        session.settle();
-        w.MakeBuffer_Click();
-        session.settle();
-        w.FileC_Click(1);
-        session.settle();
-    }
+    for (auto _ : state)
+        runSession(session);
     if (w.Buffer->length() != 32 * MiB)
         state.SkipWithError("the buffer does not hold the range");
     state.SetLabel(state.range(0) == 1 ? "accessibility active" : "accessibility inactive");

@@ -172,6 +172,18 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
     // The map opens inside the screen's available area.
     const QRect area = map->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(map->frameGeometry())) << "frame outside the screen";
+    // Beside a window where the screen has room for both, right of it first.
+    QWidget other;
+    other.setGeometry(area.left() + 10, area.top() + 20, 100, 100);
+    other.show();
+    map->resize(300, 200);
+    map->placeBeside(&other);
+    EXPECT_GT(map->frameGeometry().left(), other.frameGeometry().right());
+    EXPECT_EQ(map->frameGeometry().top(), other.frameGeometry().top());
+    other.move(area.right() - other.frameGeometry().width() - 10, area.top() + 20);
+    map->placeBeside(&other);
+    EXPECT_LT(map->frameGeometry().right(), other.frameGeometry().left()) << "left of it when the right has no room";
+    EXPECT_TRUE(area.contains(map->frameGeometry()));
     // No file yet: the map says so and waits; "Set" then shows the file.
     EXPECT_EQ(map->MapStatus->text(), QStringLiteral("No dump file has been chosen yet."));
     dialogs->fileAnswers.push_back({write("dump.fls", pattern(1000)), {}});
