@@ -54,15 +54,14 @@ void MainWindow::importPicture(const QString &path)
         return;
     }
     // The import is one undo step; undo brings the cells back, not the sizes.
-    doc_->endGraphStep();
-    doc_->beginGraphStep(tr("picture import"));
-    GSize[0]->setText(DecimalText(load.picture.width()));
-    GSize[1]->setText(DecimalText(load.picture.height()));
-    PictureToGrid(load.picture, doc_->grid());
-    busy.end();
+    doc_->graphStep(tr("picture import"), [&](CellGrid &grid) {
+        GSize[0]->setText(DecimalText(load.picture.width()));
+        GSize[1]->setText(DecimalText(load.picture.height()));
+        PictureToGrid(load.picture, grid);
+        busy.end();
 
-    // Unticked so that the redraw shows the imported cells, not the buffer's.
-    AutoHoleBuffer->setChecked(false);
-    GSize_Change(0);
-    doc_->endGraphStep();
+        // Unticked so that the redraw shows the imported cells, not the buffer's.
+        AutoHoleBuffer->setChecked(false);
+        GSize_Change(0);
+    });
 }
