@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -123,16 +122,16 @@ TEST_F(Streams, FifoIsWrittenInPlaceWhileItsReaderReads)
     const Ran toFile = run(QStringList{"export", "dump.fls"} + Range + QStringList{"-o", "pipe.png"});
     ASSERT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
 
-    QByteArray read;
-    QThread *reader = QThread::create([&] {
-        QFile fifo(path("pipe"));
-        if (fifo.open(QIODevice::ReadOnly)) // waits for the writer
-            read = fifo.readAll();
-    });
-    reader->start();
+    // The reader is a child, so that a FIFO never opened (or replaced by a
+    // file) fails the test instead of hanging it.
+    QProcess reader;
+    reader.setWorkingDirectory(dir.path());
+    reader.start(QStringLiteral("cat"), {"pipe"});
+    ASSERT_TRUE(reader.waitForStarted());
     const Ran toFifo = run(QStringList{"export", "dump.fls"} + Range + QStringList{"-o", "pipe", "--format", "png"});
-    EXPECT_TRUE(reader->wait(60000));
-    delete reader;
+    if (!reader.waitForFinished(10000))
+        reader.kill();
+    const QByteArray read = reader.readAllStandardOutput();
     EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
     EXPECT_EQ(read, contents(path("pipe.png")));
     EXPECT_EQ(kind(QFile::encodeName(path("pipe")).constData()), mode_t(S_IFIFO));
