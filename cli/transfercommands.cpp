@@ -1,5 +1,7 @@
 #include "cli/transfercommands.h"
 
+#include "cli/commandstreams.h"
+
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
 #include "graph/bitmapfile.h"
@@ -9,13 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <cerrno>
 #include <limits>
 
 namespace {
 
 constexpr std::int64_t MaxOffset = std::numeric_limits<std::int64_t>::max();
+// Standard input beyond this is no picture of at most 4096 x 4096 pixels,
+// even written out as text.
+constexpr std::int64_t MaxStandardInputBytes = std::int64_t(512) << 20;
 
 QString shownPath(const QString &path)
 {
@@ -29,6 +33,13 @@ int usageError(QTextStream &err, const QString &command, const QString &problem)
     return ExitUsage;
 }
 
+int printCommandUsage(QTextStream &out, const QString &command)
+{
+    out << CommandUsageOf(CommandLineUsage(), command);
+    out.flush();
+    return ExitDone;
+}
+
 int fileFault(QTextStream &err, const QString &command, const QString &path, const QString &reason)
 {
     err << "quillbit " << command << ": " << shownPath(path) << ": " << reason << '\n';
@@ -36,7 +47,7 @@ int fileFault(QTextStream &err, const QString &command, const QString &path, con
     return ExitFileFault;
 }
 
-enum class Option { Start, Width, Height, Layout, Invert, Output };
+enum class Option { Start, Width, Height, Layout, Invert, Output, Format };
 
 struct OptionName {
     const char *name;
@@ -47,12 +58,26 @@ struct OptionName {
 constexpr OptionName OptionNames[] = {
     {"--start", Option::Start, true},   {"--width", Option::Width, true},   {"--height", Option::Height, true},
     {"--layout", Option::Layout, true}, {"--invert", Option::Invert, false}, {"-o", Option::Output, true},
+    {"--format", Option::Format, true},
 };
 
-bool isExportOutput(const QString &suffix)
+// The format an output's name asks for, by its extension in any case; empty
+// for one that asks for none.
+QString formatOfName(const QString &output)
 {
-    for (const char *s : {"bmp", "png", "pbm", "xbm", "c", "h"})
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (suffix == QLatin1String("h"))
+        return QStringLiteral("c");
+    for (const char *s : {"bmp", "png", "pbm", "xbm", "c"})
         if (suffix == QLatin1String(s))
+            return suffix;
+    return {};
+}
+
+bool isFormatName(const QString &name)
+{
+    for (const char *s : {"bmp", "png", "pbm", "xbm", "c"})
+        if (name == QLatin1String(s))
             return true;
     return false;
 }
@@ -62,7 +87,7 @@ bool isExportOutput(const QString &suffix)
 CommandArguments parseArguments(const QStringList &args, bool exporting)
 {
     CommandArguments parsed;
-    bool seen[6] = {};
+    bool seen[7] = {};
     bool optionsEnded = false;
     auto fail = [&](const QString &problem) {
         parsed.problem = problem;
@@ -78,6 +103,10 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
             optionsEnded = true;
             continue;
         }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            parsed.help = true;
+            return parsed;
+        }
         const qsizetype equals = arg.indexOf(u'=');
         const QString name = equals < 0 ? arg : arg.left(equals);
         const OptionName *known = nullptr;
@@ -85,7 +114,7 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
             if (name == QLatin1String(o.name))
                 known = &o;
         const bool exportOnly = known && (known->option == Option::Width || known->option == Option::Height
-                                          || known->option == Option::Output);
+                                          || known->option == Option::Output || known->option == Option::Format);
         if (!known || (exportOnly && !exporting))
             return fail(QStringLiteral("unknown option %1").arg(name));
         if (seen[int(known->option)])
@@ -105,16 +134,23 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
         }
 
         switch (known->option) {
-        case Option::Start:
+        case Option::Start: {
+            // The whole unsigned range is read, so that a start past what a
+            // file offset can hold is refused as such, never wrapped.
+            const UnsignedCommandNumber number = ParseUnsignedCommandNumber(value);
+            if (!number.value)
+                return fail(QStringLiteral("%1: %2").arg(name, number.problem));
+            if (*number.value > std::uint64_t(MaxOffset))
+                return fail(QStringLiteral("%1: %2 is past the largest offset a file can have, %3")
+                                .arg(name, value).arg(MaxOffset));
+            parsed.start = std::int64_t(*number.value);
+            break;
+        }
         case Option::Width:
         case Option::Height: {
             const CommandNumber number = ParseCommandNumber(value);
             if (!number.value)
                 return fail(QStringLiteral("%1: %2").arg(name, number.problem));
-            if (known->option == Option::Start) {
-                parsed.start = *number.value;
-                break;
-            }
             if (*number.value < 1 || *number.value > MaxCommandSide)
                 return fail(QStringLiteral("%1 must be from 1 to %2, not %3").arg(name).arg(MaxCommandSide).arg(value));
             (known->option == Option::Width ? parsed.width : parsed.height) = *number.value;
@@ -134,6 +170,11 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
             if (value.isEmpty())
                 return fail(QStringLiteral("-o needs a file name"));
             parsed.output = value;
+            break;
+        case Option::Format:
+            if (!isFormatName(value))
+                return fail(QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(value));
+            parsed.format = value;
             break;
         }
     }
@@ -157,9 +198,13 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
             return fail(QStringLiteral("--height is missing"));
         if (!seen[int(Option::Output)])
             return fail(QStringLiteral("-o is missing"));
-        const QString suffix = QFileInfo(parsed.output).suffix().toLower();
-        if (!isExportOutput(suffix))
-            return fail(QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h: %1").arg(parsed.output));
+        if (parsed.format.isEmpty() && IsStandardStream(parsed.output))
+            return fail(QStringLiteral("-o - needs --format png, bmp, pbm, xbm or c: standard output has no name to tell it"));
+        if (parsed.format.isEmpty())
+            parsed.format = formatOfName(parsed.output);
+        if (parsed.format.isEmpty())
+            return fail(QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h, or --format must name one: %1")
+                            .arg(parsed.output));
         if (LayoutByteCount(parsed.choice.layout, parsed.width, parsed.height) > MaxOffset - parsed.start)
             return fail(QStringLiteral("--start: the range passes the largest offset a file can have"));
     }
@@ -168,25 +213,16 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
 
 QString writeOutput(const CommandArguments &a, const QByteArray &bytes, const InkPicture &ink)
 {
-    const QString suffix = QFileInfo(a.output).suffix().toLower();
-    if (suffix != QLatin1String("c") && suffix != QLatin1String("h"))
-        return SavePicture(InkToImage(ink), a.output);
-    const QString comment =
-        CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
-    const QByteArray source =
-        CArrayDeclaration(bytes, comment, CIdentifier(QFileInfo(a.output).completeBaseName())).toUtf8();
-    QSaveFile file(a.output);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(source) != source.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    // Standard output has no name for the C names to come from.
+    const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
+    QByteArray encoded;
+    if (a.format == QLatin1String("c")) {
+        const QString comment = CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
+        encoded = CArrayDeclaration(bytes, comment, CIdentifier(name)).toUtf8();
+    } else if (QString why = EncodePicture(InkToImage(ink), a.format.toLatin1(), name, encoded); !why.isEmpty()) {
+        return why;
     }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return WriteCommandOutput(a.output, encoded);
 }
 
 } // namespace
@@ -195,40 +231,30 @@ QString CommandLineUsage()
 {
     return QStringLiteral(
         "Commands for scripts:\n"
-        "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] -o OUT\n"
+        "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
         "--invert: ink is a 0 bit.\n"
         "export writes OUT as .bmp, .png, .pbm or .xbm (black ink on white) or\n"
-        "as .c or .h (a C array). import takes W and H from the picture and\n"
+        "as .c or .h (a C array); --format png|bmp|pbm|xbm|c names the format\n"
+        "whatever OUT's name. \"-o -\" writes to standard output and needs\n"
+        "--format; a device or a FIFO as OUT is written in place.\n"
+        "import takes W and H from the picture (\"-\" reads standard input) and\n"
         "writes its bytes at N, keeping every bit outside the picture.\n"
+        "\"quillbit export --help\" and \"quillbit import --help\" print one command's usage.\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
 }
 
 CommandNumber ParseCommandNumber(QStringView text)
 {
-    if (text.startsWith(u'-'))
-        return {std::nullopt, QStringLiteral("negative numbers are refused: %1").arg(text)};
-    const bool hex = text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X"));
-    const QStringView digits = hex ? text.sliced(2) : text;
-    if (digits.isEmpty())
-        return {std::nullopt, QStringLiteral("not a number: \"%1\"").arg(text)};
-    const int base = hex ? 16 : 10;
-    std::uint64_t value = 0;
-    for (const QChar c : digits) {
-        const int d = c.isDigit() && c.unicode() < 128   ? c.unicode() - u'0'
-                      : hex && c >= u'a' && c <= u'f'    ? c.unicode() - u'a' + 10
-                      : hex && c >= u'A' && c <= u'F'    ? c.unicode() - u'A' + 10
-                                                         : -1;
-        if (d < 0)
-            return {std::nullopt, QStringLiteral("not a number: \"%1\"").arg(text)};
-        if (value > (std::uint64_t(MaxOffset) - std::uint64_t(d)) / std::uint64_t(base))
-            return {std::nullopt, QStringLiteral("too large for 64 bits: %1").arg(text)};
-        value = value * std::uint64_t(base) + std::uint64_t(d);
-    }
-    return {std::int64_t(value), {}};
+    const UnsignedCommandNumber number = ParseUnsignedCommandNumber(text);
+    if (!number.value)
+        return {std::nullopt, number.problem};
+    if (*number.value > std::uint64_t(MaxOffset))
+        return {std::nullopt, QStringLiteral("too large for 64 bits: %1").arg(text)};
+    return {std::int64_t(*number.value), {}};
 }
 
 CommandArguments ParseExportArguments(const QStringList &args)
@@ -243,14 +269,15 @@ CommandArguments ParseImportArguments(const QStringList &args)
 
 int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    Q_UNUSED(out);
     const QString command = QStringLiteral("export");
     const CommandArguments a = ParseExportArguments(args);
+    if (a.help)
+        return printCommandUsage(out, command);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
 
     const QString &dump = a.files[0];
-    if (SameFile(dump, a.output))
+    if (!IsStandardStream(a.output) && SameFile(dump, a.output))
         return usageError(err, command, QStringLiteral("the output would replace the dump file"));
     FileHandle file(dump, FileHandle::Mode::ReadExisting);
     if (!file.isOpen())
@@ -267,40 +294,51 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     BytesToPicture(bytes, a.choice, ink);
     const QString reason = writeOutput(a, bytes, ink);
     if (!reason.isEmpty())
-        return fileFault(err, command, a.output, reason);
+        return fileFault(err, command, StreamLabel(a.output, true), reason);
     return ExitDone;
 }
 
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
-    Q_UNUSED(out);
     const QString command = QStringLiteral("import");
     const CommandArguments a = ParseImportArguments(args);
+    if (a.help)
+        return printCommandUsage(out, command);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
-    const QString &picturePath = a.files[0];
     const QString &dump = a.files[1];
+    QString picturePath = a.files[0];
+    // Standard input is read to its end into a file of its own: a picture
+    // is decoded more than once.
+    StandardInputCopy standardInput;
+    if (IsStandardStream(picturePath)) {
+        standardInput = CopyStandardInput(MaxStandardInputBytes);
+        if (!standardInput.failure.isEmpty())
+            return fileFault(err, command, StreamLabel(picturePath, false), standardInput.failure);
+        picturePath = standardInput.path();
+    }
+    const QString pictureLabel = StreamLabel(a.files[0], false);
 
     // The whole picture is read and checked before the dump is opened.
     {
         QFile probe(picturePath);
         if (QFileInfo(picturePath).isDir())
-            return fileFault(err, command, picturePath, SystemErrorText(EISDIR));
+            return fileFault(err, command, pictureLabel, SystemErrorText(EISDIR));
         if (!probe.open(QIODevice::ReadOnly))
-            return fileFault(err, command, picturePath, probe.errorString());
+            return fileFault(err, command, pictureLabel, probe.errorString());
     }
     // A header that already claims too many pixels is refused before any
     // decoding, which would allocate for all of them (a top-down BMP claims
     // a negative height).
     const QSize declared = QImageReader(picturePath).size();
     if (qAbs(qint64(declared.width())) > MaxCommandSide || qAbs(qint64(declared.height())) > MaxCommandSide)
-        return fileFault(err, command, picturePath,
+        return fileFault(err, command, pictureLabel,
                          QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
     const PictureLoad load = LoadPicture(picturePath, int(MaxCommandSide) + 1);
     if (load.picture.isNull())
-        return fileFault(err, command, picturePath, load.failure);
+        return fileFault(err, command, pictureLabel, load.failure);
     if (load.picture.width() > MaxCommandSide || load.picture.height() > MaxCommandSide)
-        return fileFault(err, command, picturePath,
+        return fileFault(err, command, pictureLabel,
                          QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
     const InkPicture ink = ImageToInk(load.picture);
     const std::int64_t count = LayoutByteCount(a.choice.layout, ink.width(), ink.height());

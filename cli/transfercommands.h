@@ -1,7 +1,9 @@
 #pragma once
 // The commands a script runs without a window:
-//   quillbit export DUMP --start N --width W --height H [--layout L] [--invert] -o OUT
+//   quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT
 //   quillbit import PICTURE DUMP --start N [--layout L] [--invert]
+// "-o -" is standard output, a PICTURE of "-" standard input; "--help" after
+// the command prints that command's usage.
 // Exit codes: 0 done, 2 wrong usage (one line naming the problem, then the
 // usage, on the error stream), 1 a file that cannot be read or written (the
 // file and the system's reason). On any failure the dump is left as it was;
@@ -47,6 +49,8 @@ struct CommandArguments {
     std::int64_t height = 0; // export only
     LayoutChoice choice;
     QString output; // export only
+    QString format; // export only: "bmp", "png", "pbm", "xbm" or "c", by --format or OUT's name
+    bool help = false; // --help or -h: print the command's usage, nothing else
     QString problem; // empty when the arguments can be acted on
 };
 CommandArguments ParseExportArguments(const QStringList &args);

@@ -64,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const CommandArguments parsed = exporting ? ParseExportArguments(args) : ParseImportArguments(args);
+    if (parsed.help) {
+        FUZZ_CHECK(args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h")));
+        return 0;
+    }
     if (!parsed.problem.isEmpty())
         return 0;
     FUZZ_CHECK(parsed.start >= 0);
@@ -79,10 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(parsed.height >= 1 && parsed.height <= MaxCommandSide);
         const std::int64_t count = LayoutByteCount(parsed.choice.layout, parsed.width, parsed.height);
         FUZZ_CHECK(count >= 1 && parsed.start <= std::numeric_limits<std::int64_t>::max() - count);
+        FUZZ_CHECK(QStringList({"bmp", "png", "pbm", "xbm", "c"}).contains(parsed.format));
+        bool formatGiven = false;
+        for (const QString &arg : args)
+            formatGiven = formatGiven || arg == QLatin1String("--format") || arg.startsWith(QLatin1String("--format="));
+        // Without --format the name decides; standard output has none.
         const QString suffix = QFileInfo(parsed.output).suffix().toLower();
-        FUZZ_CHECK(QStringList({"bmp", "png", "pbm", "xbm", "c", "h"}).contains(suffix));
+        if (!formatGiven)
+            FUZZ_CHECK(parsed.output != QLatin1String("-")
+                       && parsed.format == (suffix == QLatin1String("h") ? QStringLiteral("c") : suffix));
     } else {
-        FUZZ_CHECK(parsed.output.isEmpty() && parsed.width == 0 && parsed.height == 0);
+        FUZZ_CHECK(parsed.output.isEmpty() && parsed.format.isEmpty() && parsed.width == 0 && parsed.height == 0);
     }
     return 0;
 }

@@ -122,9 +122,7 @@ QImage InkToImage(const InkPicture &ink)
     return image;
 }
 
-namespace {
-
-QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format, const FileSystemOps &fs)
+QString EncodePicture(const QImage &picture, const QByteArray &format, const QString &name, QByteArray &bytes)
 {
     if (picture.isNull())
         return QStringLiteral("There is no picture to save");
@@ -133,6 +131,9 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
         // Two colours: decided here by the ink rule, not by the converter's dithering.
         image = QImage(picture.size(), QImage::Format_Mono);
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        // The bits past each row's last pixel are written too (XBM): cleared,
+        // so that the same picture always gives the same bytes.
+        image.fill(0);
         const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < argb.height(); ++y)
             for (int x = 0; x < argb.width(); ++x)
@@ -140,7 +141,7 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
     }
     // Encoded in memory first: the image writer names no reason for a file it
     // cannot write, the file does.
-    QByteArray bytes;
+    bytes.clear();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
@@ -148,12 +149,22 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
         return writer.errorString();
     if (format == "xbm") {
         // The writer names the picture after the file it writes to, and a
-        // buffer has no name; C code wants the file's own.
-        const QByteArray name = CIdentifier(QFileInfo(path).completeBaseName()).toLatin1();
-        bytes.replace("#define _width ", "#define " + name + "_width ");
-        bytes.replace("#define _height ", "#define " + name + "_height ");
-        bytes.replace("static char _bits[]", "static char " + name + "_bits[]");
+        // buffer has no name; C code wants the one given.
+        const QByteArray id = CIdentifier(name).toLatin1();
+        bytes.replace("#define _width ", "#define " + id + "_width ");
+        bytes.replace("#define _height ", "#define " + id + "_height ");
+        bytes.replace("static char _bits[]", "static char " + id + "_bits[]");
     }
+    return {};
+}
+
+namespace {
+
+QString savePictureAs(const QImage &picture, const QString &path, const QByteArray &format, const FileSystemOps &fs)
+{
+    QByteArray bytes;
+    if (QString why = EncodePicture(picture, format, QFileInfo(path).completeBaseName(), bytes); !why.isEmpty())
+        return why;
     // A failed write leaves an existing file as it was.
     ReplacementFile file(path, fs, true);
     if (QString why = file.open(); !why.isEmpty())

@@ -23,6 +23,11 @@ QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps
 // "png", "pbm", "xbm"; "bmp" for any other name.
 QByteArray PictureFormatFor(const QString &path);
 
+// The picture as the bytes of a file in `format` ("bmp", "png", "pbm",
+// "xbm"), as SavePicture writes it; an XBM's arrays are named after `name`.
+// Returns why it could not, empty on success.
+QString EncodePicture(const QImage &image, const QByteArray &format, const QString &name, QByteArray &bytes);
+
 // Writes the picture in the format its name asks for. PBM and XBM hold two
 // colours only: ink stays black, every other colour becomes white.
 // Returns why it could not, empty on success.

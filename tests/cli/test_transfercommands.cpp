@@ -168,7 +168,7 @@ TEST_F(CommandLine, WrongUsageExitsWithTwoAndTouchesNothing)
         {e + QStringList{"--start", "12a"} + size + QStringList{"-o", "out.png"}, "--start: not a number: \"12a\""},
         {e + QStringList{"--start", "0x"} + size + QStringList{"-o", "out.png"}, "--start: not a number: \"0x\""},
         {e + QStringList{"--start", "-1"} + size + QStringList{"-o", "out.png"}, "--start: negative numbers are refused: -1"},
-        {e + QStringList{"--start", "9223372036854775808"} + size + QStringList{"-o", "out.png"}, "--start: too large for 64 bits"},
+        {e + QStringList{"--start", "9223372036854775808"} + size + QStringList{"-o", "out.png"}, "--start: 9223372036854775808 is past the largest offset a file can have"},
         {e + QStringList{"--start", "0x7FFFFFFFFFFFFFFF"} + size + QStringList{"-o", "out.png"}, "passes the largest offset"},
         {e + QStringList{"--start", "0", "--width", "0", "--height", "8", "-o", "out.png"}, "--width must be from 1 to 4096, not 0"},
         {e + QStringList{"--start", "0", "--width", "8", "--height", "4097", "-o", "out.png"}, "--height must be from 1 to 4096, not 4097"},

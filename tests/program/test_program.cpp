@@ -43,6 +43,9 @@ TEST(Program, PrintsAndEndsWithoutAWindow)
         {{"image.fls", "-h"}, 0, "Usage: quillbit", {}},
         {{"--bogus"}, 2, {}, "quillbit: unknown option \"--bogus\"\nUsage: quillbit"},
         {{"a.fls", "b.fls"}, 2, {}, "Usage: quillbit"},
+        // A command's own usage, without the other's.
+        {{"export", "--help"}, 0, "Commands for scripts:\n  quillbit export DUMP", {}},
+        {{"import", "--help"}, 0, "Commands for scripts:\n  quillbit import PICTURE", {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.arguments.join(' ').toStdString());

@@ -1,0 +1,52 @@
+#pragma once
+// Where a command's bytes come from and go to, besides a regular file:
+// "-" is the standard stream, and a device or a FIFO named as the output is
+// written in place (replacing it by a new file would turn /dev/null into a
+// regular file, and a device's full disk would go unheard).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QTemporaryFile>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The word that names standard input or standard output.
+inline bool IsStandardStream(QStringView path)
+{
+    return path == u"-";
+}
+
+// How a message names a path: "standard input" / "standard output" for "-".
+QString StreamLabel(const QString &path, bool output);
+
+// Writes `bytes` as the whole output: to standard output for "-"; in place,
+// without creating, truncating or replacing, when the path names something
+// that exists and is no regular file; otherwise through a flushed temporary
+// file that takes the name, as every saved file is. Returns the system's
+// reason for a failure, empty on success.
+QString WriteCommandOutput(const QString &path, const QByteArray &bytes);
+
+// Standard input, up to its end, copied into a file of its own in the
+// temporary folder, so that it is read as any picture file is. At most
+// `limit` bytes; more is refused.
+struct StandardInputCopy {
+    std::shared_ptr<QTemporaryFile> file; // removed with the last copy; null on failure
+    QString failure;                      // why standard input could not be taken
+    QString path() const;
+};
+StandardInputCopy CopyStandardInput(std::int64_t limit);
+
+// A number of the command line over the whole unsigned 64-bit range:
+// decimal digits, or hexadecimal ones after "0x". None, with the problem,
+// for anything else.
+struct UnsignedCommandNumber {
+    std::optional<std::uint64_t> value;
+    QString problem;
+};
+UnsignedCommandNumber ParseUnsignedCommandNumber(QStringView text);
+
+// The usage of one command, cut from the usage of them all: its own usage
+// lines and the notes that follow them.
+QString CommandUsageOf(const QString &allUsage, const QString &command);
