@@ -1,5 +1,7 @@
 #include "cli/transfercommands.h"
 
+#include "cli/cimport.h"
+
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
 #include "graph/bitmapfile.h"
@@ -166,15 +168,14 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
     return parsed;
 }
 
-QString writeOutput(const CommandArguments &a, const QByteArray &bytes, const InkPicture &ink)
+QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QByteArray &bytes, const InkPicture &ink)
 {
     const QString suffix = QFileInfo(a.output).suffix().toLower();
     if (suffix != QLatin1String("c") && suffix != QLatin1String("h"))
         return SavePicture(InkToImage(ink), a.output);
     const QString comment =
         CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
-    const QByteArray source =
-        CArrayDeclaration(bytes, comment, CIdentifier(QFileInfo(a.output).completeBaseName())).toUtf8();
+    const QByteArray source = CExportSource(bytes, c, a.output, comment, a.width, a.height);
     QSaveFile file(a.output);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
@@ -197,6 +198,7 @@ QString CommandLineUsage()
         "Commands for scripts:\n"
         "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
+        "  quillbit import SOURCE.c|.h DUMP --start N [--array NAME]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
@@ -204,6 +206,10 @@ QString CommandLineUsage()
         "export writes OUT as .bmp, .png, .pbm or .xbm (black ink on white) or\n"
         "as .c or .h (a C array). import takes W and H from the picture and\n"
         "writes its bytes at N, keeping every bit outside the picture.\n"
+        "C output: --c-style plain (unsigned char, the default) or arduino\n"
+        "(uint8_t in program memory), --name NAME (else made from OUT's name),\n"
+        "--per-line N numbers a line (16). A C source import writes the numbers\n"
+        "of one array as they are at N; --array NAME picks it among several.\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
 }
 
@@ -245,9 +251,15 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 {
     Q_UNUSED(out);
     const QString command = QStringLiteral("export");
-    const CommandArguments a = ParseExportArguments(args);
+    QStringList rest = args;
+    const CExportOptions c = TakeCExportOptions(rest);
+    if (!c.problem.isEmpty())
+        return usageError(err, command, c.problem);
+    const CommandArguments a = ParseExportArguments(rest);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
+    if (const QString problem = CExportProblem(c, a.output); !problem.isEmpty())
+        return usageError(err, command, problem);
 
     const QString &dump = a.files[0];
     if (SameFile(dump, a.output))
@@ -265,7 +277,7 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 
     InkPicture ink(int(a.width), int(a.height));
     BytesToPicture(bytes, a.choice, ink);
-    const QString reason = writeOutput(a, bytes, ink);
+    const QString reason = writeOutput(a, c, bytes, ink);
     if (!reason.isEmpty())
         return fileFault(err, command, a.output, reason);
     return ExitDone;
@@ -274,6 +286,8 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
     Q_UNUSED(out);
+    if (const std::optional<int> code = RunCImportCommand(args, err, fs))
+        return *code;
     const QString command = QStringLiteral("import");
     const CommandArguments a = ParseImportArguments(args);
     if (!a.problem.isEmpty())
