@@ -34,6 +34,6 @@ QString CExportProblem(const CExportOptions &options, const QString &output);
 QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options, const QString &output,
                          const QString &comment, std::int64_t width, std::int64_t height);
 
-// Runs the import when its source is a C file (or --array asks for one);
+// Runs the import when its source is a .c or .h file (taking --array);
 // none when the arguments are for a picture import, which then reads them.
 std::optional<int> RunCImportCommand(const QStringList &args, QTextStream &err, const FileSystemOps &fs);
