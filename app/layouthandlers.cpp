@@ -4,6 +4,7 @@
 #include "graph/layouts.h"
 #include "text/buffertext.h"
 #include "text/carray.h"
+#include "text/cwriter.h"
 #include "widgets/bufferedit.h"
 
 #include <QAction>
@@ -116,7 +117,12 @@ void MainWindow::o_copyc_Click()
     const std::int64_t offset = doc_->range().start.value_or(0);
     const GraphSize &size = graphSize();
     const QString comment = CArrayComment(offset, bytes.size(), size.wholeWidth, size.wholeHeight, LayoutChoiceText(doc_->layout()));
-    QGuiApplication::clipboard()->setText(BytesToCArray(bytes, comment));
+    // The export's writer, in its form without a declaration: the numbers
+    // paste into an array of any type and name.
+    CSourceOptions options;
+    options.form = CForm::Numbers;
+    options.comment = comment;
+    QGuiApplication::clipboard()->setText(WriteCSource(bytes, options));
 }
 
 void MainWindow::o_pastec_Click()

@@ -1,6 +1,7 @@
 #include "cli/transfercommands.h"
 
 #include "cli/commandstreams.h"
+#include "cli/cimport.h"
 
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
@@ -211,16 +212,17 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
     return parsed;
 }
 
-QString writeOutput(const CommandArguments &a, const QByteArray &bytes, const InkPicture &ink)
+QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QByteArray &bytes, const InkPicture &ink)
 {
-    // Standard output has no name for the C names to come from.
-    const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
     QByteArray encoded;
     if (a.format == QLatin1String("c")) {
         const QString comment = CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
-        encoded = CArrayDeclaration(bytes, comment, CIdentifier(name)).toUtf8();
-    } else if (QString why = EncodePicture(InkToImage(ink), a.format.toLatin1(), name, encoded); !why.isEmpty()) {
-        return why;
+        encoded = CExportSource(bytes, c, a.output, comment, a.width, a.height);
+    } else {
+        // Standard output has no name for the picture's names to come from.
+        const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
+        if (QString why = EncodePicture(InkToImage(ink), a.format.toLatin1(), name, encoded); !why.isEmpty())
+            return why;
     }
     return WriteCommandOutput(a.output, encoded);
 }
@@ -233,6 +235,7 @@ QString CommandLineUsage()
         "Commands for scripts:\n"
         "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
+        "  quillbit import SOURCE.c|.h DUMP --start N [--array NAME]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
@@ -243,6 +246,10 @@ QString CommandLineUsage()
         "--format; a device or a FIFO as OUT is written in place.\n"
         "import takes W and H from the picture (\"-\" reads standard input) and\n"
         "writes its bytes at N, keeping every bit outside the picture.\n"
+        "C output: --c-style plain (unsigned char, the default) or arduino\n"
+        "(uint8_t in program memory), --name NAME (else made from OUT's name),\n"
+        "--per-line N numbers a line (16). A C source import writes the numbers\n"
+        "of one array as they are at N; --array NAME picks it among several.\n"
         "\"quillbit export --help\" and \"quillbit import --help\" print one command's usage.\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
 }
@@ -270,11 +277,17 @@ CommandArguments ParseImportArguments(const QStringList &args)
 int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString command = QStringLiteral("export");
-    const CommandArguments a = ParseExportArguments(args);
+    QStringList rest = args;
+    const CExportOptions c = TakeCExportOptions(rest);
+    if (!c.problem.isEmpty())
+        return usageError(err, command, c.problem);
+    const CommandArguments a = ParseExportArguments(rest);
     if (a.help)
         return printCommandUsage(out, command);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
+    if (const QString problem = CExportProblem(c, a.output, a.format == QLatin1String("c")); !problem.isEmpty())
+        return usageError(err, command, problem);
 
     const QString &dump = a.files[0];
     if (!IsStandardStream(a.output) && SameFile(dump, a.output))
@@ -292,7 +305,7 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 
     InkPicture ink(int(a.width), int(a.height));
     BytesToPicture(bytes, a.choice, ink);
-    const QString reason = writeOutput(a, bytes, ink);
+    const QString reason = writeOutput(a, c, bytes, ink);
     if (!reason.isEmpty())
         return fileFault(err, command, StreamLabel(a.output, true), reason);
     return ExitDone;
@@ -300,6 +313,8 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
+    if (const std::optional<int> code = RunCImportCommand(args, err, fs))
+        return *code;
     const QString command = QStringLiteral("import");
     const CommandArguments a = ParseImportArguments(args);
     if (a.help)

@@ -5,9 +5,17 @@
 //   breaks only, it reads exactly what a plain split and a base-8-or-10
 //   reading give, and refuses exactly when one word is above 255 or no number.
 //
+// - picking an array of the text as a C source (the import): a reading
+//   names the array among the names found, and its bytes written as a C file
+//   under that name pick back the same; several arrays without a name are
+//   never read; a refusal says why; every name found is picked by name,
+//   and a name not found is said to be missing.
+//
 // Input: the text (see fuzzText).
 #include "fuzzcheck.h"
 #include "text/carray.h"
+#include "text/csource.h"
+#include "text/cwriter.h"
 
 #include <optional>
 
@@ -54,6 +62,35 @@ std::optional<std::optional<QByteArray>> plainReading(QStringView text)
     return std::optional<QByteArray>(bytes);
 }
 
+void checkPick(const QString &text)
+{
+    using Outcome = CSourcePick::Outcome;
+    const CSourcePick pick = PickCArray(text, {});
+    FUZZ_CHECK((pick.outcome == Outcome::Refused) == !pick.failure.isEmpty());
+    FUZZ_CHECK(pick.outcome != Outcome::NoSuchName);
+    FUZZ_CHECK(pick.outcome == Outcome::Read || pick.bytes.isEmpty());
+    FUZZ_CHECK((pick.outcome == Outcome::Several) == (pick.names.size() > 1 && pick.failure.isEmpty()));
+    if (pick.outcome == Outcome::Read) {
+        FUZZ_CHECK(pick.names == QStringList{pick.name});
+        if (!pick.bytes.isEmpty() && CNameProblem(pick.name).isEmpty()) {
+            CSourceOptions o;
+            o.name = pick.name;
+            o.comment = CArrayComment(0, pick.bytes.size(), 1, 1, QStringLiteral("pages"));
+            o.header = true;
+            const CSourcePick back = PickCArray(WriteCSource(pick.bytes, o), {});
+            FUZZ_CHECK(back.outcome == Outcome::Read && back.name == pick.name && back.bytes == pick.bytes);
+        }
+    }
+    // Each name found is picked by that name: read, or refused with a reason.
+    for (const QString &name : pick.names) {
+        const CSourcePick named = PickCArray(text, name);
+        FUZZ_CHECK(named.outcome == Outcome::Read || named.outcome == Outcome::Refused);
+        FUZZ_CHECK(named.outcome != Outcome::Read || named.name == name);
+    }
+    // No C name holds a blank.
+    FUZZ_CHECK(pick.names.isEmpty() || PickCArray(text, QStringLiteral("no such name")).outcome == Outcome::NoSuchName);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -68,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(ReadCArray(BytesToCArray(reading.bytes, CArrayComment(0, reading.bytes.size(), 1, 1, "pages"))).bytes
                    == reading.bytes);
     }
+    checkPick(text);
     if (const auto expected = plainReading(text)) {
         FUZZ_CHECK(reading.ok == expected->has_value());
         if (reading.ok)

@@ -1,5 +1,7 @@
 #include "text/carray.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -8,6 +10,12 @@ namespace {
 class Scanner {
 public:
     explicit Scanner(QStringView text) : text_(text) {}
+    // Moves to `to`, counting the lines and columns passed.
+    void skipTo(qsizetype to)
+    {
+        while (pos_ < to && !atEnd())
+            advance();
+    }
 
     bool atEnd() const { return pos_ >= text_.size(); }
     char16_t peek(qsizetype ahead = 0) const
@@ -79,6 +87,22 @@ int digitValue(char16_t c)
 // overflow; none for a word that is no number.
 std::optional<int> wordValue(QStringView word)
 {
+    // An integer suffix (u, l, ll and their pairs, either case) changes the
+    // type, not the value; hex digits hold no u or l, so it cannot be a digit.
+    qsizetype suffix = 0;
+    while (suffix < 3 && suffix < word.size() - 1) {
+        const char16_t c = word[word.size() - 1 - suffix].unicode();
+        if (c != u'u' && c != u'U' && c != u'l' && c != u'L')
+            break;
+        ++suffix;
+    }
+    if (suffix > 0) {
+        const QString tail = word.last(suffix).toString().toLower();
+        static const QStringList Suffixes{"u", "l", "ul", "lu", "ll", "ull", "llu"};
+        if (!Suffixes.contains(tail))
+            return std::nullopt;
+        word.chop(suffix);
+    }
     int base = 10;
     qsizetype from = 0;
     if (word.size() >= 2 && word[0] == u'0' && (word[1] == u'x' || word[1] == u'X')) {
@@ -124,8 +148,9 @@ QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t wid
         .arg(layout);
 }
 
-QString CArrayLines(QByteArrayView bytes)
+QString CArrayLines(QByteArrayView bytes, int perLine)
 {
+    perLine = std::max(perLine, 1);
     static constexpr char16_t Digits[] = u"0123456789ABCDEF";
     QString out;
     out.reserve(bytes.size() * 6 + bytes.size() / 16 + 1);
@@ -137,7 +162,7 @@ QString CArrayLines(QByteArrayView bytes)
         if (k + 1 == bytes.size())
             out += u'\n';
         else
-            out += (k % 16 == 15) ? QStringLiteral(",\n") : QStringLiteral(", ");
+            out += (k % perLine == perLine - 1) ? QStringLiteral(",\n") : QStringLiteral(", ");
     }
     return out;
 }
@@ -168,30 +193,46 @@ QString CIdentifier(QStringView name)
     return id;
 }
 
-CArrayReading ReadCArray(QStringView text)
-{
-    // Where the numbers start: after the first '{' outside comments, if any.
-    Scanner scan(text);
-    bool braced = false;
-    while (!scan.atEnd()) {
-        if (scan.atComment()) {
-            const qsizetype line = scan.line();
-            const qsizetype column = scan.column();
-            if (!scan.skipComment())
-                return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
-            continue;
-        }
-        if (scan.peek() == u'{') {
-            braced = true;
-            break;
-        }
-        scan.advance();
-    }
-    if (!braced)
-        scan = Scanner(text);
+namespace {
 
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// A cast before a number, "(uint8_t)" or "(unsigned char) ": type words
+// between parentheses. Skips it and the blanks after it; false, where it
+// stands, when the parentheses hold anything else or do not close.
+bool skipCast(Scanner &scan)
+{
+    Scanner probe = scan;
+    probe.advance(); // '('
+    bool words = false;
+    while (!probe.atEnd() && probe.peek() != u')') {
+        const char16_t c = probe.peek();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (letter)
+            words = true;
+        else if (!(isBlank(c) || (digit && words)))
+            return false;
+        probe.advance();
+    }
+    if (probe.atEnd() || !words)
+        return false;
+    probe.advance(); // ')'
+    while (isBlank(probe.peek()))
+        probe.advance();
+    scan = probe;
+    return true;
+}
+
+// The numbers from where `scan` stands; with `braced`, just after a '{',
+// up to its matching '}'.
+CArrayReading readNumbers(Scanner scan, bool braced)
+{
     CArrayReading reading;
-    int depth = 0;
+    int depth = braced ? 1 : 0;
     while (!scan.atEnd()) {
         const char16_t c = scan.peek();
         if (scan.atComment()) {
@@ -213,11 +254,13 @@ CArrayReading ReadCArray(QStringView text)
         }
         const qsizetype line = scan.line();
         const qsizetype column = scan.column();
+        const qsizetype wordStart = scan.position();
+        const bool cast = c == u'(' && skipCast(scan);
         const qsizetype from = scan.position();
         while (!scan.atEnd() && !isSeparator(scan.peek()) && !scan.atComment())
             scan.advance();
-        const QStringView word = scan.slice(from);
-        const std::optional<int> value = wordValue(word);
+        const QStringView word = scan.slice(cast ? wordStart : from);
+        const std::optional<int> value = cast && from == scan.position() ? std::nullopt : wordValue(scan.slice(from));
         const QString shown = word.size() > 40 ? word.first(40).toString() + QStringLiteral("...") : word.toString();
         if (!value)
             return refused(
@@ -229,4 +272,38 @@ CArrayReading ReadCArray(QStringView text)
     }
     reading.ok = true;
     return reading;
+}
+
+} // namespace
+
+CArrayReading ReadCArray(QStringView text)
+{
+    // Where the numbers start: after the first '{' outside comments, if any.
+    Scanner scan(text);
+    bool braced = false;
+    while (!scan.atEnd()) {
+        if (scan.atComment()) {
+            const qsizetype line = scan.line();
+            const qsizetype column = scan.column();
+            if (!scan.skipComment())
+                return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
+            continue;
+        }
+        if (scan.peek() == u'{') {
+            braced = true;
+            scan.advance();
+            break;
+        }
+        scan.advance();
+    }
+    if (!braced)
+        scan = Scanner(text);
+    return readNumbers(scan, braced);
+}
+
+CArrayReading ReadCArrayAt(QStringView text, qsizetype brace)
+{
+    Scanner scan(text);
+    scan.skipTo(brace + 1);
+    return readNumbers(scan, true);
 }

@@ -11,8 +11,9 @@
 QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t width, std::int64_t height,
                       const QString &layout);
 
-// "0x3C, 0x42, ..." sixteen a line, lines ending in a comma but the last.
-QString CArrayLines(QByteArrayView bytes);
+// "0x3C, 0x42, ..." sixteen (or perLine) a line, lines ending in a comma
+// but the last.
+QString CArrayLines(QByteArrayView bytes, int perLine = 16);
 
 // The comment line, then the lines.
 QString BytesToCArray(QByteArrayView bytes, const QString &comment);
@@ -31,8 +32,14 @@ struct CArrayReading {
     QString failure; // what was refused and where (line and column from 1)
 };
 
-// Reads numbers written 0x3C, 0X3c, 60, 0b00111100 or 074, separated by
-// commas, blanks, line breaks and braces; C comments are skipped. When the
+// Reads numbers written 0x3C, 0X3c, 60, 0b00111100 or 074, each may carry
+// an integer suffix (0x3Cu, 60UL) and a cast before it ((uint8_t)0x3C),
+// separated by commas, blanks, line breaks and braces; C comments are skipped. When the
 // text has a '{', only what stands between it and its matching '}' is read.
 // A number above 255 or a word that is no number refuses the whole text.
 CArrayReading ReadCArray(QStringView text);
+
+// Reads the initializer whose '{' stands at `brace` in `text`, up to its
+// matching '}', as ReadCArray does; lines and columns count from the start of
+// `text`, so that a refusal names the line of the source file.
+CArrayReading ReadCArrayAt(QStringView text, qsizetype brace);

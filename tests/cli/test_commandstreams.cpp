@@ -78,6 +78,14 @@ TEST_F(Streams, StandardOutputGivesTheBytesOfTheFile)
         EXPECT_EQ(toOut.out, contents(path(file)));
         EXPECT_FALSE(QFile::exists(path("-")));
     }
+    // The C options act on standard output as on a file of the name given.
+    const QStringList arduino{"--c-style", "arduino", "--name", "logo", "--per-line", "5"};
+    const Ran toFile = run(QStringList{"export", "dump.fls"} + Range + arduino + QStringList{"-o", "logo.c"});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+    const Ran toOut = run(QStringList{"export", "dump.fls"} + Range + arduino + QStringList{"-o", "-", "--format", "c"});
+    EXPECT_EQ(toOut.exitCode, 0) << toOut.err.toStdString();
+    EXPECT_TRUE(toOut.out.contains("const uint8_t logo[")) << toOut.out.toStdString();
+    EXPECT_EQ(toOut.out, contents(path("logo.c")));
     EXPECT_EQ(contents(path("dump.fls")), dump);
 }
 

@@ -49,6 +49,7 @@ TEST(CArrayReader, ReadsEveryWritingAndSeparator)
         {"nothing", "  \n ", QByteArray()},
         {"empty braces", "x[] = {};", QByteArray()},
         {"long zeros stay small", "0x000000000000000000000000FF", QByteArray::fromHex("FF")},
+        {"suffixes and casts", "0x3Cu, 60UL, (uint8_t)074, (unsigned char) 0b00111100ll", QByteArray(4, '\x3C')},
     };
     for (const Case &c : cases) {
         const CArrayReading reading = ReadCArray(QString::fromUtf8(c.text));
@@ -70,6 +71,8 @@ TEST(CArrayReader, RefusesWithWhatAndWhere)
         {"-1", "\"-1\" at line 1, column 1 is not a number"},
         {"{ 1; 2 }", "\"1;\" at line 1, column 3 is not a number"},
         {"'A'", "\"'A'\" at line 1, column 1 is not a number"},
+        {"1ul, 2lul", "\"2lul\" at line 1, column 6 is not a number"},
+        {"(1)", "\"(1)\" at line 1, column 1 is not a number"},
         {"/*\xf0\x9f\x98\x80*/ x", "\"x\" at line 1, column 7 is not a number"}, // the emoji is one column
         {"1 /* open", "The comment at line 1, column 3 is not closed"},
         {"/* open { 1 }", "The comment at line 1, column 1 is not closed"},
