@@ -227,6 +227,17 @@ bool skipCast(Scanner &scan)
     return true;
 }
 
+// Skips the comment the scanner stands at; a refusal naming where it starts
+// when it is not closed.
+std::optional<CArrayReading> skipComment(Scanner &scan)
+{
+    const qsizetype line = scan.line();
+    const qsizetype column = scan.column();
+    if (scan.skipComment())
+        return std::nullopt;
+    return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
+}
+
 // The numbers from where `scan` stands; with `braced`, just after a '{',
 // up to its matching '}'.
 CArrayReading readNumbers(Scanner scan, bool braced)
@@ -236,10 +247,8 @@ CArrayReading readNumbers(Scanner scan, bool braced)
     while (!scan.atEnd()) {
         const char16_t c = scan.peek();
         if (scan.atComment()) {
-            const qsizetype line = scan.line();
-            const qsizetype column = scan.column();
-            if (!scan.skipComment())
-                return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
+            if (std::optional<CArrayReading> unclosed = skipComment(scan))
+                return *unclosed;
             continue;
         }
         if (isSeparator(c)) {
@@ -283,10 +292,8 @@ CArrayReading ReadCArray(QStringView text)
     bool braced = false;
     while (!scan.atEnd()) {
         if (scan.atComment()) {
-            const qsizetype line = scan.line();
-            const qsizetype column = scan.column();
-            if (!scan.skipComment())
-                return refused(QStringLiteral("The comment at line %1, column %2 is not closed").arg(line).arg(column));
+            if (std::optional<CArrayReading> unclosed = skipComment(scan))
+                return *unclosed;
             continue;
         }
         if (scan.peek() == u'{') {

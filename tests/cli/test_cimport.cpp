@@ -35,14 +35,7 @@ protected:
     }
     Outcome quillbit(const QStringList &args) const { return run(QStringLiteral(QUILLBIT_BINARY), args); }
 
-    QByteArray randomDump(const QString &name, qsizetype size) const
-    {
-        QByteArray bytes(size, '\0');
-        for (char &b : bytes)
-            b = char(QRandomGenerator::global()->bounded(256));
-        store(path(name), bytes);
-        return bytes;
-    }
+    QByteArray randomDump(const QString &name, qsizetype size) const { return storeRandomBytes(path(name), size); }
 
     QTemporaryDir dir;
 };

@@ -41,14 +41,7 @@ protected:
         return {process.exitCode(), process.readAllStandardOutput(), QString::fromLocal8Bit(process.readAllStandardError())};
     }
 
-    QByteArray randomDump(qsizetype size) const
-    {
-        QByteArray bytes(size, '\0');
-        for (char &b : bytes)
-            b = char(QRandomGenerator::global()->bounded(256));
-        store(path("dump.fls"), bytes);
-        return bytes;
-    }
+    QByteArray randomDump(qsizetype size) const { return storeRandomBytes(path("dump.fls"), size); }
 
     static mode_t kind(const char *file)
     {

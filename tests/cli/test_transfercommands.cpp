@@ -41,14 +41,7 @@ protected:
                 QString::fromLocal8Bit(process.readAllStandardError())};
     }
 
-    QByteArray randomDump(const QString &name, qsizetype size) const
-    {
-        QByteArray bytes(size, '\0');
-        for (char &b : bytes)
-            b = char(QRandomGenerator::global()->bounded(256));
-        store(path(name), bytes);
-        return bytes;
-    }
+    QByteArray randomDump(const QString &name, qsizetype size) const { return storeRandomBytes(path(name), size); }
 
     QString picture(const QString &name, int width, int height, bool allInk) const
     {

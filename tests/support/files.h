@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QIODevice>
 #include <QString>
 #include <cstring>
@@ -26,4 +27,14 @@ inline void store(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A file of random bytes, as a dump whose every byte differs from run to run.
+inline QByteArray storeRandomBytes(const QString &path, qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (char &b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    store(path, bytes);
+    return bytes;
 }
