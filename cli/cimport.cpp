@@ -165,8 +165,10 @@ std::optional<int> RunCImportCommand(const QStringList &args, QTextStream &err, 
     const QString takeProblem = takeOptions(rest, {"--array"}, taken);
     const CommandArguments a = ParseImportArguments(rest);
     const bool source = !a.files.isEmpty() && IsCSourcePath(a.files[0]);
-    if (!source)
-        return std::nullopt; // a picture: an --array is then an unknown option
+    // A picture (an --array is then an unknown option), or help asked for
+    // after an --array: the picture import's rules answer.
+    if (!source || a.help)
+        return std::nullopt;
     if (!takeProblem.isEmpty())
         return usageError(err, takeProblem);
     if (!a.problem.isEmpty())

@@ -313,12 +313,13 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
-    if (const std::optional<int> code = RunCImportCommand(args, err, fs))
-        return *code;
     const QString command = QStringLiteral("import");
     const CommandArguments a = ParseImportArguments(args);
+    // Help before anything else: a C source must not be written by it.
     if (a.help)
         return printCommandUsage(out, command);
+    if (const std::optional<int> code = RunCImportCommand(args, err, fs))
+        return *code;
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
     const QString &dump = a.files[1];

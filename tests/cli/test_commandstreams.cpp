@@ -233,6 +233,17 @@ TEST_F(Streams, EachCommandPrintsItsOwnUsage)
         EXPECT_TRUE(out.contains("Exit status")) << out.toStdString();
         EXPECT_FALSE(QFile::exists(path("dump.fls")));
     }
+    // Help with a C source writes nothing, however complete the rest is.
+    const QByteArray dump = randomDump(16);
+    store(path("s.c"), "const unsigned char s[] = {1, 2, 3};\n");
+    for (const QStringList &args : {QStringList{"import", "s.c", "dump.fls", "--start", "0", "-h"},
+                                    QStringList{"import", "s.c", "-h"}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const Ran r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.out).contains(QLatin1String("  quillbit import PICTURE")));
+        EXPECT_EQ(contents(path("dump.fls")), dump);
+    }
 }
 
 } // namespace
