@@ -73,16 +73,16 @@ bool MainWindow::openDumpFile(const QString &path)
 
 void MainWindow::FileC_Click(int Index)
 {
-    const double start = OffsetA(0);
-    const std::optional<std::int64_t> position = RoundedStart(start);
+    // The document holds the fields as a load reads them; the raw values
+    // only word the failure of one that cannot be read.
+    const DocumentRange &range = doc_->range();
     if (Index == 0) {
-        const double length = OffsetA(2);
-        const std::optional<std::int64_t> count = RoundedLength(length);
-        if (!position || !count) {
-            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::LoadOrCreate, RealFileSystem(), start, length));
+        if (!range.start || !range.length) {
+            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::LoadOrCreate, RealFileSystem(), OffsetA(0),
+                                         OffsetA(2)));
             return;
         }
-        BufferTextLoad read = ReadDumpRangeAsBufferText(doc_->dumpPath(), *position, *count);
+        BufferTextLoad read = ReadDumpRangeAsBufferText(doc_->dumpPath(), *range.start, *range.length);
         if (!read.ok) {
             showFailure(read.failure);
             return;
@@ -91,12 +91,13 @@ void MainWindow::FileC_Click(int Index)
         doc_->bufferSaved();
         RedrawGraph();
     } else if (Index == 1) {
-        if (!position) {
-            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::SaveOrCreate, *fileSystem_, start, std::nullopt));
+        if (!range.start) {
+            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::SaveOrCreate, *fileSystem_, OffsetA(0),
+                                         std::nullopt));
             return;
         }
         const TransferResult written
-            = WriteDumpRange(doc_->dumpPath(), *position, BufferTextToBytes(Buffer->model()), *fileSystem_);
+            = WriteDumpRange(doc_->dumpPath(), *range.start, BufferTextToBytes(Buffer->model()), *fileSystem_);
         if (!written.ok) {
             showFailure(written.failure);
         } else {

@@ -1,19 +1,15 @@
 #include "app/dumpmap.h"
 
 #include "doc/document.h"
-#include "dump/dumpfile.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "map/mapfile.h"
 #include "map/mapgeometry.h"
-#include "text/numbers.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
-#include <QAction>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>

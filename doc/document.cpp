@@ -10,7 +10,6 @@ Document::Document(QObject *parent)
 void Document::setDumpPath(const QString &path)
 {
     dumpPath_ = path;
-    emit dumpPathChanged(path);
     emit dumpFileChanged();
 }
 

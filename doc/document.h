@@ -97,7 +97,6 @@ public:
     void discardUnsaved() { unsaved_.discard(); }
 
 signals:
-    void dumpPathChanged(const QString &path);
     // The dump file was chosen, copied to, or written.
     void dumpFileChanged();
     void rangeChanged();
