@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 
 enum class Layout { Pages, PagesMsb, Rows, RowsLsb, Columns };
 
@@ -58,9 +57,6 @@ constexpr const LayoutSteps &StepsOf(Layout layout)
 {
     return LayoutTable[std::size_t(layout)];
 }
-
-// A line that never ends: the pages layout when no band width applies.
-inline constexpr std::int64_t EndlessLine = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::int64_t CeilEighth(std::int64_t n)
 {

@@ -322,7 +322,7 @@ void announceBufferEdit(BufferEdit *edit, qsizetype position, const QString &rem
     if (removed.isEmpty()) {
         QAccessibleTextInsertEvent event(iface, toInt(position), insertedText);
         QAccessible::updateAccessibility(&event);
-    } else if (insertedText.isEmpty()) {
+    } else if (inserted == 0) {
         QAccessibleTextRemoveEvent event(iface, toInt(position), removed);
         QAccessible::updateAccessibility(&event);
     } else {

@@ -333,11 +333,16 @@ void BufferEdit::updateCursorArea()
 
 // ---------------------------------------------------------------- changes
 
+QString BufferEdit::oldTextForListener(bool differs) const
+{
+    // Only a listener gets the old text, and then what a change tells of it.
+    return differs && QAccessible::isActive() ? announcedText(text_, 0, text_.size()) : QString();
+}
+
 void BufferEdit::setText(const QString &text)
 {
     const bool differs = !(text_ == text);
-    // Only a listener gets the old text, and then what a change tells of it.
-    const QString old = differs && QAccessible::isActive() ? announcedText(text_, 0, text_.size()) : QString();
+    const QString old = oldTextForListener(differs);
     if (differs)
         text_.setText(text);
     textReplaced(differs, old);
@@ -346,7 +351,7 @@ void BufferEdit::setText(const QString &text)
 void BufferEdit::setText(Latin1Text &&text)
 {
     const bool differs = !(text_ == QLatin1StringView(text.data(), text.size()));
-    const QString old = differs && QAccessible::isActive() ? announcedText(text_, 0, text_.size()) : QString();
+    const QString old = oldTextForListener(differs);
     if (differs)
         text_.setText(std::move(text));
     textReplaced(differs, old);
@@ -355,8 +360,7 @@ void BufferEdit::setText(Latin1Text &&text)
 std::optional<Latin1Text> BufferEdit::takeLatin1Text()
 {
     const bool differs = !text_.isEmpty();
-    const QString old
-        = differs && QAccessible::isActive() && !text_.isWide() ? announcedText(text_, 0, text_.size()) : QString();
+    const QString old = oldTextForListener(differs && !text_.isWide());
     std::optional<Latin1Text> taken = text_.takeLatin1();
     if (taken)
         textReplaced(differs, old);

@@ -157,6 +157,9 @@ private:
     void deleteForward(bool word);
     void typed(const QString &text);
     void textEdited();
+    // The text before a replacement, as a listener is told of it; empty
+    // when nobody listens or nothing changes.
+    QString oldTextForListener(bool differs) const;
     // The name of an edit's undo step in the Edit menu.
     static QString stepName(qsizetype removed, qsizetype inserted);
     // Takes the text's last step back (undo) or makes the last one undone again.
