@@ -2,6 +2,7 @@
 
 #include "cli/commandstreams.h"
 #include "cli/cimport.h"
+#include "cli/glyphcommands.h"
 
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
@@ -85,7 +86,7 @@ bool isFormatName(const QString &name)
 
 // Reads the options the command knows, in any order, "--name value" or
 // "--name=value"; "--" ends them. Positional arguments go to `files`.
-CommandArguments parseArguments(const QStringList &args, bool exporting)
+CommandArguments parseArguments(const QStringList &args, bool exporting, bool sizeRequired = true)
 {
     CommandArguments parsed;
     bool seen[7] = {};
@@ -193,9 +194,9 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
     if (!seen[int(Option::Start)])
         return fail(QStringLiteral("--start is missing"));
     if (exporting) {
-        if (!seen[int(Option::Width)])
+        if (sizeRequired && !seen[int(Option::Width)])
             return fail(QStringLiteral("--width is missing"));
-        if (!seen[int(Option::Height)])
+        if (sizeRequired && !seen[int(Option::Height)])
             return fail(QStringLiteral("--height is missing"));
         if (!seen[int(Option::Output)])
             return fail(QStringLiteral("-o is missing"));
@@ -236,6 +237,10 @@ QString CommandLineUsage()
         "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
         "  quillbit import SOURCE.c|.h DUMP --start N [--array NAME]\n"
+        "  quillbit export DUMP --start N --glyph WxH --count C [--per-row K] [--stride S]\n"
+        "      [--first-char F] [--layout L] [--invert] -o OUT\n"
+        "  quillbit import SHEET DUMP --start N --glyph WxH [--count C] [--per-row K]\n"
+        "      [--stride S] [--layout L] [--invert]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
@@ -250,6 +255,12 @@ QString CommandLineUsage()
         "(uint8_t in program memory), --name NAME (else made from OUT's name),\n"
         "--per-line N numbers a line (16). A C source import writes the numbers\n"
         "of one array as they are at N; --array NAME picks it among several.\n"
+        "Glyph tables: C glyphs of W x H pixels, glyph i at N + i x S (S: the\n"
+        "glyph's own bytes unless --stride). export draws them K cells a row (16)\n"
+        "with no gap, or writes C source one glyph a line, commented with its\n"
+        "index or, after --first-char F, its character. import writes each cell\n"
+        "of SHEET back as a glyph, K and C taken from SHEET's size unless given,\n"
+        "and keeps every other byte. A table past the dump's end is refused.\n"
         "\"quillbit export --help\" and \"quillbit import --help\" print one command's usage.\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
 }
@@ -264,9 +275,9 @@ CommandNumber ParseCommandNumber(QStringView text)
     return {std::int64_t(*number.value), {}};
 }
 
-CommandArguments ParseExportArguments(const QStringList &args)
+CommandArguments ParseExportArguments(const QStringList &args, bool sizeRequired)
 {
-    return parseArguments(args, true);
+    return parseArguments(args, true, sizeRequired);
 }
 
 CommandArguments ParseImportArguments(const QStringList &args)
@@ -281,11 +292,16 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     const CExportOptions c = TakeCExportOptions(rest);
     if (!c.problem.isEmpty())
         return usageError(err, command, c.problem);
-    const CommandArguments a = ParseExportArguments(rest);
+    const GlyphOptions glyphs = TakeGlyphOptions(rest, true);
+    const CommandArguments a = ParseExportArguments(rest, !glyphs.given);
     if (a.help)
         return printCommandUsage(out, command);
+    if (!glyphs.problem.isEmpty())
+        return usageError(err, command, glyphs.problem);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
+    if (glyphs.given)
+        return RunGlyphExport(a, c, glyphs, err);
     if (const QString problem = CExportProblem(c, a.output, a.format == QLatin1String("c")); !problem.isEmpty())
         return usageError(err, command, problem);
 
@@ -314,12 +330,16 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
     const QString command = QStringLiteral("import");
-    const CommandArguments a = ParseImportArguments(args);
+    QStringList rest = args;
+    const GlyphOptions glyphs = TakeGlyphOptions(rest, false);
+    const CommandArguments a = ParseImportArguments(rest);
     // Help before anything else: a C source must not be written by it.
     if (a.help)
         return printCommandUsage(out, command);
     if (const std::optional<int> code = RunCImportCommand(args, err, fs))
         return *code;
+    if (!glyphs.problem.isEmpty())
+        return usageError(err, command, glyphs.problem);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
     const QString &dump = a.files[1];
@@ -357,6 +377,8 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return fileFault(err, command, pictureLabel,
                          QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
     const InkPicture ink = ImageToInk(load.picture);
+    if (glyphs.given)
+        return RunGlyphImport(a, glyphs, ink, pictureLabel, err, fs);
     const std::int64_t count = LayoutByteCount(a.choice.layout, ink.width(), ink.height());
     if (count > MaxOffset - a.start)
         return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));

@@ -53,5 +53,7 @@ struct CommandArguments {
     bool help = false; // --help or -h: print the command's usage, nothing else
     QString problem; // empty when the arguments can be acted on
 };
-CommandArguments ParseExportArguments(const QStringList &args);
+// sizeRequired false: --width and --height may be missing (a glyph table
+// brings its own size).
+CommandArguments ParseExportArguments(const QStringList &args, bool sizeRequired = true);
 CommandArguments ParseImportArguments(const QStringList &args);

@@ -3,6 +3,7 @@
 #include "text/carray.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -102,14 +103,31 @@ QString WriteCSource(QByteArrayView bytes, const CSourceOptions &o)
                             "#define PROGMEM\n"
                             "#endif\n"
                             "\n");
-    s += QStringLiteral("#define %1_WIDTH %2\n#define %1_HEIGHT %3\n\n").arg(macro).arg(o.width).arg(o.height);
+    s += QStringLiteral("#define %1_WIDTH %2\n#define %1_HEIGHT %3\n").arg(macro).arg(o.width).arg(o.height);
+    for (const auto &[suffix, value] : o.defines)
+        s += QStringLiteral("#define %1_%2 %3\n").arg(macro, suffix).arg(value);
+    s += u'\n';
     s += (o.style == CStyle::Arduino ? QStringLiteral("static const uint8_t %1[%2] PROGMEM = {\n")
                                      : QStringLiteral("static const unsigned char %1[%2] = {\n"))
              .arg(o.name)
              .arg(bytes.size());
-    QString lines = CArrayLines(bytes, o.perLine);
-    lines.replace(QStringLiteral("\n0x"), QStringLiteral("\n    0x"));
-    s += (bytes.isEmpty() ? QString() : QStringLiteral("    ") + lines) + QStringLiteral("};\n");
+    if (o.lines.isEmpty()) {
+        QString lines = CArrayLines(bytes, o.perLine);
+        lines.replace(QStringLiteral("\n0x"), QStringLiteral("\n    0x"));
+        s += (bytes.isEmpty() ? QString() : QStringLiteral("    ") + lines);
+    } else {
+        qsizetype at = 0;
+        for (const CSourceLine &line : o.lines) {
+            const qsizetype count = std::clamp<qsizetype>(line.count, 0, bytes.size() - at);
+            QString numbers = CArrayLines(bytes.sliced(at, count), int(std::max<qsizetype>(count, 1)));
+            numbers.chop(1); // its line break: the comment comes first
+            at += count;
+            if (at < bytes.size())
+                numbers += u',';
+            s += QStringLiteral("    ") + numbers + QStringLiteral(" /* ") + line.comment + QStringLiteral(" */\n");
+        }
+    }
+    s += QStringLiteral("};\n");
     if (o.header)
         s += QStringLiteral("\n#endif /* %1_H */\n").arg(macro);
     return s;

@@ -4,6 +4,8 @@
 // compiles as C99 and as C++ (what `export -o NAME.c|.h` writes).
 
 #include <QByteArrayView>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -21,6 +23,12 @@ enum class CForm {
     File,    // comment, include guard (header), includes, defines, declaration
 };
 
+// A line of numbers of its own, ended by a comment (a glyph of a font).
+struct CSourceLine {
+    qsizetype count = 0; // numbers on the line
+    QString comment;     // written as "/* comment */" after them
+};
+
 struct CSourceOptions {
     CForm form = CForm::File;
     CStyle style = CStyle::Plain;
@@ -30,6 +38,11 @@ struct CSourceOptions {
     bool header = false;  // an include guard NAME_H around it
     std::int64_t width = 0;  // NAME_WIDTH
     std::int64_t height = 0; // NAME_HEIGHT
+    // More macros after NAME_HEIGHT: NAME_<suffix> value.
+    QList<QPair<QString, std::int64_t>> defines;
+    // When not empty, the numbers stand in these lines instead of perLine a
+    // line; their counts add up to the bytes.
+    QList<CSourceLine> lines;
 };
 
 // The source text. A file's macros are the name in upper case followed by
