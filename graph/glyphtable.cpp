@@ -8,19 +8,13 @@ namespace {
 
 constexpr std::int64_t MaxInt64 = std::numeric_limits<std::int64_t>::max();
 
-// The pixel of every bit of one glyph's bytes, bit b of byte k at 8k + b;
-// x is -1 for a bit without a pixel. Every glyph shares it, so the
-// layout's arithmetic runs once a table, not once a glyph.
-struct GlyphBits {
-    std::vector<int> x;
-    std::vector<int> y;
-};
+} // namespace
 
-GlyphBits glyphBits(const GlyphTable &t, Layout layout)
+GlyphBitPixels GlyphBitPlaces(const GlyphTable &t, Layout layout)
 {
     const std::int64_t bytes = GlyphBytes(t, layout);
     const std::int64_t lineBytes = LayoutLineBytes(layout, t.width, t.height);
-    GlyphBits bits;
+    GlyphBitPixels bits;
     bits.x.resize(std::size_t(8 * bytes));
     bits.y.resize(std::size_t(8 * bytes));
     for (std::int64_t k = 0; k < bytes; ++k)
@@ -32,8 +26,6 @@ GlyphBits glyphBits(const GlyphTable &t, Layout layout)
         }
     return bits;
 }
-
-} // namespace
 
 std::int64_t GlyphBytes(const GlyphTable &table, Layout layout)
 {
@@ -113,7 +105,7 @@ InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, co
         || height > std::numeric_limits<int>::max())
         return {};
     InkPicture sheet{int(width), int(height)};
-    const GlyphBits bits = glyphBits(table, choice.layout);
+    const GlyphBitPixels bits = GlyphBitPlaces(table, choice.layout);
     const std::int64_t glyphBytes = GlyphBytes(table, choice.layout);
     for (std::int64_t i = 0; i < table.count; ++i) {
         const std::int64_t start = GlyphOffset(table, choice.layout, i);
@@ -137,7 +129,7 @@ QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &tab
     QByteArray out = oldBytes;
     if (sheet.width() != GlyphSheetWidth(table) || sheet.height() != GlyphSheetHeight(table))
         return out;
-    const GlyphBits bits = glyphBits(table, choice.layout);
+    const GlyphBitPixels bits = GlyphBitPlaces(table, choice.layout);
     const std::int64_t glyphBytes = GlyphBytes(table, choice.layout);
     for (std::int64_t i = 0; i < table.count; ++i) {
         const std::int64_t start = GlyphOffset(table, choice.layout, i);

@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct GlyphTable {
     int width = 8;              // pixels of one glyph
@@ -47,6 +48,15 @@ std::int64_t GlyphSheetWidth(const GlyphTable &table);
 std::int64_t GlyphSheetHeight(const GlyphTable &table);
 // The top left pixel of glyph `index`'s cell on the sheet.
 PixelPlace GlyphCellCorner(const GlyphTable &table, std::int64_t index);
+
+// The pixel of each bit of a glyph's bytes, bit b of byte k at 8k + b; x is
+// -1 for a bit without a pixel. Every glyph of a table shares it, so the
+// layout's arithmetic runs once a table, not once a glyph.
+struct GlyphBitPixels {
+    std::vector<int> x;
+    std::vector<int> y;
+};
+GlyphBitPixels GlyphBitPlaces(const GlyphTable &table, Layout layout);
 
 // The table as one sheet. `bytes` starts at glyph 0; glyph pixels whose byte
 // lies past its end are clear (ink when inverted is not asked for).
