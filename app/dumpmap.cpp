@@ -4,6 +4,7 @@
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "map/mapfile.h"
+#include "map/mapflow.h"
 #include "map/mapgeometry.h"
 #include "map/glyphmap.h"
 #include "widgets/accessiblefactory.h"
@@ -93,6 +94,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         followShape();
     });
     connect(MapScale, &QSpinBox::valueChanged, mapView_, &MapView::setScale);
+    connect(MapColumns, &QSpinBox::valueChanged, mapView_, &MapView::setBandColumns);
     connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
     connect(mapView_, &MapView::phaseStepped, this, [this](int d) {
         const int w = mapView_->shape().bandBytes();
@@ -214,6 +216,11 @@ void DumpMap::buildControls()
     };
     MapWidth = spin("MapWidth", "Width", QStringLiteral("Bytes per band"), 1, MapShape::MaxWidth, 32);
     MapScale = spin("MapScale", "Scale", QStringLiteral("Screen pixels per map pixel"), 1, 16, 2);
+    MapColumns = spin("MapColumns", "Columns",
+                      QStringLiteral("Columns of bands side by side: auto for as many as fit, or 1 to %1")
+                          .arg(MapFlow::MaxColumns),
+                      0, MapFlow::MaxColumns, 0);
+    MapColumns->setSpecialValueText(QStringLiteral("auto"));
     MapPhase = spin("MapPhase", "Phase",
                     QStringLiteral("Offset at which bands begin, modulo the width (Left and Right in the map)"), 0, 31, 0);
     MapPhase->setWrapping(true);
@@ -232,6 +239,7 @@ void DumpMap::buildControls()
     };
     label("&Width:", MapWidth);
     label("S&cale:", MapScale);
+    label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
     label("&Go to:", MapGoto);
     MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
@@ -287,6 +295,7 @@ void DumpMap::buildControls()
     all->addLayout(middle, 1);
     all->addWidget(MapStatus);
     mapView_->setScale(MapScale->value());
+    mapView_->setBandColumns(MapColumns->value());
     glyphView_->setScale(MapScale->value());
 }
 
@@ -319,7 +328,7 @@ QWidget *DumpMap::buildGlyphControls()
     spin(MapGlyphStride, "MapGlyphStride", "&Stride:", "Stride",
          QStringLiteral("Bytes from one glyph's start to the next; \"own\": the glyph's own bytes"), 0, 1 << 24, 0);
     MapGlyphStride->setSpecialValueText(QStringLiteral("own"));
-    spin(MapFirstChar, "MapFirstChar", "First &character:", "First character",
+    spin(MapFirstChar, "MapFirstChar", "First c&haracter:", "First character",
          QStringLiteral("The character of the first glyph, for a font (32 for one that starts at space); \"none\" when it is none"),
          -1, 0x10FFFF, -1);
     MapFirstChar->setSpecialValueText(QStringLiteral("none"));
@@ -345,6 +354,10 @@ int DumpMap::phaseMaximum() const
 void DumpMap::setGlyphMode(bool on)
 {
     glyphBar_->setVisible(on);
+    // The band map's own shape has no part in a table of glyphs.
+    MapWidth->setEnabled(!on);
+    MapColumns->setEnabled(!on);
+    MapGoto->setPlaceholderText(on ? QStringLiteral("offset or #glyph, Enter") : QStringLiteral("offset, Enter"));
     mapView_->setVisible(!on);
     MapScroll->setVisible(!on);
     if (on)

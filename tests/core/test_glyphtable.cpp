@@ -1,5 +1,6 @@
 #include "graph/glyphtable.h"
 #include "graph/graphsize.h"
+#include "map/glyphmap.h"
 #include "text/buffertext.h"
 
 #include <QRandomGenerator>
@@ -236,4 +237,53 @@ TEST(GlyphTable, EightByEightRowFontAtAnOddOffsetWithAHeaderByteAGlyph)
     edited.set(15, 7, true);
     EXPECT_EQ(PictureToGlyphTable(table, t, rows, edited).toHex(),
               QByteArray::fromHex("FF3C66667E666600" "06" "3C18181818183C01").toHex());
+}
+
+TEST(GlyphMapGeometry, GlyphUnderAPointAndOfAnOffset)
+{
+    GlyphTable t;
+    t.width = 5;
+    t.height = 8;
+    t.perRow = 4;
+    t.stride = 6;
+    // 64 GiB from 3 on, scale 2: cells 11 x 17 screen pixels with their separators.
+    const std::int64_t size = std::int64_t(64) << 30;
+    const GlyphMapGeometry g(size, 3, t, Layout::Columns, 2);
+    const std::int64_t glyphs = (size - 3 + 5) / 6; // the last one cut by the end
+    EXPECT_EQ(g.glyphCount(), glyphs);
+    EXPECT_EQ(g.rowCount(), (glyphs + 3) / 4);
+    ASSERT_EQ(g.cellWidth(), 11);
+    ASSERT_EQ(g.cellHeight(), 17);
+    struct Case {
+        const char *name;
+        int x, y;
+        std::int64_t top;
+        std::optional<std::int64_t> glyph;
+    };
+    const std::int64_t lastRow = g.rowCount() - 1;
+    ASSERT_EQ(glyphs % 4, 3); // the last row is short by a cell
+    const Case cases[] = {
+        {"first pixel", 0, 0, 0, 0},
+        {"last pixel of glyph 0", 9, 15, 0, 0},
+        {"separator right", 10, 5, 0, std::nullopt},
+        {"separator below", 5, 16, 0, std::nullopt},
+        {"second row, last column", 3 * 11 + 1, 17 + 1, 0, 7},
+        {"beside the table", 4 * 11 + 1, 1, 0, std::nullopt},
+        {"rows scrolled", 1, 1, 1000, 4000},
+        {"far down the file", 1, 17, lastRow - 1, lastRow * 4},
+        {"past the last glyph", 3 * 11 + 1, 17, lastRow - 1, std::nullopt},
+        {"above", 1, -1, 0, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(g.glyphAt(c.x, c.y, c.top), c.glyph) << c.name;
+
+    EXPECT_EQ(g.glyphOfOffset(2), std::nullopt); // before the start
+    EXPECT_EQ(g.glyphOfOffset(3), 0);
+    EXPECT_EQ(g.glyphOfOffset(3 + 5), 0); // the gap after glyph 0 shows with it
+    EXPECT_EQ(g.glyphOfOffset(3 + 6), 1);
+    EXPECT_EQ(g.glyphOfOffset(size - 1), glyphs - 1);
+    EXPECT_EQ(g.glyphOfOffset(size), std::nullopt);
+    EXPECT_EQ(g.glyphOffset(glyphs - 1), 3 + (glyphs - 1) * 6);
+    EXPECT_EQ(g.glyphBox(7, 0), (MapBox{33, 17, 10, 16}));
+    EXPECT_EQ(g.lastTop(10), g.rowCount() - 10);
 }
