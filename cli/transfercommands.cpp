@@ -218,20 +218,30 @@ CommandArguments parseArguments(const QStringList &args, bool exporting)
     return parsed;
 }
 
+// Written in pieces as they are made: a large output is never held whole.
 QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QByteArray &bytes)
 {
-    QByteArray encoded;
+    CommandOutput output(a.output);
+    if (QString why = output.open(); !why.isEmpty())
+        return why;
+    QString failure;
+    auto put = [&](QByteArrayView piece) {
+        failure = output.write(piece.data(), piece.size());
+        return failure.isEmpty();
+    };
     if (a.format == QLatin1String("c")) {
         const QString comment = CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
-        encoded = CExportSource(bytes, c, a.output, comment, a.width, a.height);
+        WriteCSourcePieces(bytes, CExportSourceOptions(c, a.output, comment, a.width, a.height), put);
     } else {
         // Packed bits from the dump to the file: no pixel goes through a colour image.
         const BitPicture picture = LayoutBytesToBits(bytes, a.choice, int(a.width), int(a.height));
         // Standard output has no name for the picture's names to come from.
         const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
-        encoded = EncodeBitPicture(picture, *BitFormatNamed(a.format, a.plain), name);
+        WriteBitPicture(picture, *BitFormatNamed(a.format, a.plain), name, put);
     }
-    return WriteCommandOutput(a.output, encoded);
+    if (!failure.isEmpty())
+        return failure;
+    return output.finish();
 }
 
 } // namespace

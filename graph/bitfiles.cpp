@@ -32,6 +32,10 @@ std::uint8_t lastByteMask(int width)
     return used == 0 ? 0xFF : std::uint8_t(0xFF00 >> used);
 }
 
+// zlib's level for the PNGs written: its smallest files, quick enough on
+// one-bit rows.
+constexpr int PngLevel = 9;
+
 QString incompleteText()
 {
     return QStringLiteral("The picture file is incomplete or damaged");
@@ -64,55 +68,101 @@ QByteArray headerText(const char *magic, const BitPicture &picture)
            + '\n';
 }
 
-QByteArray encodePbm(const BitPicture &picture)
+// The bytes of a file handed on in pieces of a quarter megabyte: a large
+// picture's file is never held whole, and a large block of the picture's
+// own rows goes on without a copy.
+class Pieces {
+public:
+    static constexpr std::size_t Size = 1 << 18;
+    explicit Pieces(const BytePieces &put) : put_(put), buffer_(Size) {}
+
+    // Room for n more bytes, n at most Size; advance() takes what was written.
+    char *room(std::size_t n)
+    {
+        if (used_ + n > Size)
+            flush();
+        return buffer_.data() + used_;
+    }
+    void advance(std::size_t n) { used_ += n; }
+    void append(const void *data, std::size_t n)
+    {
+        if (n > Size / 2) {
+            flush();
+            pass(static_cast<const char *>(data), n);
+            return;
+        }
+        std::memcpy(room(n), data, n);
+        used_ += n;
+    }
+    void append(const QByteArray &bytes) { append(bytes.constData(), std::size_t(bytes.size())); }
+    bool finish()
+    {
+        flush();
+        return ok_;
+    }
+
+private:
+    void flush()
+    {
+        if (used_)
+            pass(buffer_.data(), used_);
+        used_ = 0;
+    }
+    void pass(const char *data, std::size_t n)
+    {
+        if (ok_)
+            ok_ = put_(QByteArrayView(data, qsizetype(n)));
+    }
+
+    const BytePieces &put_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
+
+void writePbm(const BitPicture &picture, Pieces &out)
 {
-    QByteArray out = headerText("P4", picture);
-    const qsizetype head = out.size();
-    const qsizetype body = qsizetype(picture.rowBytes()) * picture.height();
-    out.resize(head + body);
+    out.append(headerText("P4", picture));
     // The picture's rows are already P4's: a set bit is black, the leftmost first.
-    if (body > 0)
-        std::memcpy(out.data() + head, picture.row(0), std::size_t(body));
-    return out;
+    out.append(picture.row(0), picture.rowBytes() * std::size_t(picture.height()));
 }
 
-QByteArray encodePlainPbm(const BitPicture &picture)
+void writePlainPbm(const BitPicture &picture, Pieces &out)
 {
     // Digits apart, 35 to a line: the 70 characters PBM allows, and a file
     // every reader takes (some want blanks between the digits).
     constexpr int PerLine = 35;
-    QByteArray out = headerText("P1", picture);
-    const qsizetype head = out.size();
+    out.append(headerText("P1", picture));
     const int width = picture.width();
-    const qsizetype perRow = 2 * qsizetype(width);
-    out.resize(head + perRow * picture.height());
-    char *p = out.data() + head;
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t *row = picture.row(y);
-        for (int x = 0; x < width; ++x) {
-            *p++ = (row[x >> 3] & (0x80 >> (x & 7))) ? '1' : '0';
-            *p++ = (x + 1 == width || (x + 1) % PerLine == 0) ? '\n' : ' ';
+        for (int x0 = 0; x0 < width; x0 += PerLine) {
+            const int end = std::min(x0 + PerLine, width);
+            char *p = out.room(2 * PerLine);
+            for (int x = x0; x < end; ++x) {
+                *p++ = (row[x >> 3] & (0x80 >> (x & 7))) ? '1' : '0';
+                *p++ = x + 1 == end ? '\n' : ' ';
+            }
+            out.advance(std::size_t(2 * (end - x0)));
         }
     }
-    return out;
 }
 
-QByteArray encodeXbm(const BitPicture &picture, QStringView name)
+void writeXbm(const BitPicture &picture, QStringView name, Pieces &out)
 {
     constexpr int PerLine = 12;
     static constexpr char Hex[] = "0123456789abcdef";
     const QByteArray id = identifier(name);
-    QByteArray out = "#define " + id + "_width " + QByteArray::number(picture.width()) + "\n#define " + id
-                     + "_height " + QByteArray::number(picture.height()) + "\nstatic char " + id + "_bits[] = {\n";
-    const qsizetype head = out.size();
+    out.append("#define " + id + "_width " + QByteArray::number(picture.width()) + "\n#define " + id + "_height "
+               + QByteArray::number(picture.height()) + "\nstatic char " + id + "_bits[] = {\n");
     const std::size_t rowBytes = picture.rowBytes();
-    const qsizetype total = qsizetype(rowBytes) * picture.height();
-    out.resize(head + total * 6 + (total / PerLine + 1) * 2 + 4);
-    char *p = out.data() + head;
-    qsizetype k = 0;
+    const std::int64_t total = std::int64_t(rowBytes) * picture.height();
+    std::int64_t k = 0;
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t *row = picture.row(y);
         for (std::size_t i = 0; i < rowBytes; ++i, ++k) {
+            char *const start = out.room(9);
+            char *p = start;
             if (k % PerLine == 0) {
                 *p++ = ' ';
                 *p++ = ' ';
@@ -129,21 +179,18 @@ QByteArray encodeXbm(const BitPicture &picture, QStringView name)
                 *p++ = ',';
                 *p++ = (k % PerLine == PerLine - 1) ? '\n' : ' ';
             }
+            out.advance(std::size_t(p - start));
         }
     }
-    std::memcpy(p, "};\n", 3);
-    p += 3;
-    out.truncate(p - out.constData());
-    return out;
+    out.append("};\n", 3);
 }
 
-QByteArray encodeBmp(const BitPicture &picture)
+void writeBmp(const BitPicture &picture, Pieces &out)
 {
-    const std::uint32_t stride = std::uint32_t((picture.width() + 31) / 32 * 4);
+    const std::uint32_t stride = std::uint32_t((std::int64_t(picture.width()) + 31) / 32 * 4);
     const std::uint32_t dataOffset = 14 + 40 + 8;
     const std::uint32_t dataSize = stride * std::uint32_t(picture.height());
-    QByteArray out(qsizetype(dataOffset + dataSize), '\0');
-    char *b = out.data();
+    char b[dataOffset] = {};
     b[0] = 'B';
     b[1] = 'M';
     qToLittleEndian<std::uint32_t>(dataOffset + dataSize, b + 2);
@@ -160,26 +207,33 @@ QByteArray encodeBmp(const BitPicture &picture)
     // Black first, as one-bit bitmaps have it: a set bit is white.
     const char palette[8] = {0, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), 0};
     std::memcpy(b + 54, palette, 8);
+    out.append(b, dataOffset);
+    const std::size_t rowBytes = picture.rowBytes();
     const std::uint8_t last = lastByteMask(picture.width());
-    for (int y = 0; y < picture.height(); ++y) {
-        auto *out_row = reinterpret_cast<std::uint8_t *>(b + dataOffset + std::size_t(picture.height() - 1 - y) * stride);
+    for (int y = picture.height() - 1; y >= 0; --y) {
         const std::uint8_t *row = picture.row(y);
-        for (std::size_t i = 0; i < picture.rowBytes(); ++i)
-            out_row[i] = std::uint8_t(~row[i]);
-        // The bits past the width are clear, whatever they stand for.
-        out_row[picture.rowBytes() - 1] &= last;
+        // In pieces, so that a row of any width fits the room.
+        for (std::size_t first = 0; first < stride; first += Pieces::Size) {
+            const std::size_t n = std::min<std::size_t>(stride - first, Pieces::Size);
+            auto *p = reinterpret_cast<std::uint8_t *>(out.room(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t at = first + i;
+                // The bits past the width are clear, whatever they stand for.
+                p[i] = at < rowBytes ? std::uint8_t(~row[at] & (at + 1 == rowBytes ? last : 0xFF)) : 0;
+            }
+            out.advance(n);
+        }
     }
-    return out;
 }
 
-void putChunk(QByteArray &out, const char *type, const std::uint8_t *data, std::size_t size)
+void putChunk(Pieces &out, const char *type, const std::uint8_t *data, std::size_t size)
 {
     char head[8];
     qToBigEndian<std::uint32_t>(std::uint32_t(size), head);
     std::memcpy(head + 4, type, 4);
     out.append(head, 8);
     if (size)
-        out.append(reinterpret_cast<const char *>(data), qsizetype(size));
+        out.append(data, size);
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
     if (size)
         crc = crc32(crc, data, uInt(size));
@@ -188,9 +242,9 @@ void putChunk(QByteArray &out, const char *type, const std::uint8_t *data, std::
     out.append(tail, 4);
 }
 
-QByteArray encodePng(const BitPicture &picture)
+void writePng(const BitPicture &picture, Pieces &out)
 {
-    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out.append("\x89PNG\r\n\x1a\n", 8);
     std::uint8_t ihdr[13] = {};
     qToBigEndian<std::uint32_t>(std::uint32_t(picture.width()), ihdr);
     qToBigEndian<std::uint32_t>(std::uint32_t(picture.height()), ihdr + 4);
@@ -201,7 +255,7 @@ QByteArray encodePng(const BitPicture &picture)
     // Rows filtered "none": a one-bit picture packs no better with the
     // byte-wise filters, and the rows go to deflate as they are.
     z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, PngLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
     constexpr std::size_t Chunk = 1 << 16;
     std::vector<std::uint8_t> compressed(Chunk);
     std::vector<std::uint8_t> line(picture.rowBytes() + 1);
@@ -238,7 +292,6 @@ QByteArray encodePng(const BitPicture &picture)
     pump(Z_FINISH);
     deflateEnd(&z);
     putChunk(out, "IEND", nullptr, 0);
-    return out;
 }
 
 // ---- readers ----
@@ -488,23 +541,39 @@ bool readPngRows(PngRead &r, BitPicture &picture)
 
 } // namespace
 
-QByteArray EncodeBitPicture(const BitPicture &picture, BitFormat format, QStringView name)
+bool WriteBitPicture(const BitPicture &picture, BitFormat format, QStringView name, const BytePieces &put)
 {
     if (picture.isNull())
-        return {};
+        return true;
+    Pieces out(put);
     switch (format) {
     case BitFormat::Png:
-        return encodePng(picture);
+        writePng(picture, out);
+        break;
     case BitFormat::Bmp:
-        return encodeBmp(picture);
+        writeBmp(picture, out);
+        break;
     case BitFormat::Pbm:
-        return encodePbm(picture);
+        writePbm(picture, out);
+        break;
     case BitFormat::PlainPbm:
-        return encodePlainPbm(picture);
+        writePlainPbm(picture, out);
+        break;
     case BitFormat::Xbm:
-        return encodeXbm(picture, name);
+        writeXbm(picture, name, out);
+        break;
     }
-    return {};
+    return out.finish();
+}
+
+QByteArray EncodeBitPicture(const BitPicture &picture, BitFormat format, QStringView name)
+{
+    QByteArray bytes;
+    WriteBitPicture(picture, format, name, [&](QByteArrayView piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
 }
 
 QString PictureTooLargeText(int maxSide)

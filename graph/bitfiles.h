@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 
 enum class BitFormat {
@@ -22,8 +23,16 @@ enum class BitFormat {
     Xbm,      // X11 bitmap, C source: 1 black, the leftmost pixel in bit 0
 };
 
-// The file's bytes. An XBM's macros and array are named after `name` made
-// into a C identifier. An empty array for a null picture.
+// Receives a file's bytes in pieces, in order; false stops the writing.
+using BytePieces = std::function<bool(QByteArrayView piece)>;
+
+// Hands the file's bytes to `put` in pieces of at most a quarter megabyte
+// (a large block of the picture's own rows may go whole), so that a large
+// file is never held. An XBM's macros and array are named after `name` made
+// into a C identifier. Nothing for a null picture. False when `put` stopped it.
+bool WriteBitPicture(const BitPicture &picture, BitFormat format, QStringView name, const BytePieces &put);
+
+// The whole file's bytes, the same.
 QByteArray EncodeBitPicture(const BitPicture &picture, BitFormat format, QStringView name = u"picture");
 
 // What a reader found in a file.
