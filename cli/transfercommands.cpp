@@ -2,6 +2,7 @@
 
 #include "cli/commandstreams.h"
 #include "cli/cimport.h"
+#include "cli/convertcommand.h"
 
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
@@ -236,6 +237,8 @@ QString CommandLineUsage()
         "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
         "  quillbit import SOURCE.c|.h DUMP --start N [--array NAME]\n"
+        "  quillbit convert PICTURE -o OUT [--threshold P] [--dither D] [--fit WxH]\n"
+        "      [--width W] [--height H] [--layout L] [--invert] [--format F]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
@@ -250,7 +253,13 @@ QString CommandLineUsage()
         "(uint8_t in program memory), --name NAME (else made from OUT's name),\n"
         "--per-line N numbers a line (16). A C source import writes the numbers\n"
         "of one array as they are at N; --array NAME picks it among several.\n"
-        "\"quillbit export --help\" and \"quillbit import --help\" print one command's usage.\n"
+        "Pictures to one bit (import and convert): --threshold P takes pixels\n"
+        "darker than P percent (0-100, 50 by default) as ink; --dither none,\n"
+        "floyd-steinberg, atkinson, bayer4 or bayer8; --fit WxH scales the picture\n"
+        "smoothly into W x H keeping its aspect. Without them an import takes only\n"
+        "opaque black as ink. convert writes the one-bit picture or C array of a\n"
+        "picture without a dump; --width or --height scales it to that side.\n"
+        "\"quillbit export --help\", \"quillbit import --help\" and \"quillbit convert --help\"\nprint one command's usage.\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
 }
 
@@ -314,12 +323,16 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
     const QString command = QStringLiteral("import");
-    const CommandArguments a = ParseImportArguments(args);
+    QStringList rest = args;
+    const PictureOptions picture = TakePictureOptions(rest);
+    const CommandArguments a = ParseImportArguments(rest);
     // Help before anything else: a C source must not be written by it.
     if (a.help)
         return printCommandUsage(out, command);
     if (const std::optional<int> code = RunCImportCommand(args, err, fs))
         return *code;
+    if (!picture.problem.isEmpty())
+        return usageError(err, command, picture.problem);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
     const QString &dump = a.files[1];
@@ -356,7 +369,8 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     if (load.picture.width() > MaxCommandSide || load.picture.height() > MaxCommandSide)
         return fileFault(err, command, pictureLabel,
                          QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
-    const InkPicture ink = ImageToInk(load.picture);
+    // Without conversion options only opaque black is ink, as always.
+    const InkPicture ink = picture.given ? BitPictureToInk(ConvertPicture(load.picture, picture.options)) : ImageToInk(load.picture);
     const std::int64_t count = LayoutByteCount(a.choice.layout, ink.width(), ink.height());
     if (count > MaxOffset - a.start)
         return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));

@@ -277,3 +277,13 @@ QImage BitPictureToImage(const BitPicture &picture)
         std::copy_n(picture.row(y), picture.rowBytes(), image.scanLine(y));
     return image;
 }
+
+InkPicture BitPictureToInk(const BitPicture &picture)
+{
+    InkPicture ink(picture.width(), picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.at(x, y))
+                ink.set(x, y, true);
+    return ink;
+}

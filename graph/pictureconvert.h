@@ -64,3 +64,7 @@ BitPicture ConvertPicture(const QImage &picture, const ConvertOptions &options, 
 
 // The one-bit picture as black ink on white.
 QImage BitPictureToImage(const BitPicture &picture);
+
+// The seam to the byte layouts, which take ink flags.
+#include "graph/layouts.h"
+InkPicture BitPictureToInk(const BitPicture &picture);
