@@ -50,7 +50,7 @@ void MainWindow::importPicture(const QString &path)
     const PictureLoad load = LoadPicture(path);
     if (load.picture.isNull()) {
         busy.end();
-        showFailure(load.failure);
+        showFailure(QStringLiteral("%1: %2").arg(path, load.failure));
         return;
     }
     // The import is one undo step; undo brings the cells back, not the sizes.

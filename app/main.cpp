@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "cli/commandline.h"
 #include "cli/transfercommands.h"
+#include "cli/convertcommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -38,12 +39,15 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
         return 2;
     case CommandLine::Action::Export:
-    case CommandLine::Action::Import: {
+    case CommandLine::Action::Import:
+    case CommandLine::Action::Convert: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
+        if (line.action == CommandLine::Action::Convert)
+            return RunConvertCommand(line.arguments, out, err);
         return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
                                                           : RunImportCommand(line.arguments, out, err);
     }

@@ -95,6 +95,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     buildMenu();
     buildControls();
     buildLayoutMenus();
+    buildPictureImport();
     // The map's window below the layouts.
     o_viewm->addSeparator()->setObjectName(QStringLiteral("o_mapsep"));
     o_dumpmap = o_viewm->addAction(QStringLiteral("Dump map"));

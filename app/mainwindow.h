@@ -22,6 +22,7 @@ class GraphScrollArea;
 class QAction;
 class QCheckBox;
 class QContextMenuEvent;
+class BitPicture;
 class BufferEdit;
 class CaptionFrame;
 class QLabel;
@@ -83,6 +84,8 @@ public:
     void o_inverted_Click();
     void o_copyc_Click();
     void o_pastec_Click();
+    // "Import picture...": a picture file through the conversion dialog.
+    void o_importpic_Click();
 
     // Editing the graph beyond the mouse: undo, transforms, keyboard, zoom
     // by wheel and the cell's byte.
@@ -143,6 +146,9 @@ private:
     void buildControls();
     void buildMenu();
     void buildLayoutMenus();
+    void buildPictureImport();
+    // A converted picture into the graph as one undo step.
+    void putPictureIntoGraph(const BitPicture &picture);
     bool bufferContextMenu(QContextMenuEvent *event);
     void wireEvents();
     void setTabOrder();
@@ -209,6 +215,7 @@ public:
     QAction *o_inverted = nullptr;       // "Inverted"
     QAction *o_copyc = nullptr;          // "Copy as C array"
     QAction *o_pastec = nullptr;         // "Paste C array"
+    QAction *o_importpic = nullptr;      // "Import picture..."
 
 private:
     std::shared_ptr<TrackedDialogs> Dia;

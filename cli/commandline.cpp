@@ -43,8 +43,11 @@ CommandLine usageError(const QString &message)
 CommandLine ParseCommandLine(const QStringList &words)
 {
     CommandLine line;
-    if (!words.isEmpty() && (words.front() == QLatin1String("export") || words.front() == QLatin1String("import"))) {
-        line.action = words.front() == QLatin1String("export") ? CommandLine::Action::Export : CommandLine::Action::Import;
+    if (!words.isEmpty() && (words.front() == QLatin1String("export") || words.front() == QLatin1String("import")
+                             || words.front() == QLatin1String("convert"))) {
+        line.action = words.front() == QLatin1String("export")   ? CommandLine::Action::Export
+                      : words.front() == QLatin1String("import") ? CommandLine::Action::Import
+                                                                 : CommandLine::Action::Convert;
         line.arguments = words.mid(1);
         return line;
     }

@@ -3,6 +3,7 @@
 #include "cli/commandstreams.h"
 #include "cli/cimport.h"
 #include "cli/glyphcommands.h"
+#include "cli/convertcommand.h"
 
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
@@ -258,6 +259,8 @@ QString CommandLineUsage()
         "      [--first-char F] [--layout L] [--invert] -o OUT\n"
         "  quillbit import SHEET DUMP --start N --glyph WxH [--count C] [--per-row K]\n"
         "      [--stride S] [--layout L] [--invert]\n"
+        "  quillbit convert PICTURE -o OUT [--threshold P] [--dither D] [--fit WxH]\n"
+        "      [--width W] [--height H] [--layout L] [--invert] [--format F]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
@@ -279,7 +282,13 @@ QString CommandLineUsage()
         "index or, after --first-char F, its character. import writes each cell\n"
         "of SHEET back as a glyph, K and C taken from SHEET's size unless given,\n"
         "and keeps every other byte. A table past the dump's end is refused.\n"
-        "\"quillbit export --help\" and \"quillbit import --help\" print one command's usage.\n"
+                "Pictures to one bit (import and convert): --threshold P takes pixels\n"
+        "darker than P percent (0-100, 50 by default) as ink; --dither none,\n"
+        "floyd-steinberg, atkinson, bayer4 or bayer8; --fit WxH scales the picture\n"
+        "smoothly into W x H keeping its aspect. Without them an import takes only\n"
+        "opaque black as ink. convert writes the one-bit picture or C array of a\n"
+        "picture without a dump; --width or --height scales it to that side.\n"
+        "\"quillbit export --help\", \"quillbit import --help\" and \"quillbit convert --help\"\nprint one command's usage.\n"
         "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n");
 }
 
@@ -348,6 +357,7 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     const QString command = QStringLiteral("import");
     QStringList rest = args;
     const GlyphOptions glyphs = TakeGlyphOptions(rest, false);
+    const PictureOptions conversion = TakePictureOptions(rest);
     const CommandArguments a = ParseImportArguments(rest);
     // Help before anything else: a C source must not be written by it.
     if (a.help)
@@ -356,6 +366,8 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return *code;
     if (!glyphs.problem.isEmpty())
         return usageError(err, command, glyphs.problem);
+    if (!conversion.problem.isEmpty())
+        return usageError(err, command, conversion.problem);
     if (!a.problem.isEmpty())
         return usageError(err, command, a.problem);
     const QString &dump = a.files[1];
@@ -371,9 +383,12 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     }
     const QString pictureLabel = StreamLabel(a.files[0], false);
 
-    // The whole picture is read and checked before the dump is opened: a
-    // one-bit file straight into packed bits, any other by the ink rule.
-    const BitPictureRead read = ReadBitPictureFile(picturePath, int(MaxCommandSide));
+    // The whole picture is read and checked before the dump is opened: with
+    // conversion options through the general reader and the conversion;
+    // without, a one-bit file straight into packed bits, any other by the
+    // exact ink rule.
+    const BitPictureRead read = conversion.given ? ReadConvertedPicture(picturePath, conversion.options)
+                                                 : ReadBitPictureFile(picturePath, int(MaxCommandSide));
     if (read.picture.isNull())
         return fileFault(err, command, pictureLabel, read.failure);
     const BitPicture &picture = read.picture;

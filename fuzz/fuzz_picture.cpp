@@ -1,5 +1,7 @@
-// Any file content through every picture reader Qt has, into the grid, as
-// the graph's "L" and the command line's import take it:
+// Any file content through every picture reader (our BMP and PNG readers
+// by their signatures, Qt's for the rest), into the grid, as the graph's "L"
+// and the command line's import take it, and through the conversion to one
+// bit that "Import picture..." and --dither use:
 // - a refusal gives a reason and no picture; a picture is never empty and
 //   never larger than the grid;
 // - the grid takes the picture's cells by the ink rule and keeps every cell
@@ -8,6 +10,8 @@
 // - the one-bit readers (PNM, XBM, one-bit PNG and BMP, and the reader that
 //   picks among them) give a picture within the limit with its padding bits
 //   clear, which a PBM holds exactly, or a reason.
+// - the one-bit conversion has the picture's size (or the fitted one) and
+//   clear padding bits, whatever the options.
 //
 // Input: byte 0 picks the file name's extension among the formats Qt reads
 // (the reader goes by content first, by name second), the rest is the file.
@@ -15,6 +19,7 @@
 #include "graph/bitfiles.h"
 #include "graph/bitmapfile.h"
 #include "graph/bitpicturefile.h"
+#include "graph/pictureconvert.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,5 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const InkPicture ink = ImageToInk(picture);
     FUZZ_CHECK(ink.width() == picture.width() && ink.height() == picture.height());
     FUZZ_CHECK(ImageToInk(InkToImage(ink)) == ink);
+
+    ConvertOptions options;
+    options.dithering = Dithering(data[0] % 5);
+    options.invert = (data[0] & 8) != 0;
+    options.transparentAsBackground = (data[0] & 32) == 0;
+    options.threshold = data[0] % 101;
+    options.fit = (data[0] & 16) != 0;
+    options.fitWidth = 17;
+    options.fitHeight = 13;
+    const BitPicture bits = ConvertPicture(picture, options);
+    const QSize expected = options.fit ? FittedSize(picture.size(), QSize(17, 13)) : picture.size();
+    FUZZ_CHECK(bits.width() == expected.width() && bits.height() == expected.height());
+    if (const int spare = bits.width() % 8)
+        for (int y = 0; y < bits.height(); ++y)
+            FUZZ_CHECK((bits.row(y)[bits.rowBytes() - 1] & (0xFF >> spare)) == 0);
     return 0;
 }

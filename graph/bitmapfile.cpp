@@ -1,9 +1,12 @@
 #include "graph/bitmapfile.h"
 
 #include "dump/fileops.h"
+#include "graph/bmpreader.h"
+#include "graph/pngreader.h"
 #include "text/carray.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -178,6 +181,22 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
 
 PictureLoad LoadPicture(const QString &path, int keep)
 {
+    // Formats read by our own exact readers; Qt's reader for the rest.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QImage(), file.errorString()};
+        const QByteArray head = file.peek(8);
+        if (LooksLikeBmp(head) || LooksLikePng(head)) {
+            const QByteArray bytes = file.readAll();
+            PictureLoad load;
+            const QImage image = LooksLikeBmp(head) ? ReadBmp(bytes, MaxPicturePixels, load.failure)
+                                                    : ReadPng(bytes, MaxPicturePixels, load.failure);
+            if (!image.isNull())
+                load.picture = image.copy(0, 0, std::min(image.width(), keep), std::min(image.height(), keep));
+            return load;
+        }
+    }
     // Decoded twice over different fillings: a pixel that comes out unlike
     // itself was never in the file, and is refused rather than taken as ink.
     PictureLoad load;

@@ -41,6 +41,7 @@ const Case Cases[] = {
     {"Qt's option without its value", {"image.fls", "-style"}, Action::UsageError, std::nullopt, {}, "needs a value"},
     {"export and what follows", {"export", "a.fls", "--help"}, Action::Export, std::nullopt, {"a.fls", "--help"}},
     {"import alone", {"import"}, Action::Import},
+    {"convert and what follows", {"convert", "logo.png", "-o", "logo.h"}, Action::Convert, std::nullopt, {"logo.png", "-o", "logo.h"}},
     {"export is a command only as the first word", {"a.fls", "export"}, Action::UsageError, std::nullopt, {}, "\"export\""},
     {"a file named export after the double dash", {"--", "export"}, Action::ShowWindow, "export"},
 };

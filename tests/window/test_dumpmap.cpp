@@ -714,7 +714,7 @@ TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
                 EXPECT_EQ(r.left(), (flow.columnX(column) + int(offset % c.width)) * s);
                 for (int bit = 0; bit < 8; ++bit)
                     ASSERT_EQ(shot.pixel(r.left() + s / 2, r.top() + bit * s + s / 2),
-                              (bytes[offset] >> bit) & 1 ? Black : White)
+                              (bytes[qsizetype(offset)] >> bit) & 1 ? Black : White)
                         << "bit " << bit;
                 EXPECT_EQ(view->offsetAt(r.center()), offset);
                 EXPECT_EQ(view->offsetAt(r.bottomRight()), offset);

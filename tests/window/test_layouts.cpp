@@ -92,12 +92,14 @@ TEST_F(Layouts, ViewMenuOffersTheLayoutsThenInverted)
     QStringList edit;
     for (QAction *a : menu("o_editm")->actions())
         edit << a->text() + " " + a->objectName();
-    // The graph's undo and transforms come first, then the C array items.
+    // The graph's undo and transforms come first, then the C array items,
+    // then the picture import.
     EXPECT_EQ(edit, QStringList({"Undo o_undo", "Redo o_redo", " o_editsep(0)", "Shift left o_transform(0)",
                                  "Shift right o_transform(1)", "Shift up o_transform(2)", "Shift down o_transform(3)",
                                  " o_editsep(1)", "Flip horizontally o_transform(4)", "Flip vertically o_transform(5)",
                                  " o_editsep(2)", "Invert o_transform(6)", "Clear o_transform(7)", " o_editsep(3)",
-                                 "Copy as C array o_copyc", "Paste C array o_pastec"}));
+                                 "Copy as C array o_copyc", "Paste C array o_pastec", " o_importpicsep",
+                                 "Import picture... o_importpic"}));
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "File:");
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+// "Import picture...": the options of the one-bit conversion with a live
+// preview of the result at the graph's zoom. Opened window-modal; the
+// window takes result() when it is accepted.
+
+#include "graph/pictureconvert.h"
+
+#include <QDialog>
+#include <QImage>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+
+class PictureImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `box`: the graph's width and height, the size to fit into; `largest`:
+    // the graph's largest size, where a kept picture is cropped; `zoom`:
+    // screen pixels a cell. The options start as `start` says, except the
+    // sizes, which come from box and largest.
+    PictureImportDialog(const QImage &picture, const QString &fileName, QSize box, QSize largest, int zoom,
+                        const ConvertOptions &start, QWidget *parent = nullptr);
+
+    ConvertOptions options() const;
+    // The one-bit picture the preview shows.
+    const BitPicture &result() const { return result_; }
+
+private:
+    void update(bool prepare);
+
+    QImage picture_;
+    QSize box_, largest_;
+    int zoom_;
+    LuminancePlane plane_;
+    BitPicture result_;
+
+    QSpinBox *threshold_ = nullptr;
+    QComboBox *dithering_ = nullptr;
+    QCheckBox *invert_ = nullptr;
+    QCheckBox *transparent_ = nullptr;
+    QRadioButton *keep_ = nullptr;
+    QRadioButton *fit_ = nullptr;
+    QLabel *note_ = nullptr;
+    QLabel *preview_ = nullptr;
+    QScrollArea *previewArea_ = nullptr;
+};

@@ -1,0 +1,265 @@
+#include "graph/pictureconvert.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct NamedDithering {
+    const char *name;
+    Dithering dithering;
+};
+constexpr NamedDithering DitheringNames[] = {
+    {"none", Dithering::None},         {"floyd-steinberg", Dithering::FloydSteinberg},
+    {"atkinson", Dithering::Atkinson}, {"bayer4", Dithering::Bayer4},
+    {"bayer8", Dithering::Bayer8},
+};
+
+// The classic recursive Bayer matrices: entry k is the k-th pixel of a tile
+// to turn to ink as the grey darkens.
+constexpr std::array<std::uint8_t, 16> Bayer4Matrix{0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+constexpr std::array<std::uint8_t, 64> Bayer8Matrix{
+    0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
+    6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
+    49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
+
+// Rec. 601 weights in 1/256: 77 + 150 + 29 = 256, so white stays 255.
+inline int luminance(QRgb p)
+{
+    return (77 * qRed(p) + 150 * qGreen(p) + 29 * qBlue(p) + 128) >> 8;
+}
+
+// The comparison level on 0..256 for a threshold in percent.
+int thresholdLevel(int percent)
+{
+    return (std::clamp(percent, 0, 100) * 256 + 50) / 100;
+}
+
+// Packs one row of ink flags into the picture's row.
+class RowPacker {
+public:
+    explicit RowPacker(std::uint8_t *row) : row_(row) {}
+    void push(bool ink)
+    {
+        byte_ = std::uint8_t((byte_ << 1) | (ink ? 1 : 0));
+        if (++count_ == 8) {
+            *row_++ = byte_;
+            byte_ = 0;
+            count_ = 0;
+        }
+    }
+    ~RowPacker()
+    {
+        if (count_)
+            *row_ = std::uint8_t(byte_ << (8 - count_));
+    }
+
+private:
+    std::uint8_t *row_;
+    std::uint8_t byte_ = 0;
+    int count_ = 0;
+};
+
+void threshold(const LuminancePlane &plane, int level, BitPicture &out)
+{
+    for (int y = 0; y < plane.height; ++y) {
+        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
+        RowPacker pack(out.row(y));
+        for (int x = 0; x < plane.width; ++x)
+            pack.push(v[x] < level);
+    }
+}
+
+void ordered(const LuminancePlane &plane, int level, const std::uint8_t *matrix, int n, BitPicture &out)
+{
+    // A tile entry's level: (2M + 1) * 128 / n^2 is exact for n = 4 and 8,
+    // so a flat grey of 256 k / n^2 inks exactly the entries from k up.
+    std::array<int, 64> levels{};
+    for (int i = 0; i < n * n; ++i)
+        levels[std::size_t(i)] = (2 * matrix[i] + 1) * 128 / (n * n) + level - 128;
+    for (int y = 0; y < plane.height; ++y) {
+        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
+        const int *rowLevels = levels.data() + (y % n) * n;
+        RowPacker pack(out.row(y));
+        for (int x = 0; x < plane.width; ++x)
+            pack.push(v[x] < rowLevels[x & (n - 1)]);
+    }
+}
+
+// Error diffusion with errors kept in sixteenths (Floyd-Steinberg) or
+// eighths (Atkinson) of a level, in rows padded by two on each side.
+void floydSteinberg(const LuminancePlane &plane, int level, BitPicture &out)
+{
+    const std::size_t w = std::size_t(plane.width);
+    std::vector<int> current(w + 4, 0), next(w + 4, 0);
+    for (int y = 0; y < plane.height; ++y) {
+        const std::uint8_t *v = plane.values.data() + std::size_t(y) * w;
+        std::fill(next.begin(), next.end(), 0);
+        int *cur = current.data() + 2;
+        int *nxt = next.data() + 2;
+        RowPacker pack(out.row(y));
+        for (std::size_t x = 0; x < w; ++x) {
+            const int value = v[x] + (cur[x] >> 4);
+            const bool ink = value < level;
+            pack.push(ink);
+            const int error = value - (ink ? 0 : 255);
+            cur[x + 1] += error * 7;
+            nxt[x - 1] += error * 3;
+            nxt[x] += error * 5;
+            nxt[x + 1] += error;
+        }
+        std::swap(current, next);
+    }
+}
+
+void atkinson(const LuminancePlane &plane, int level, BitPicture &out)
+{
+    const std::size_t w = std::size_t(plane.width);
+    std::vector<int> rows[3] = {std::vector<int>(w + 4, 0), std::vector<int>(w + 4, 0), std::vector<int>(w + 4, 0)};
+    for (int y = 0; y < plane.height; ++y) {
+        const std::uint8_t *v = plane.values.data() + std::size_t(y) * w;
+        int *cur = rows[0].data() + 2;
+        int *one = rows[1].data() + 2;
+        int *two = rows[2].data() + 2;
+        RowPacker pack(out.row(y));
+        for (std::size_t x = 0; x < w; ++x) {
+            const int value = v[x] + (cur[x] >> 3);
+            const bool ink = value < level;
+            pack.push(ink);
+            // Three quarters of the error goes on; the rest is dropped,
+            // which keeps Atkinson's light, high-contrast look.
+            const int error = value - (ink ? 0 : 255);
+            cur[x + 1] += error;
+            cur[x + 2] += error;
+            one[x - 1] += error;
+            one[x] += error;
+            one[x + 1] += error;
+            two[x] += error;
+        }
+        std::swap(rows[0], rows[1]);
+        std::swap(rows[1], rows[2]);
+        std::fill(rows[2].begin(), rows[2].end(), 0);
+    }
+}
+
+} // namespace
+
+QString DitheringName(Dithering dithering)
+{
+    for (const NamedDithering &d : DitheringNames)
+        if (d.dithering == dithering)
+            return QString::fromLatin1(d.name);
+    return {};
+}
+
+std::optional<Dithering> DitheringNamed(QStringView name)
+{
+    for (const NamedDithering &d : DitheringNames)
+        if (name == QLatin1String(d.name))
+            return d.dithering;
+    return std::nullopt;
+}
+
+QSize FittedSize(QSize picture, QSize box)
+{
+    if (picture.isEmpty() || box.isEmpty())
+        return {};
+    const qint64 w = picture.width(), h = picture.height(), bw = box.width(), bh = box.height();
+    // Height-bound when the picture is relatively taller than the box.
+    if (w * bh <= bw * h)
+        return {int(std::clamp<qint64>((w * bh + h / 2) / h, 1, bw)), int(bh)};
+    return {int(bw), int(std::clamp<qint64>((h * bw + w / 2) / w, 1, bh))};
+}
+
+LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &options)
+{
+    LuminancePlane plane;
+    if (picture.isNull())
+        return plane;
+    QImage image = picture;
+    const bool alpha = image.hasAlphaChannel() && options.transparentAsBackground;
+    if (!alpha) {
+        // The colour under the alpha counts: alpha set to opaque before any
+        // scaling could mix it in.
+        if (image.hasAlphaChannel()) {
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] |= 0xFF000000u;
+            }
+        }
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+
+    if (options.fit) {
+        const QSize size = FittedSize(image.size(), QSize(options.fitWidth, options.fitHeight));
+        if (size.isEmpty())
+            return plane;
+        if (alpha)
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (size != image.size())
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (image.width() > options.keepWidth || image.height() > options.keepHeight) {
+        const int w = std::min(image.width(), std::max(options.keepWidth, 1));
+        const int h = std::min(image.height(), std::max(options.keepHeight, 1));
+        plane.note = QStringLiteral("The picture is %1 x %2 pixels: only its top left %3 x %4 are kept")
+                         .arg(image.width())
+                         .arg(image.height())
+                         .arg(w)
+                         .arg(h);
+        image = image.copy(0, 0, w, h);
+    }
+    image = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+
+    plane.width = image.width();
+    plane.height = image.height();
+    plane.values.resize(std::size_t(plane.width) * std::size_t(plane.height));
+    for (int y = 0; y < plane.height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
+        for (int x = 0; x < plane.width; ++x) {
+            // Premultiplied over white paper: the colour plus the paper
+            // showing through. Inverted, the colour's share flips and the
+            // paper stays paper. RGB32 has alpha 255 throughout.
+            const int lum = luminance(line[x]);
+            const int paper = 255 - qAlpha(line[x]);
+            v[x] = std::uint8_t(options.invert ? 255 - lum : lum + paper);
+        }
+    }
+    return plane;
+}
+
+BitPicture DitherLuminance(const LuminancePlane &plane, const ConvertOptions &options)
+{
+    BitPicture out(plane.width, plane.height);
+    if (out.isNull())
+        return out;
+    const int level = thresholdLevel(options.threshold);
+    switch (options.dithering) {
+    case Dithering::None:
+        threshold(plane, level, out);
+        break;
+    case Dithering::FloydSteinberg:
+        floydSteinberg(plane, level, out);
+        break;
+    case Dithering::Atkinson:
+        atkinson(plane, level, out);
+        break;
+    case Dithering::Bayer4:
+        ordered(plane, level, Bayer4Matrix.data(), 4, out);
+        break;
+    case Dithering::Bayer8:
+        ordered(plane, level, Bayer8Matrix.data(), 8, out);
+        break;
+    }
+    return out;
+}
+
+BitPicture ConvertPicture(const QImage &picture, const ConvertOptions &options, QString *note)
+{
+    const LuminancePlane plane = PrepareLuminance(picture, options);
+    if (note)
+        *note = plane.note;
+    return DitherLuminance(plane, options);
+}
