@@ -144,7 +144,7 @@ void BM_GlyphTableExport4096(benchmark::State &state)
         QString o, e;
         QTextStream outStream(&o), errStream(&e);
         if (RunExportCommand(args, outStream, errStream) != ExitDone)
-            return state.SkipWithError(e.toStdString());
+            return state.SkipWithError(e.toStdString().c_str());
     }
 }
 BENCHMARK(BM_GlyphTableExport4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);

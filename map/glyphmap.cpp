@@ -29,12 +29,9 @@ std::int64_t GlyphMapGeometry::rowCount() const
 
 std::optional<std::int64_t> GlyphMapGeometry::glyphOfOffset(std::int64_t offset) const
 {
-    if (offset < start_)
+    if (offset < start_ || offset >= size_)
         return std::nullopt;
-    const std::int64_t index = (offset - start_) / stride();
-    if (index >= glyphCount())
-        return std::nullopt;
-    return index;
+    return (offset - start_) / stride();
 }
 
 std::optional<std::int64_t> GlyphMapGeometry::glyphAt(int x, int y, std::int64_t top) const

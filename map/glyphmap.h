@@ -34,7 +34,7 @@ public:
     std::int64_t rowCount() const;
     std::int64_t glyphOffset(std::int64_t index) const { return start_ + GlyphOffset(table_, layout_, index); }
     // The glyph shown for an offset: the one whose bytes up to the next
-    // glyph hold it; none before the start or past the last glyph.
+    // glyph hold it; none before the start or past the end of the file.
     std::optional<std::int64_t> glyphOfOffset(std::int64_t offset) const;
 
     // Screen pixels of a cell with its separator.
