@@ -303,6 +303,7 @@ QWidget *DumpMap::buildGlyphControls()
 {
     glyphBar_ = new QWidget(this);
     glyphBar_->setObjectName(QStringLiteral("MapGlyphBar"));
+    glyphBar_->setAccessibleName(QStringLiteral("Glyph table fields"));
     auto *bar = new QHBoxLayout(glyphBar_);
     bar->setContentsMargins(0, 0, 0, 0);
     auto spin = [&](QSpinBox *&field, const char *name, const char *text, const char *spoken, const QString &description,

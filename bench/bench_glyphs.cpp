@@ -65,31 +65,36 @@ std::unique_ptr<MainWindow> windowOn(const QString &path)
     return window;
 }
 
-// The map opened and switched to glyphs of the given size, its table view
-// 1920 x 1080 screen pixels at scale 1.
-DumpMap *fullHdGlyphMap(MainWindow &window, int side)
+// The map opened, its glyph fields set and "Glyphs" ticked; with `fullHd`
+// its table view is 1920 x 1080 screen pixels at scale 1.
+DumpMap *glyphMap(MainWindow &window, int side, bool fullHd)
 {
     window.o_dumpmap->trigger();
     DumpMap *map = window.dumpMap();
-    map->cancelScan();
-    map->MapScale->setValue(1);
     map->MapGlyphWidth->setValue(side);
     map->MapGlyphHeight->setValue(side);
-    map->MapGlyphsPerRow->setValue(1920 / (side + 1));
+    if (fullHd) {
+        map->cancelScan();
+        map->MapScale->setValue(1);
+        map->MapGlyphsPerRow->setValue(1920 / (side + 1));
+        map->glyphView()->setFixedSize(1920, 1080);
+    }
     map->MapGlyphs->setChecked(true);
-    map->glyphView()->setFixedSize(1920, 1080);
-    map->adjustSize();
-    QCoreApplication::processEvents();
+    if (fullHd) {
+        map->adjustSize();
+        QCoreApplication::processEvents();
+    }
     return map;
 }
 
-// Menu item to the first finished paint of the glyph table (Arg: glyph side).
+// Menu item, the switch, and the table's first finished paint, at the map's
+// own size as BM_DumpMapFirstPaint64GiB measures the bands (Arg: glyph side).
 void BM_GlyphMapFirstPaint64GiB(benchmark::State &state)
 {
     auto window = windowOn(sparseFile());
     const int side = int(state.range(0));
     for (auto _ : state) {
-        DumpMap *map = fullHdGlyphMap(*window, side);
+        DumpMap *map = glyphMap(*window, side, false);
         map->glyphView()->repaint();
         state.PauseTiming();
         map->close();
@@ -100,12 +105,25 @@ void BM_GlyphMapFirstPaint64GiB(benchmark::State &state)
 }
 BENCHMARK(BM_GlyphMapFirstPaint64GiB)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
+// A whole paint of a full-HD table view, as a new view or a jump needs it
+// (Arg: glyph side).
+void BM_GlyphMapFullPaint1080p(benchmark::State &state)
+{
+    auto window = windowOn(sparseFile());
+    DumpMap *map = glyphMap(*window, int(state.range(0)), true);
+    GlyphMapView *view = map->glyphView();
+    view->setTopRow(view->lastTop() - 40);
+    for (auto _ : state)
+        view->repaint();
+}
+BENCHMARK(BM_GlyphMapFullPaint1080p)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
 // One row of glyphs down (up at the end) until the screen shows it, on the
 // 64 GiB file near its end, where the data is (Arg: glyph side).
 void BM_GlyphMapScrollStep1080p(benchmark::State &state)
 {
     auto window = windowOn(sparseFile());
-    DumpMap *map = fullHdGlyphMap(*window, int(state.range(0)));
+    DumpMap *map = glyphMap(*window, int(state.range(0)), true);
     GlyphMapView *view = map->glyphView();
     view->setTopRow(view->lastTop() - 40);
     view->repaint();
@@ -144,7 +162,7 @@ void BM_GlyphTableExport4096(benchmark::State &state)
         QString o, e;
         QTextStream outStream(&o), errStream(&e);
         if (RunExportCommand(args, outStream, errStream) != ExitDone)
-            return state.SkipWithError(e.toStdString());
+            return state.SkipWithError(e.toStdString().c_str());
     }
 }
 BENCHMARK(BM_GlyphTableExport4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);

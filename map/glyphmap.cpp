@@ -29,12 +29,9 @@ std::int64_t GlyphMapGeometry::rowCount() const
 
 std::optional<std::int64_t> GlyphMapGeometry::glyphOfOffset(std::int64_t offset) const
 {
-    if (offset < start_)
+    if (offset < start_ || offset >= size_)
         return std::nullopt;
-    const std::int64_t index = (offset - start_) / stride();
-    if (index >= glyphCount())
-        return std::nullopt;
-    return index;
+    return (offset - start_) / stride();
 }
 
 std::optional<std::int64_t> GlyphMapGeometry::glyphAt(int x, int y, std::int64_t top) const
@@ -72,34 +69,52 @@ void DecodeGlyphCells(const GlyphMapGeometry &g, bool inverted, const GlyphBitPi
     const int s = g.scale();
     const int cellW = g.cellWidth();
     const int cellH = g.cellHeight();
+    const int glyphW = cellW - 1;
+    const int glyphH = cellH - 1;
     const std::uint32_t set = inverted ? colors.clear : colors.set;
     const std::uint32_t clear = inverted ? colors.set : colors.clear;
     const std::int64_t glyphs = g.glyphCount();
     const std::int64_t glyphBytes = g.glyphBytes();
     const std::int64_t step = g.stride();
-    for (int y = 0; y < height; ++y)
-        std::fill_n(pixels + y * stride, width, separator);
-    for (std::int64_t i = 0; i < count && first + i < glyphs; ++i) {
+    const auto fill = [&](int x, int y, int w, int h, std::uint32_t colour) {
+        w = std::min(w, width - x);
+        h = std::min(h, height - y);
+        for (int r = 0; r < h; ++r)
+            std::fill_n(pixels + (y + r) * stride + x, std::max(w, 0), colour);
+    };
+    for (std::int64_t i = 0; i < count; ++i) {
         const int x0 = int(i % perRow) * cellW;
         const int y0 = int(i / perRow) * cellH;
         if (x0 >= width || y0 >= height)
             continue;
+        // The separators right of and below the cell; a cell past the last glyph is all separator.
+        fill(x0 + glyphW, y0, 1, cellH, separator);
+        fill(x0, y0 + glyphH, glyphW, 1, separator);
+        if (first + i >= glyphs) {
+            fill(x0, y0, glyphW, glyphH, separator);
+            continue;
+        }
         const std::int64_t at = i * step; // the glyph's bytes in `bytes`
         for (std::int64_t k = 0; k < glyphBytes; ++k) {
             const bool held = at + k < got;
             const std::uint8_t v = held ? bytes[at + k] : 0;
+            const std::size_t n0 = std::size_t(8 * k);
             for (int b = 0; b < 8; ++b) {
-                const std::size_t n = std::size_t(8 * k + b);
-                if (bits.x[n] < 0)
+                const int bx = bits.x[n0 + std::size_t(b)];
+                if (bx < 0)
                     continue;
                 const std::uint32_t colour = !held ? colors.outside : ((v >> b) & 1) ? set : clear;
-                const int px = x0 + bits.x[n] * s;
-                const int py = y0 + bits.y[n] * s;
-                const int w = std::min(s, width - px);
-                for (int dy = 0; dy < s && py + dy < height; ++dy)
-                    if (w > 0)
-                        std::fill_n(pixels + (py + dy) * stride + px, w, colour);
+                const int px = x0 + bx * s;
+                const int py = y0 + bits.y[n0 + std::size_t(b)] * s;
+                if (s == 1) {
+                    if (px < width && py < height)
+                        pixels[py * stride + px] = colour;
+                } else {
+                    fill(px, py, s, s, colour);
+                }
             }
         }
     }
+    // Right of the last column the frame is left as it is: the view paints
+    // its background there.
 }

@@ -34,7 +34,7 @@ public:
     std::int64_t rowCount() const;
     std::int64_t glyphOffset(std::int64_t index) const { return start_ + GlyphOffset(table_, layout_, index); }
     // The glyph shown for an offset: the one whose bytes up to the next
-    // glyph hold it; none before the start or past the last glyph.
+    // glyph hold it; none before the start or past the end of the file.
     std::optional<std::int64_t> glyphOfOffset(std::int64_t offset) const;
 
     // Screen pixels of a cell with its separator.
@@ -60,9 +60,10 @@ private:
 // Paints glyphs first .. first + count - 1 into screen pixels (32 bits each,
 // rows `stride` pixels apart), glyph first + i in cell i of rows perRow cells
 // wide from the top left, the cells' separators in `separator`; columns at
-// or past `width` are left out. `bytes` holds the file's bytes from glyph
-// first's offset on, `got` of them; pixels of bytes past those are painted
-// `outside`. Cells past the last glyph are painted `separator` whole.
+// or past `width` are left out, and so is the frame right of the last
+// column. `bytes` holds the file's bytes from glyph first's offset on, `got`
+// of them; pixels of bytes past those are painted `outside`. Cells past the
+// last glyph are painted `separator` whole.
 void DecodeGlyphCells(const GlyphMapGeometry &geometry, bool inverted, const GlyphBitPixels &bits,
                       const std::uint8_t *bytes, std::int64_t got, std::int64_t first, std::int64_t count,
                       std::uint32_t *pixels, std::int64_t stride, int width, int height, const MapColors &colors,

@@ -285,6 +285,10 @@ void GlyphMapView::paintEvent(QPaintEvent *event)
         renderRows(top_ + firstRow, lastRow - firstRow + 1);
         painter.drawImage(QPoint(0, firstRow * cellH), frame_, QRect(0, 0, width(), (lastRow - firstRow + 1) * cellH));
     }
+    // Beside the table the view is background, as around the map's bands.
+    const int tableWidth = geometry_.table().perRow * geometry_.cellWidth();
+    if (tableWidth < width())
+        painter.fillRect(QRect(tableWidth, 0, width() - tableWidth, height()).intersected(dirty), palette().color(QPalette::Mid));
     const int perRow = geometry_.table().perRow;
     const std::int64_t firstShown = (top_ + firstRow) * perRow;
     const std::int64_t lastShown = std::min(geometry_.glyphCount(), (top_ + lastRow + 1) * perRow) - 1;

@@ -105,7 +105,7 @@ int glyphShot(QApplication &app, const QString &path)
     window.show();
     window.openDumpFile(path);
     window.AutoHoleBuffer->setChecked(true);
-    window.GSize[2]->setText(QStringLiteral("8"));
+    window.GSize[2]->setText(QStringLiteral("4"));
     window.o_layout[2]->trigger(); // rows
 
     window.o_dumpmap->trigger();

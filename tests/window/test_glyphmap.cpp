@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -203,4 +204,32 @@ TEST_F(GlyphMapTest, PagesWheelAndGoToMoveByRowsOfGlyphs)
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_EQ(map->MapPhase->value(), FontAt + 1);
     EXPECT_EQ(view->glyphGeometry().start(), FontAt + 1);
+}
+
+TEST_F(GlyphMapTest, ScrollStepsShowWhatAWholePaintShows)
+{
+    setField(map->MapGlyphsPerRow, 3);
+    map->resize(600, 300);
+    window->Offset[0]->setFocus();
+    QTest::keyClick(window->Offset[0], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->Offset[0], QString::number(FontAt + 9 * Stride, 16));
+    QTest::keyClick(window->Offset[0], Qt::Key_Return);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    // What the screen shows after each step against a paint of the whole
+    // view: the moved part and the newly painted rows must join, outline and all.
+    const auto onScreen = [&] {
+        const QPoint at = view->mapTo(map, QPoint(0, 0));
+        return map->screen()->grabWindow(map->winId(), at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const std::vector<std::pair<Qt::Key, const char *>> steps{
+        {Qt::Key_Down, "one row down"}, {Qt::Key_Down, "another"}, {Qt::Key_Up, "one up"},
+        {Qt::Key_PageDown, "a page down"}, {Qt::Key_Down, "and on"}};
+    for (const auto &[key, name] : steps) {
+        const std::int64_t before = view->topRow();
+        QTest::keyClick(view, key);
+        ASSERT_NE(view->topRow(), before) << name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
+    }
 }
