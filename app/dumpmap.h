@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include <QByteArray>
 
 class Document;
 class MapStrip;
@@ -42,6 +45,20 @@ public:
     void loadAt(std::int64_t offset);
     void loadBands(std::int64_t firstBand, std::int64_t bands);
 
+    // Find: searches the whole file in the background for the bytes of the
+    // Find field (the graph's bytes when it is empty); Stop ends it.
+    void startFind();
+    void stopFind();
+    bool finding() const;
+    // Goes to the next (1) or previous (-1) place found and outlines it.
+    void findStep(int direction);
+    // Places found by the last search, in file order (the first
+    // FindKeptPlaces of them), and how many there are in all.
+    const std::vector<std::int64_t> &foundPlaces() const;
+    std::int64_t foundCount() const { return foundCount_; }
+    // Index of the current place in foundPlaces(), none before the first step.
+    std::optional<std::int64_t> currentFound() const { return currentFound_; }
+
     // Follows the document's dump file anew (after "Set", "copy it", "S").
     void followDumpFile();
     // Puts the map wholly inside the screen's available area, beside the
@@ -60,6 +77,9 @@ private:
     void watch(const QString &path);
     bool moveRange(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);
+    void runFind(const QByteArray &pattern);
+    void showFound();
+    void showFindState(const QString &state);
 
     QPointer<Document> doc_;
     std::shared_ptr<UserDialogs> dialogs_;
@@ -75,6 +95,11 @@ public:
     QLabel *MapStripNote = nullptr;
     QPushButton *MapScanCancel = nullptr;
     QLabel *MapStatus = nullptr;
+    QLineEdit *MapFind = nullptr;
+    QPushButton *MapFindPrevious = nullptr;
+    QPushButton *MapFindNext = nullptr;
+    QPushButton *MapFindStop = nullptr;
+    QLabel *MapFindState = nullptr;
 
 private:
     MapView *mapView_ = nullptr;
@@ -85,4 +110,12 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     int scanGeneration_ = 0;
     std::pair<qint64, qint64> scannedStamp_{-1, -1}; // of the file when the last scan began
+
+    QThread *find_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> findCancel_;
+    int findGeneration_ = 0;
+    std::optional<QByteArray> findPattern_; // of the last search, run again when the file changes
+    std::shared_ptr<const std::vector<std::int64_t>> found_;
+    std::int64_t foundCount_ = 0;
+    std::optional<std::int64_t> currentFound_;
 };

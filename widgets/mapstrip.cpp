@@ -22,6 +22,12 @@ void MapStrip::setShares(std::vector<float> shares, bool sampled)
     update();
 }
 
+void MapStrip::setMarks(std::vector<std::uint8_t> slices)
+{
+    marks_ = std::move(slices);
+    update();
+}
+
 void MapStrip::setShown(double from, double to)
 {
     if (from == shownFrom_ && to == shownTo_)
@@ -46,6 +52,8 @@ QString MapStrip::describe() const
     QString text = QStringLiteral("The whole file, top to bottom, darker where more bits are set");
     if (!state_.isEmpty())
         text += QStringLiteral("; ") + state_;
+    if (std::any_of(marks_.begin(), marks_.end(), [](std::uint8_t v) { return v != 0; }))
+        text += QStringLiteral("; places found are ticked at its right edge");
     return text;
 }
 
@@ -67,6 +75,17 @@ void MapStrip::paintEvent(QPaintEvent *)
             // Even a few set bits show: a square root lifts the low shares.
             const int grey = 255 - int(std::lround(255 * std::sqrt(std::clamp(share, 0.0f, 1.0f))));
             painter.fillRect(0, y, w, 1, QColor(grey, grey, grey));
+        }
+    }
+    // Places found: a tick at the right edge of each pixel row whose slices
+    // hold one.
+    const int m = int(marks_.size());
+    if (m > 0) {
+        for (int y = 0; y < h; ++y) {
+            const int a = int(std::int64_t(y) * m / h);
+            const int b = std::max(a + 1, int(std::int64_t(y + 1) * m / h));
+            if (std::any_of(marks_.begin() + a, marks_.begin() + std::min(b, m), [](std::uint8_t v) { return v != 0; }))
+                painter.fillRect(w - 8, y, 8, 1, QColor(255, 140, 0));
         }
     }
     // The part shown in the map, at least two pixels high.
