@@ -77,17 +77,15 @@ void MapStrip::paintEvent(QPaintEvent *)
             painter.fillRect(0, y, w, 1, QColor(grey, grey, grey));
         }
     }
-    // Places found: a tick at the right edge of each pixel row whose slices
-    // hold one.
+    // Places found: a tick at the right edge where a slice holds one, at
+    // least three pixels high so that a single place shows.
     const int m = int(marks_.size());
-    if (m > 0) {
-        for (int y = 0; y < h; ++y) {
-            const int a = int(std::int64_t(y) * m / h);
-            const int b = std::max(a + 1, int(std::int64_t(y + 1) * m / h));
-            if (std::any_of(marks_.begin() + a, marks_.begin() + std::min(b, m), [](std::uint8_t v) { return v != 0; }))
-                painter.fillRect(w - 8, y, 8, 1, QColor(255, 140, 0));
+    for (int i = 0; i < m; ++i)
+        if (marks_[std::size_t(i)]) {
+            const int y = int(std::int64_t(i) * h / m);
+            painter.fillRect(w - 9, std::min(y, h - 3), 9, std::max(3, int(std::int64_t(i + 1) * h / m) - y),
+                             QColor(255, 140, 0));
         }
-    }
     // The part shown in the map, at least two pixels high.
     const int top = int(std::floor(shownFrom_ * h));
     const int bottom = std::max(top + 2, int(std::ceil(shownTo_ * h)));

@@ -154,6 +154,8 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
         {"MapView", "Map"},     {"MapStrip", "Whole file"}, {"MapWidth", "Width"},   {"MapScale", "Scale"},
         {"MapPhase", "Phase"},  {"MapGoto", "Go to"},       {"MapStatus", "Status"}, {"MapScroll", "Position in the file"},
         {"MapScanCancel", "Stop scan"}, {"MapStripNote", "Scan"}, {"MapScrollAcross", "Position across"},
+        {"MapColumns", "Columns"}, {"MapFind", "Find"}, {"MapFindPrevious", "Previous"}, {"MapFindNext", "Next"},
+        {"MapFindStop", "Stop find"}, {"MapFindState", "Found"},
     };
     for (const auto &[name, spoken] : names) {
         auto *w = map->findChild<QWidget *>(QLatin1String(name));
