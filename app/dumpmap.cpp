@@ -4,6 +4,7 @@
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "map/mapfile.h"
+#include "map/mapfind.h"
 #include "map/mapflow.h"
 #include "map/mapgeometry.h"
 #include "map/glyphmap.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
@@ -81,6 +83,9 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         // Our own "S" has already started a scan of what it wrote.
         if (fileStamp(mapView_->path()) != scannedStamp_)
             startScan();
+        // The places found may have moved: the same bytes are looked for again.
+        if (findPattern_)
+            runFind(*findPattern_);
     });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
         mapView_->reload();
@@ -117,6 +122,17 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
     });
     connect(MapScanCancel, &QPushButton::clicked, this, &DumpMap::cancelScan);
+    connect(MapFind, &QLineEdit::returnPressed, this, &DumpMap::startFind);
+    connect(MapFindNext, &QPushButton::clicked, this, [this] { findStep(1); });
+    connect(MapFindPrevious, &QPushButton::clicked, this, [this] { findStep(-1); });
+    connect(MapFindStop, &QPushButton::clicked, this, &DumpMap::stopFind);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        MapFind->setFocus(Qt::ShortcutFocusReason);
+        MapFind->selectAll();
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { findStep(1); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { findStep(-1); });
 
     connect(MapGlyphs, &QCheckBox::toggled, this, &DumpMap::setGlyphMode);
     for (QSpinBox *field : {MapGlyphWidth, MapGlyphHeight, MapGlyphsPerRow, MapGlyphStride, MapFirstChar})
@@ -190,9 +206,12 @@ void DumpMap::followShape()
 DumpMap::~DumpMap()
 {
     cancelScan();
-    if (scan_) {
-        scan_->wait();
-        delete scan_; // made by QThread::create without a parent
+    stopFind();
+    for (QThread *thread : {scan_, find_}) {
+        if (thread) {
+            thread->wait();
+            delete thread; // made by QThread::create without a parent
+        }
     }
 }
 
@@ -265,6 +284,34 @@ void DumpMap::buildControls()
     named(MapStatus, "MapStatus", "Status", QStringLiteral("The byte under the pointer"));
     MapStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    MapFind = new QLineEdit(this);
+    named(MapFind, "MapFind", "Find",
+          QStringLiteral("Hexadecimal bytes to find in the whole file, as in 3C 7E FF; empty finds the graph's bytes as "
+                         "\"<\" would write them (Ctrl+F; Enter finds)"));
+    MapFind->setToolTip(MapFind->accessibleDescription());
+    MapFind->setPlaceholderText(QStringLiteral("hex bytes, or empty for the graph's; Enter"));
+    const auto button = [&](const char *name, const char *text, const char *spoken, const QString &description) {
+        auto *b = new QPushButton(QString::fromLatin1(text), this);
+        named(b, name, spoken, description);
+        b->setToolTip(description);
+        return b;
+    };
+    MapFindPrevious = button("MapFindPrevious", "Previous", "Previous", QStringLiteral("Goes to the place found before (Shift+F3)"));
+    MapFindNext = button("MapFindNext", "Next", "Next", QStringLiteral("Goes to the next place found (F3)"));
+    MapFindStop = button("MapFindStop", "Stop", "Stop find", QStringLiteral("Stops the search"));
+    MapFindStop->setEnabled(false);
+    MapFindState = new QLabel(this);
+    named(MapFindState, "MapFindState", "Found", QStringLiteral("State of the search"));
+    auto *findBar = new QHBoxLayout;
+    auto *findLabel = new QLabel(QStringLiteral("&Find:"), this);
+    findLabel->setBuddy(MapFind);
+    findBar->addWidget(findLabel);
+    findBar->addWidget(MapFind, 1);
+    findBar->addWidget(MapFindPrevious);
+    findBar->addWidget(MapFindNext);
+    findBar->addWidget(MapFindStop);
+    findBar->addWidget(MapFindState, 1);
+
     auto *side = new QVBoxLayout;
     side->addWidget(mapStrip_, 1, Qt::AlignHCenter);
     side->addWidget(MapStripNote);
@@ -291,6 +338,7 @@ void DumpMap::buildControls()
     middle->setColumnStretch(0, 1);
     auto *all = new QVBoxLayout(this);
     all->addLayout(bar);
+    all->addLayout(findBar);
     all->addWidget(buildGlyphControls());
     all->addLayout(middle, 1);
     all->addWidget(MapStatus);
@@ -440,6 +488,8 @@ void DumpMap::followDumpFile()
         glyphView_->reload();
     watch(path);
     startScan();
+    if (findPattern_)
+        runFind(*findPattern_);
 }
 
 void DumpMap::placeBeside(const QWidget *window)
@@ -705,4 +755,151 @@ void DumpMap::startScan()
 bool DumpMap::scanning() const
 {
     return scan_ && scan_->isRunning();
+}
+
+const std::vector<std::int64_t> &DumpMap::foundPlaces() const
+{
+    static const std::vector<std::int64_t> none;
+    return found_ ? *found_ : none;
+}
+
+bool DumpMap::finding() const
+{
+    return find_ && find_->isRunning();
+}
+
+void DumpMap::stopFind()
+{
+    if (findCancel_)
+        findCancel_->store(true);
+}
+
+void DumpMap::showFindState(const QString &state)
+{
+    showText(MapFindState, state);
+}
+
+void DumpMap::startFind()
+{
+    QByteArray pattern;
+    if (MapFind->text().trimmed().isEmpty()) {
+        if (doc_)
+            pattern = GraphFindBytes(doc_->graphSize(), doc_->layout(), doc_->grid());
+        if (pattern.isEmpty()) {
+            tell(QStringLiteral("The graph's size takes no byte: type the bytes to find, or give the graph a size."));
+            return;
+        }
+    } else {
+        FindBytesReading reading = ReadFindBytes(MapFind->text());
+        if (reading.problem) {
+            tell(*reading.problem);
+            return;
+        }
+        pattern = std::move(reading.bytes);
+    }
+    if (mapView_->problem()) {
+        tell(*mapView_->problem());
+        return;
+    }
+    runFind(pattern);
+}
+
+void DumpMap::runFind(const QByteArray &pattern)
+{
+    stopFind();
+    if (find_) {
+        find_->wait(); // a stopped search ends at its next block
+        delete find_;
+        find_ = nullptr;
+    }
+    const int generation = ++findGeneration_;
+    findPattern_ = pattern;
+    found_.reset();
+    foundCount_ = 0;
+    currentFound_.reset();
+    mapView_->setFoundPlaces({}, 0);
+    mapStrip_->setMarks({});
+    if (mapView_->problem()) {
+        showFindState(QString());
+        MapFindStop->setEnabled(false);
+        return;
+    }
+    findCancel_ = std::make_shared<std::atomic<bool>>(false);
+    showFindState(QStringLiteral("finding"));
+    MapFindStop->setEnabled(true);
+    const QString path = mapView_->path();
+    find_ = QThread::create([this, path, pattern, generation, cancel = findCancel_] {
+        const auto progress = [this, generation](int permille) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, permille] {
+                    if (generation == findGeneration_ && finding())
+                        showFindState(QStringLiteral("finding %1 %").arg(permille / 10));
+                },
+                Qt::QueuedConnection);
+        };
+        FindResult result = FindInFile(path, pattern, *cancel, progress);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, length = pattern.size(), result = std::move(result)]() mutable {
+                if (generation != findGeneration_)
+                    return;
+                MapFindStop->setEnabled(false);
+                if (result.problem) {
+                    showFindState(*result.problem);
+                    return;
+                }
+                found_ = std::make_shared<const std::vector<std::int64_t>>(std::move(result.places));
+                foundCount_ = result.count;
+                mapView_->setFoundPlaces(found_, length);
+                std::vector<std::uint8_t> slices(StripRows, 0);
+                if (result.fileSize > 0)
+                    for (const std::int64_t at : *found_)
+                        slices[std::size_t(__int128(at) * StripRows / result.fileSize)] = 1;
+                mapStrip_->setMarks(std::move(slices));
+                const QString stopped = result.cancelled ? QStringLiteral("stopped; so far ") : QString();
+                if (found_->empty()) {
+                    showFindState(result.cancelled ? QStringLiteral("stopped; none found so far") : QStringLiteral("not found"));
+                    return;
+                }
+                // The first place at or after the first byte shown.
+                const std::int64_t shown = mapView_->mapGeometry().bandStart(mapView_->topBand());
+                const auto it = std::lower_bound(found_->begin(), found_->end(), shown);
+                currentFound_ = it == found_->end() ? 0 : it - found_->begin();
+                showFound();
+                if (result.cancelled)
+                    showFindState(stopped + MapFindState->text());
+            },
+            Qt::QueuedConnection);
+    });
+    find_->start(QThread::LowPriority);
+}
+
+void DumpMap::showFound()
+{
+    if (!found_ || !currentFound_ || *currentFound_ >= std::int64_t(found_->size()))
+        return;
+    const std::int64_t at = (*found_)[std::size_t(*currentFound_)];
+    mapView_->showFound(at);
+    QString place = QStringLiteral("%1 of %2").arg(*currentFound_ + 1).arg(foundCount_);
+    if (foundCount_ > std::int64_t(found_->size()))
+        place += QStringLiteral(" (the first %1 are marked)").arg(found_->size());
+    showFindState(place);
+    showText(MapStatus, QStringLiteral("Found %1 at offset 0x%2 = %3").arg(place, hexOf(at)).arg(at));
+}
+
+void DumpMap::findStep(int direction)
+{
+    if (finding())
+        return; // the places come when the search is done
+    if (!found_) {
+        startFind();
+        return;
+    }
+    const std::int64_t n = std::int64_t(found_->size());
+    if (n == 0)
+        return;
+    // Round the file: after the last place comes the first.
+    currentFound_ = currentFound_ ? ((*currentFound_ + direction) % n + n) % n : (direction > 0 ? 0 : n - 1);
+    showFound();
 }

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include <QByteArray>
 
 class Document;
 class GlyphMapView;
@@ -48,6 +51,20 @@ public:
     GlyphMapView *glyphView() const { return glyphView_; }
     bool glyphMode() const;
 
+    // Find: searches the whole file in the background for the bytes of the
+    // Find field (the graph's bytes when it is empty); Stop ends it.
+    void startFind();
+    void stopFind();
+    bool finding() const;
+    // Goes to the next (1) or previous (-1) place found and outlines it.
+    void findStep(int direction);
+    // Places found by the last search, in file order (the first
+    // FindKeptPlaces of them), and how many there are in all.
+    const std::vector<std::int64_t> &foundPlaces() const;
+    std::int64_t foundCount() const { return foundCount_; }
+    // Index of the current place in foundPlaces(), none before the first step.
+    std::optional<std::int64_t> currentFound() const { return currentFound_; }
+
     // Follows the document's dump file anew (after "Set", "copy it", "S").
     void followDumpFile();
     // Puts the map wholly inside the screen's available area, beside the
@@ -72,6 +89,9 @@ private:
     void followGlyphFields();
     int phaseMaximum() const;
     void showGlyphPointer(std::int64_t index);
+    void runFind(const QByteArray &pattern);
+    void showFound();
+    void showFindState(const QString &state);
 
     QPointer<Document> doc_;
     std::shared_ptr<UserDialogs> dialogs_;
@@ -94,6 +114,11 @@ public:
     QSpinBox *MapGlyphStride = nullptr;
     QSpinBox *MapFirstChar = nullptr;
     QScrollBar *MapGlyphScroll = nullptr;
+    QLineEdit *MapFind = nullptr;
+    QPushButton *MapFindPrevious = nullptr;
+    QPushButton *MapFindNext = nullptr;
+    QPushButton *MapFindStop = nullptr;
+    QLabel *MapFindState = nullptr;
 
 private:
     MapView *mapView_ = nullptr;
@@ -106,4 +131,12 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     int scanGeneration_ = 0;
     std::pair<qint64, qint64> scannedStamp_{-1, -1}; // of the file when the last scan began
+
+    QThread *find_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> findCancel_;
+    int findGeneration_ = 0;
+    std::optional<QByteArray> findPattern_; // of the last search, run again when the file changes
+    std::shared_ptr<const std::vector<std::int64_t>> found_;
+    std::int64_t foundCount_ = 0;
+    std::optional<std::int64_t> currentFound_;
 };

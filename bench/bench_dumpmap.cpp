@@ -1,11 +1,13 @@
 // The dump map's goals: first paint on a 64 GiB file, one scroll step of a
-// full-HD view, memory while scrolling through such a file, and the strip's
-// scan of a cached file.
+// full-HD view, memory while scrolling through such a file, the strip's
+// scan of a cached file; a 4K view in columns of bands, and Find on a cached
+// file.
 
 #include "app/dumpmap.h"
 #include "app/mainwindow.h"
 #include "map/mapdecode.h"
 #include "map/mapfile.h"
+#include "map/mapfind.h"
 #include "widgets/mapview.h"
 
 #include <QAction>
@@ -268,5 +270,122 @@ void BM_DumpMapDecode1080p(benchmark::State &state)
     state.SetLabel(LayoutName(layout).toStdString());
 }
 BENCHMARK(BM_DumpMapDecode1080p)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+} // namespace
+
+namespace {
+
+// A 3840 x 2160 map view in columns (as many as fit) on 64 MiB of random
+// bytes, pages layout, painted once. Args: width, scale.
+std::unique_ptr<FullHdScene> columnsScene(int width, int scale)
+{
+    auto scene = std::make_unique<FullHdScene>();
+    const QString path = scene->dir.filePath(QStringLiteral("data.fls"));
+    QByteArray bytes(64 << 20, Qt::Uninitialized);
+    QRandomGenerator g(5);
+    g.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return scene;
+    f.close();
+    scene->window = windowOn(path);
+    scene->window->o_dumpmap->trigger();
+    DumpMap *map = scene->window->dumpMap();
+    map->cancelScan();
+    map->MapScale->setValue(scale);
+    map->MapWidth->setValue(width);
+    map->MapColumns->setValue(0);
+    map->view()->setFixedSize(3840, 2160);
+    map->adjustSize();
+    QCoreApplication::processEvents();
+    scene->view = map->view();
+    scene->view->repaint();
+    scene->ok = true;
+    return scene;
+}
+
+void columnCounters(benchmark::State &state, const MapView &view)
+{
+    state.counters["columns"] = view.flow().columns();
+    state.counters["bands_shown"] = double(view.visibleBands());
+}
+
+// A step and a repaint of the whole 4K view: read, decode and draw every
+// band of every column.
+void BM_DumpMapColumnsFullRepaint4K(benchmark::State &state)
+{
+    auto scene = columnsScene(int(state.range(0)), int(state.range(1)));
+    if (!scene->ok)
+        return state.SkipWithError("cannot write the dump file");
+    MapView *view = scene->view;
+    columnCounters(state, *view);
+    int step = 1;
+    for (auto _ : state) {
+        stepBand(*view, step);
+        view->repaint();
+    }
+}
+BENCHMARK(BM_DumpMapColumnsFullRepaint4K)
+    ->Args({96, 3})
+    ->Args({96, 1})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+
+// One band down (or up, at the end) as the keys do it, until the screen
+// shows it: each column moves its pixels and paints what comes in.
+void BM_DumpMapColumnsScrollStep4K(benchmark::State &state)
+{
+    auto scene = columnsScene(int(state.range(0)), int(state.range(1)));
+    if (!scene->ok)
+        return state.SkipWithError("cannot write the dump file");
+    MapView *view = scene->view;
+    columnCounters(state, *view);
+    int step = 1;
+    for (auto _ : state) {
+        stepBand(*view, step);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DumpMapColumnsScrollStep4K)
+    ->Args({96, 3})
+    ->Args({96, 1})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+
+// Find on a 1 GiB file in the page cache, an 8-byte pattern that occurs
+// 1024 times; the peak resident memory above the process before the search.
+void BM_DumpMapFindCached1GiB(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.fls"));
+    constexpr std::int64_t size = GiB;
+    const QByteArray pattern = QByteArray::fromHex("183C7EFFFF7E3C18");
+    if (!QFile::exists(path)) {
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        QRandomGenerator g(9);
+        g.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+        chunk.replace(12345, pattern.size(), pattern);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the dump file");
+        for (std::int64_t i = 0; i < size; i += chunk.size())
+            if (f.write(chunk) != chunk.size())
+                return state.SkipWithError("cannot write the dump file");
+    }
+    std::atomic<bool> cancel{false};
+    (void)FindInFile(path, pattern, cancel); // into the page cache
+    const std::int64_t beforeKiB = statusKiB("VmRSS");
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    for (auto _ : state) {
+        const FindResult r = FindInFile(path, pattern, cancel);
+        if (r.problem || r.count != 1024 || r.bytesRead != size)
+            return state.SkipWithError("the search did not find every place");
+    }
+    state.counters["above_start_MB"] = double(statusKiB("VmHWM") - beforeKiB) / 1024;
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_DumpMapFindCached1GiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 } // namespace

@@ -200,6 +200,18 @@ FileHandle::Read FileHandle::readAt(std::int64_t offset, std::int64_t count, voi
     return read;
 }
 
+FileHandle::Extent FileHandle::dataFrom(std::int64_t offset, std::int64_t size) const
+{
+    if (offset >= size)
+        return {size, size};
+    const off_t data = ::lseek(fd_, off_t(offset), SEEK_DATA);
+    if (data < 0)
+        return errno == ENXIO ? Extent{size, size} : Extent{offset, size}; // ENXIO: only a hole follows
+    const std::int64_t begin = std::min<std::int64_t>(data, size);
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    return {begin, hole < 0 ? size : std::clamp<std::int64_t>(hole, begin, size)};
+}
+
 QString FileHandle::writeAt(std::int64_t offset, const char *data, std::int64_t size)
 {
     if (fd_ < 0)

@@ -58,6 +58,15 @@ public:
     // bytes make one call, so that the system judges the position.
     Read readAt(std::int64_t offset, std::int64_t count, void *into) const;
 
+    // The next stretch at or after `offset` that may hold data, [begin, end)
+    // within `size`; what lies between such stretches are holes of a sparse
+    // file, all 00. Where the system cannot tell, the whole rest.
+    struct Extent {
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+    };
+    Extent dataFrom(std::int64_t offset, std::int64_t size) const;
+
     // Writes the bytes at `offset` over what is there; the file grows where
     // they pass its end. Succeeds only once the bytes are flushed to the disk;
     // a write or flush that fails puts the range and the file's size back as

@@ -25,14 +25,9 @@ std::optional<QString> refusedKind(const struct stat &info)
     return QStringLiteral("This is %1; the map shows regular files and block devices only.").arg(QLatin1String(kind));
 }
 
-// An open file the map may show, with its size.
-struct OpenedDump {
-    FileHandle file;
-    std::int64_t size = 0;
-    std::optional<QString> problem;
-};
+} // namespace
 
-OpenedDump openForMap(const QString &path)
+OpenedDump OpenMapFile(const QString &path)
 {
     OpenedDump out;
     const QByteArray name = QFile::encodeName(path);
@@ -64,12 +59,10 @@ OpenedDump openForMap(const QString &path)
     return out;
 }
 
-} // namespace
-
 MapRead ReadMapWindow(const QString &path, std::int64_t offset, std::int64_t count, std::uint8_t *into)
 {
     MapRead out;
-    OpenedDump dump = openForMap(path);
+    OpenedDump dump = OpenMapFile(path);
     if (dump.problem) {
         out.problem = dump.problem;
         return out;
@@ -130,7 +123,7 @@ DensityScan ScanDensity(const QString &path, int rows, const std::atomic<bool> &
                         const std::function<void(int)> &progress, std::int64_t budget)
 {
     DensityScan out;
-    OpenedDump dump = openForMap(path);
+    OpenedDump dump = OpenMapFile(path);
     if (dump.problem) {
         out.problem = dump.problem;
         return out;

@@ -4,6 +4,8 @@
 // changes, shrinks or grows between two calls is simply read as it is now.
 // Regular files and block devices are shown; other special files are refused.
 
+#include "dump/filehandle.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -16,6 +18,15 @@ struct MapRead {
     std::int64_t fileSize = 0;      // the size at the time of the read
     std::int64_t got = 0;           // bytes placed at the start of the buffer
 };
+
+// The file opened for reading, with its size; `problem` says why it is not
+// (a kind the map does not show, or the system's reason).
+struct OpenedDump {
+    FileHandle file;
+    std::int64_t size = 0;
+    std::optional<QString> problem;
+};
+OpenedDump OpenMapFile(const QString &path);
 
 // Reads up to `count` bytes from `offset` (not negative) into `into`; bytes
 // past the end of the file are not read (`got` says how many were). A count

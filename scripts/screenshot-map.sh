@@ -3,6 +3,8 @@
 # into its graph, and the dump map beside it, on a private virtual display.
 # Usage: scripts/screenshot-map.sh [seconds to wait, default 4] [layout, default
 # pages: the pictures stored and shown in it; the shot is then dumpmap-LAYOUT.png]
+# [columns: the map fills the screen in columns of bands and finds the graph's
+# logo twice; the shot is then dumpmap-columns.png]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUILLBIT_PACKAGES="xvfb imagemagick" QUILLBIT_TARGETS=dumpmap_shot "$root/scripts/setup.sh" build
@@ -15,7 +17,13 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 layout=${2:-}
 shot="$root/docs/dumpmap${layout:+-$layout}.png"
-"$root/build/tests/dumpmap_shot" $layout >"$work/app.log" 2>&1 &
+columns=()
+if [ "${3:-}" = columns ]; then
+    columns=(--columns)
+    shot="$root/docs/dumpmap-columns${layout:+-$layout}.png"
+    [ "$layout" != pages ] || shot="$root/docs/dumpmap-columns.png"
+fi
+"$root/build/tests/dumpmap_shot" "${columns[@]}" $layout >"$work/app.log" 2>&1 &
 app=$!
 sleep "${1:-4}"
 import -window root "$shot"

@@ -22,6 +22,12 @@ void MapStrip::setShares(std::vector<float> shares, bool sampled)
     update();
 }
 
+void MapStrip::setMarks(std::vector<std::uint8_t> slices)
+{
+    marks_ = std::move(slices);
+    update();
+}
+
 void MapStrip::setShown(double from, double to)
 {
     if (from == shownFrom_ && to == shownTo_)
@@ -46,6 +52,8 @@ QString MapStrip::describe() const
     QString text = QStringLiteral("The whole file, top to bottom, darker where more bits are set");
     if (!state_.isEmpty())
         text += QStringLiteral("; ") + state_;
+    if (std::any_of(marks_.begin(), marks_.end(), [](std::uint8_t v) { return v != 0; }))
+        text += QStringLiteral("; places found are ticked at its right edge");
     return text;
 }
 
@@ -69,6 +77,15 @@ void MapStrip::paintEvent(QPaintEvent *)
             painter.fillRect(0, y, w, 1, QColor(grey, grey, grey));
         }
     }
+    // Places found: a tick at the right edge where a slice holds one, at
+    // least three pixels high so that a single place shows.
+    const int m = int(marks_.size());
+    for (int i = 0; i < m; ++i)
+        if (marks_[std::size_t(i)]) {
+            const int y = int(std::int64_t(i) * h / m);
+            painter.fillRect(w - 9, std::min(y, h - 3), 9, std::max(3, int(std::int64_t(i + 1) * h / m) - y),
+                             QColor(255, 140, 0));
+        }
     // The part shown in the map, at least two pixels high.
     const int top = int(std::floor(shownFrom_ * h));
     const int bottom = std::max(top + 2, int(std::ceil(shownTo_ * h)));

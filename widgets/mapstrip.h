@@ -4,6 +4,7 @@
 // come from outside (a background scan); the strip only paints and points.
 
 #include <QWidget>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     // The part of the file the map shows, as fractions of the file.
     void setShown(double from, double to);
     std::pair<double, double> shown() const { return {shownFrom_, shownTo_}; }
+    // Slices that hold a place of a find, first slice at the top, marked
+    // at the strip's side; empty clears the marks.
+    void setMarks(std::vector<std::uint8_t> slices);
+    const std::vector<std::uint8_t> &marks() const { return marks_; }
     // What the strip is doing, for its description ("scanning 40 %", ...).
     void setState(const QString &state);
     QString state() const { return state_; }
@@ -35,6 +40,7 @@ protected:
 
 private:
     std::vector<float> shares_;
+    std::vector<std::uint8_t> marks_;
     bool sampled_ = false;
     double shownFrom_ = 0;
     double shownTo_ = 0;

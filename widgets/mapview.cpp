@@ -22,6 +22,10 @@ constexpr std::int64_t MaxReadBytes = std::int64_t(16) << 20;
 const QColor RangeColour(220, 30, 30);
 const QColor MarkColour(20, 110, 230);
 const QColor SelectionColour(20, 110, 230, 70);
+const QColor FoundColour(255, 140, 0);
+// Marks drawn of one paint at most; more places than this on one screen
+// are a pattern too common to mark each.
+constexpr int MaxFoundMarks = 20000;
 
 } // namespace
 
@@ -235,10 +239,18 @@ void MapView::setTopBand(std::int64_t band)
         if (flow_.columns() == 1) {
             scroll(0, int(-delta) * bandPixels());
         } else {
+            const int dy = int(-delta) * bandPixels();
             for (int c = 0; c < flow_.columns(); ++c) {
                 const QRect column = bandRect({c, 0}).united(bandRect({c, flow_.rowsPainted(c) - 1})) & rect();
-                if (!column.isEmpty())
-                    scroll(0, int(-delta) * bandPixels(), column);
+                if (column.isEmpty())
+                    continue;
+                scroll(0, dy, column);
+                // A line of a mark that reaches a pixel over a band's edge
+                // belongs to the band's old neighbour at the column's ends
+                // and where the moved bands meet the new ones: painted anew.
+                const int seam = dy < 0 ? column.bottom() + 1 + dy : column.top() + dy;
+                for (const int y : {column.top(), column.bottom() - 1, seam - 2})
+                    update(QRect(column.left(), y, column.width(), y == seam - 2 ? 4 : 2));
             }
         }
     } else {
@@ -280,6 +292,27 @@ void MapView::forEachShownRun(std::int64_t first, std::int64_t last, Run run) co
 void MapView::showOffset(std::int64_t offset)
 {
     mark_ = offset;
+    bringIntoView(offset);
+}
+
+void MapView::setFoundPlaces(std::shared_ptr<const std::vector<std::int64_t>> places, std::int64_t length)
+{
+    found_ = std::move(places);
+    foundLength_ = length;
+    currentFound_.reset();
+    update();
+}
+
+void MapView::showFound(std::optional<std::int64_t> offset)
+{
+    currentFound_ = offset;
+    if (offset)
+        bringIntoView(*offset);
+    update();
+}
+
+void MapView::bringIntoView(std::int64_t offset)
+{
     const MapCell cell = geometry_.cellOf(offset);
     if (cell.band < top_ || cell.band >= top_ + visibleBands())
         setTopBand(cell.band - visibleBands() / 2);
@@ -397,6 +430,39 @@ void MapView::renderBands(std::int64_t first, int count)
                    frame_.bytesPerLine() / 4, colors);
 }
 
+void MapView::addByteOutline(QPainterPath &path, std::int64_t start, std::int64_t length, const QRect &touched) const
+{
+    const std::int64_t end = start + length;
+    const MapCell a = geometry_.cellOf(start);
+    const MapCell b = geometry_.cellOf(end - 1);
+    const auto addSpans = [&](MapSlot slot, int c0, int c1) {
+        const QPoint corner = bandRect(slot).topLeft();
+        for (const MapBox &box : shape_.spanBoxes(c0, c1))
+            path.addRect(QRect(corner.x() + box.x * scale_, corner.y() + box.y * scale_, box.width * scale_,
+                           box.height * scale_));
+    };
+    forEachShownRun(a.band, b.band, [&](MapSlot slot, int count) {
+        const QRect run = bandRect(slot).united(bandRect({slot.column, slot.row + count - 1}));
+        if (!run.adjusted(-2, -2, 2, 2).intersects(touched)) // the pen reaches a pixel past the band
+            return;
+        std::int64_t first = top_ + flow_.bandAt(slot.column, slot.row);
+        std::int64_t last = first + count - 1;
+        MapSlot top = slot;
+        MapSlot foot{slot.column, slot.row + count - 1};
+        if (first == a.band) {
+            addSpans(top, a.column, a.band == b.band ? b.column : shape_.bandBytes() - 1);
+            ++first;
+            ++top.row;
+        }
+        if (last == b.band && last >= first) {
+            addSpans(foot, 0, b.column);
+            --last;
+        }
+        if (first <= last)
+            path.addRect(bandRect(top).united(bandRect({top.column, top.row + int(last - first)})));
+    });
+}
+
 void MapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -426,12 +492,17 @@ void MapView::paintEvent(QPaintEvent *event)
         if (column.isEmpty())
             continue;
         picture += column;
-        const QRect touched = (dirty & column).boundingRect();
-        if (touched.isEmpty())
-            continue;
-        const int first = touched.top() / bandPixels;
-        const int last = std::min(flow_.rowsPainted(c) - 1, touched.bottom() / bandPixels);
-        pieces.push_back({{c, first}, last - first + 1});
+        // Rows of each dirty rectangle, joined where they meet.
+        std::vector<std::pair<int, int>> rows;
+        for (const QRect &touched : dirty & column)
+            rows.emplace_back(touched.top() / bandPixels, std::min(flow_.rowsPainted(c) - 1, touched.bottom() / bandPixels));
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            auto [first, last] = rows[k];
+            while (k + 1 < rows.size() && rows[k + 1].first <= last + 1)
+                last = std::max(last, rows[++k].second);
+            pieces.push_back({{c, first}, last - first + 1});
+        }
     }
     const int across = (view.width() + scale_ - 1) / scale_; // map pixels the view can show
     for (std::size_t i = 0; i < pieces.size();) {
@@ -470,38 +541,8 @@ void MapView::paintEvent(QPaintEvent *event)
     // The range of the offset fields: in each column, the first band's
     // piece, whole bands, the last band's piece.
     if (rangeStart_ && rangeLength_ > 0) {
-        const std::int64_t start = *rangeStart_;
-        const std::int64_t end = start + rangeLength_; // just past the range
-        const MapCell a = geometry_.cellOf(start);
-        const MapCell b = geometry_.cellOf(end - 1);
-        const QRect touched = dirty.boundingRect();
         QPainterPath outline;
-        const auto addSpans = [&](MapSlot slot, int c0, int c1) {
-            const QPoint corner = bandRect(slot).topLeft();
-            for (const MapBox &box : shape_.spanBoxes(c0, c1))
-                outline.addRect(QRect(corner.x() + box.x * scale_, corner.y() + box.y * scale_, box.width * scale_,
-                                      box.height * scale_));
-        };
-        forEachShownRun(a.band, b.band, [&](MapSlot slot, int count) {
-            const QRect run = bandRect(slot).united(bandRect({slot.column, slot.row + count - 1}));
-            if (!run.adjusted(-2, -2, 2, 2).intersects(touched)) // the pen reaches a pixel past the band
-                return;
-            std::int64_t first = top_ + flow_.bandAt(slot.column, slot.row);
-            std::int64_t last = first + count - 1;
-            MapSlot top = slot;
-            MapSlot foot{slot.column, slot.row + count - 1};
-            if (first == a.band) {
-                addSpans(top, a.column, a.band == b.band ? b.column : shape_.bandBytes() - 1);
-                ++first;
-                ++top.row;
-            }
-            if (last == b.band && last >= first) {
-                addSpans(foot, 0, b.column);
-                --last;
-            }
-            if (first <= last)
-                outline.addRect(bandRect(top).united(bandRect({top.column, top.row + int(last - first)})));
-        });
+        addByteOutline(outline, *rangeStart_, rangeLength_, dirty.boundingRect());
         // One outline around the pieces, not one per band.
         outline = outline.simplified();
         painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
@@ -516,6 +557,24 @@ void MapView::paintEvent(QPaintEvent *event)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(r.adjusted(0, 0, -1, -1));
         });
+    }
+    if (found_ && foundLength_ > 0 && !found_->empty()) {
+        // The places that reach into the bands shown.
+        const std::int64_t first = geometry_.bandStart(top_) - foundLength_ + 1;
+        const std::int64_t last = geometry_.bandStart(top_ + visibleBands() + bandsShown()); // past what is shown
+        QPainterPath marks;
+        marks.setFillRule(Qt::WindingFill);
+        const QRect touched = dirty.boundingRect();
+        int drawn = 0;
+        for (auto it = std::lower_bound(found_->begin(), found_->end(), first);
+             it != found_->end() && *it < last && drawn < MaxFoundMarks; ++it, ++drawn)
+            addByteOutline(marks, *it, foundLength_, touched);
+        painter.fillPath(marks, QColor(FoundColour.red(), FoundColour.green(), FoundColour.blue(), 110));
+        if (currentFound_) {
+            QPainterPath current;
+            addByteOutline(current, *currentFound_, foundLength_, touched);
+            painter.strokePath(current.simplified(), QPen(FoundColour, 2));
+        }
     }
     if (mark_) {
         const QRect r = byteRect(*mark_);

@@ -13,9 +13,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QPainterPath;
 class QScrollBar;
 
 class MapView : public QWidget {
@@ -74,6 +76,13 @@ public:
 
     // The byte range outlined in the map (Start, Length); none hides it.
     void setRange(std::optional<std::int64_t> start, std::int64_t length);
+    // The places of a find, each `length` bytes, in file order: marked in
+    // the map. None clears them.
+    void setFoundPlaces(std::shared_ptr<const std::vector<std::int64_t>> places, std::int64_t length);
+    // The place outlined as the current one (none for no such), brought
+    // into view.
+    void showFound(std::optional<std::int64_t> offset);
+    std::optional<std::int64_t> currentFound() const { return currentFound_; }
     // At most this many bands in one drag (the graph's height limit).
     void setMaxSelectedBands(int bands) { maxSelectedBands_ = bands; }
 
@@ -130,6 +139,10 @@ private:
     void forEachShownRun(std::int64_t first, std::int64_t last, Run run) const;
     std::pair<std::int64_t, std::int64_t> selectionBands(std::int64_t a, std::int64_t b) const;
     int bandsShown() const;
+    void bringIntoView(std::int64_t offset);
+    // Adds the pieces that cover bytes [start, start + length) in the bands
+    // shown near `touched` to the path, a few rectangles per column.
+    void addByteOutline(QPainterPath &path, std::int64_t start, std::int64_t length, const QRect &touched) const;
 
     QString path_;
     std::optional<QString> problem_;
@@ -148,6 +161,9 @@ private:
     std::optional<std::int64_t> rangeStart_;
     std::int64_t rangeLength_ = 0;
     std::optional<std::int64_t> mark_;
+    std::shared_ptr<const std::vector<std::int64_t>> found_;
+    std::int64_t foundLength_ = 0;
+    std::optional<std::int64_t> currentFound_;
 
     // The bytes and pixels of the bands of one paint, one pixel per map
     // pixel; kept between paints only to save allocations.

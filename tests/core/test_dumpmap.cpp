@@ -2,6 +2,7 @@
 #include "graph/layouts.h"
 #include "map/mapdecode.h"
 #include "map/mapfile.h"
+#include "map/mapfind.h"
 #include "map/mapflow.h"
 #include "map/mapgeometry.h"
 #include "support/cells.h"
@@ -566,4 +567,145 @@ TEST(DumpMapFlow, ColumnsFillTheViewAndEveryBandHasOnePlace)
         EXPECT_FALSE(flow.columnAt(-1));
         EXPECT_FALSE(flow.columnAt(flow.contentWidth()));
     }
+}
+
+TEST(DumpMapFind, ReadsHexadecimalBytesOrSaysWhyNot)
+{
+    struct Case {
+        const char *text;
+        const char *hex; // nullptr: refused
+    };
+    const std::vector<Case> table{
+        {"3C7EFF", "3c7eff"}, {"3c 7e  ff", "3c7eff"}, {"  01\t", "01"}, {"", ""},
+        {"3", nullptr},       {"3 C", nullptr},        {"0x10", nullptr}, {"GG", nullptr}, {"12 3", nullptr},
+    };
+    for (const Case &c : table) {
+        const FindBytesReading r = ReadFindBytes(QString::fromLatin1(c.text));
+        if (!c.hex) {
+            EXPECT_TRUE(r.problem) << c.text;
+            continue;
+        }
+        EXPECT_FALSE(r.problem) << c.text;
+        EXPECT_EQ(r.bytes, QByteArray::fromHex(c.hex)) << c.text;
+    }
+}
+
+namespace {
+
+// Every place of the pattern, one position after the other.
+std::vector<std::int64_t> placesByHand(const QByteArray &bytes, const QByteArray &pattern)
+{
+    std::vector<std::int64_t> places;
+    for (qsizetype i = 0; i + pattern.size() <= bytes.size(); ++i)
+        if (bytes.mid(i, pattern.size()) == pattern)
+            places.push_back(i);
+    return places;
+}
+
+} // namespace
+
+TEST_F(DumpMapFile, FindsEveryPlaceWhateverTheBlocks)
+{
+    QRandomGenerator g(21);
+    QByteArray bytes = randomBytes(g, 5000);
+    const QByteArray logo = QByteArray::fromHex("183C7EFFFF7E3C18");
+    // Copies across the 64-byte blocks' ends (61, 190: 64 and 192 within),
+    // at the file's two ends and two side by side; a run that holds its
+    // pattern twice, overlapping.
+    for (const int at : {0, 61, 190, 1000, 1008, 5000 - 8})
+        bytes.replace(at, logo.size(), logo);
+    bytes.replace(3000, 6, QByteArray::fromHex("ABABAB"));
+    const QString file = path("dump.fls");
+    store(file, bytes);
+    const QByteArray twelve = bytes.mid(2000, 12);
+    struct Case {
+        const char *name;
+        QByteArray pattern;
+        std::int64_t block;
+    };
+    const std::vector<Case> table{
+        {"many, across blocks", logo, 64},
+        {"many, one block", logo, FindBlockBytes},
+        {"one byte", QByteArray::fromHex("FF"), 64},
+        {"overlapping", QByteArray::fromHex("ABAB"), 64},
+        {"one place", twelve, 7},               // a pattern longer than a block
+        {"longer than many blocks", bytes.mid(100, 700), 64},
+        {"none", QByteArray::fromHex("183C7EFFFF7E3C1819"), 64},
+        {"longer than the file", bytes + "x", 64},
+    };
+    std::atomic<bool> cancel{false};
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> progress;
+        const FindResult r = FindInFile(file, c.pattern, cancel, [&](int p) { progress.push_back(p); }, c.block);
+        ASSERT_FALSE(r.problem);
+        const std::vector<std::int64_t> expected = placesByHand(bytes, c.pattern);
+        EXPECT_EQ(r.places, expected);
+        EXPECT_EQ(r.count, std::int64_t(expected.size()));
+        EXPECT_EQ(r.bytesRead, bytes.size()); // each byte once
+        EXPECT_FALSE(r.cancelled);
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 1000);
+    }
+    EXPECT_EQ(FindInFile(file, logo, cancel, {}, 64).count, 6);
+
+    // More places than are kept: all counted, the first kept.
+    const FindResult few = FindInFile(file, QByteArray::fromHex("FF"), cancel, {}, 64, 3);
+    const std::vector<std::int64_t> all = placesByHand(bytes, QByteArray::fromHex("FF"));
+    EXPECT_EQ(few.count, std::int64_t(all.size()));
+    EXPECT_EQ(few.places, std::vector<std::int64_t>(all.begin(), all.begin() + 3));
+
+    // Stopped: it says so and reads no more.
+    cancel = true;
+    const FindResult stopped = FindInFile(file, logo, cancel, {}, 64);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_LT(stopped.bytesRead, bytes.size());
+
+    // Not a file: the reason, nothing found.
+    cancel = false;
+    const FindResult none = FindInFile(path("missing.fls"), logo, cancel);
+    ASSERT_TRUE(none.problem);
+    EXPECT_EQ(*none.problem, systemText(ENOENT));
+}
+
+TEST_F(DumpMapFile, FindSearchesTheHolesOfA64GiBSparseFileWithoutReadingThem)
+{
+    constexpr std::int64_t GiB = std::int64_t(1) << 30;
+    constexpr std::int64_t size = 64 * GiB;
+    const QString file = path("huge.fls");
+    const QByteArray mark = QByteArray::fromHex("5AA5");
+    {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        for (const std::int64_t at : {std::int64_t(2), GiB, 40 * GiB - 2, size - 2})
+            ASSERT_EQ(::pwrite(fd, mark.constData(), 2, at), 2);
+        ::close(fd);
+    }
+    std::atomic<bool> cancel{false};
+    struct Case {
+        const char *name;
+        QByteArray pattern;
+        std::vector<std::int64_t> places;
+    };
+    const std::vector<Case> table{
+        // From a hole into data, and from data into a hole.
+        {"00 before", QByteArray::fromHex("005AA5"), {1, GiB - 1, 40 * GiB - 3, size - 3}},
+        {"00 after", QByteArray::fromHex("5AA50000"), {2, GiB, 40 * GiB - 2}},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const FindResult r = FindInFile(file, c.pattern, cancel);
+        ASSERT_FALSE(r.problem);
+        EXPECT_EQ(r.places, c.places);
+        EXPECT_EQ(r.fileSize, size);
+        EXPECT_LT(r.bytesRead, 64 << 20) << "the holes were read";
+    }
+    // Zeros are everywhere but at the marks: counted all, the first kept.
+    const FindResult zeros = FindInFile(file, QByteArray(3, '\0'), cancel, {}, FindBlockBytes, 5);
+    ASSERT_FALSE(zeros.problem);
+    EXPECT_EQ(zeros.places, (std::vector<std::int64_t>{4, 5, 6, 7, 8}));
+    // Each mark takes away the four places that would overlap it, the
+    // file's first bytes two more (0 and 1 reach it), the end two.
+    EXPECT_EQ(zeros.count, (size - 2) - 4 * 4 + 2);
 }

@@ -3,9 +3,11 @@
 // with the logo loaded into the graph, and the dump map beside it showing
 // where it was found. Run it on a display; scripts/screenshot-map.sh does.
 // With an argument (a layout's name: rows, pages-msb, ...) the pictures are
-// stored in that layout and the window is set to it. With "glyphs" the dump
-// holds an 8 x 16 font stored a row a byte, shown in the map's glyph mode,
-// its 'A' loaded into the graph.
+// stored in that layout and the window is set to it. With --columns first,
+// the dump holds a backup copy of the logo further on, and the map fills the
+// screen in columns of bands with the graph's logo found in both places.
+// With "glyphs" the dump holds an 8 x 16 font stored a row a byte, shown in
+// the map's glyph mode, its 'A' loaded into the graph.
 
 #include "app/dumpmap.h"
 #include "app/mainwindow.h"
@@ -141,8 +143,12 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         return glyphShot(app, dir.filePath(QStringLiteral("firmware.fls")));
     }
-    if (argc > 1)
-        ShotLayout = LayoutNamed(QString::fromLocal8Bit(argv[1])).value_or(Layout::Pages);
+    int arg = 1;
+    const bool inColumns = argc > arg && QByteArray(argv[arg]) == "--columns";
+    if (inColumns)
+        ++arg;
+    if (argc > arg)
+        ShotLayout = LayoutNamed(QString::fromLocal8Bit(argv[arg])).value_or(Layout::Pages);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("firmware.fls"));
 
@@ -154,6 +160,15 @@ int main(int argc, char **argv)
     dump += picture(QStringLiteral("Quillbit"), 4, 22, true);
     dump += picture(QStringLiteral("0123456789"), 2, 14, false);
     dump += picture(QStringLiteral("ABCDEFGHIJ"), 2, 14, false);
+    if (inColumns) {
+        // A second image close behind: text, code, the same logo and font.
+        dump += code(5 * 1024, 3);
+        dump += QByteArray("backup image v1.1\0", 19);
+        dump += QByteArray(1024 - 19, '\0');
+        dump += code(3 * 1024, 4);
+        dump += picture(QStringLiteral("Quillbit"), 4, 22, true);
+        dump += picture(QStringLiteral("ABCDEFGHIJ"), 2, 14, false);
+    }
     dump += code(30 * 1024, 2);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(dump) != dump.size())
@@ -184,5 +199,16 @@ int main(int argc, char **argv)
     // The logo's four bands, as a drag over them loads them.
     map->loadBands(map->view()->mapGeometry().cellOf(logoAt).band, 4);
     map->view()->showOffset(logoAt);
+    if (inColumns) {
+        // The whole screen for the map, scale 2, as many columns as fit; the
+        // graph's bytes found.
+        map->setGeometry(screen.adjusted(0, 0, 0, -30));
+        map->MapScale->setValue(2);
+        map->MapColumns->setValue(0);
+        map->view()->setTopBand(map->view()->mapGeometry().cellOf(logoAt).band - 70);
+        map->MapFind->clear();
+        map->startFind();
+        map->raise();
+    }
     return app.exec();
 }

@@ -5,11 +5,13 @@
 #include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
+#include "graph/layouts.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
+#include <QRandomGenerator>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -24,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cerrno>
+#include <functional>
+#include <tuple>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -150,6 +154,8 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
         {"MapView", "Map"},     {"MapStrip", "Whole file"}, {"MapWidth", "Width"},   {"MapScale", "Scale"},
         {"MapPhase", "Phase"},  {"MapGoto", "Go to"},       {"MapStatus", "Status"}, {"MapScroll", "Position in the file"},
         {"MapScanCancel", "Stop scan"}, {"MapStripNote", "Scan"}, {"MapScrollAcross", "Position across"},
+        {"MapColumns", "Columns"}, {"MapFind", "Find"}, {"MapFindPrevious", "Previous"}, {"MapFindNext", "Next"},
+        {"MapFindStop", "Stop find"}, {"MapFindState", "Found"},
     };
     for (const auto &[name, spoken] : names) {
         auto *w = map->findChild<QWidget *>(QLatin1String(name));
@@ -830,4 +836,168 @@ TEST_F(DumpMapTest, DragStaysInTheColumnItBeganIn)
     EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("32"));
     EXPECT_EQ(window->bufferText(), QString::fromLatin1(pattern(64 * 1024).mid(int(start), 0x40).toHex().toUpper()));
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+namespace {
+
+// Waits for the map's search to end.
+bool findDone(DumpMap *map)
+{
+    return QTest::qWaitFor([map] { return !map->finding() && !map->MapFindState->text().startsWith(QLatin1String("finding")); }, 20000);
+}
+
+} // namespace
+
+// Ctrl+F, bytes, Enter: every place is marked in the map and the strip; F3,
+// Shift+F3 and the buttons go round them, and the status line says which.
+TEST_F(DumpMapTest, FindMarksEveryPlaceAndGoesRoundThem)
+{
+    QByteArray bytes(512 * 1024, '\0');
+    const QByteArray logo = QByteArray::fromHex("183C7EFFFF7E3C18");
+    const std::vector<std::int64_t> places{0x1F3, 0x2000, 0x7FFF0};
+    for (const std::int64_t at : places)
+        bytes.replace(int(at), logo.size(), logo);
+    const QString path = write("dump.fls", bytes);
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    view->setTopBand(0x1000 / 32); // past the first place
+
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(map->MapFind->hasFocus());
+    QTest::keyClicks(map->MapFind, QStringLiteral("18 3c7E ff"));
+    QTest::keyClick(map->MapFind, Qt::Key_Return);
+    ASSERT_TRUE(findDone(map));
+    EXPECT_EQ(map->foundPlaces(), places);
+    EXPECT_EQ(map->foundCount(), 3);
+    // The first place at or after the view's first byte is the current one.
+    EXPECT_EQ(map->MapFindState->text(), QStringLiteral("2 of 3"));
+    EXPECT_EQ(map->MapStatus->text(), QStringLiteral("Found 2 of 3 at offset 0x2000 = 8192"));
+    EXPECT_TRUE(view->rect().contains(view->byteRect(0x2000)));
+    // Marked: the set bits under a tint, the clear ones tinted.
+    EXPECT_NE(pixelOf(map, 0x2000 + 1, 6), White);
+    EXPECT_NE(pixelOf(map, 0x2000 + 1, 6), Black);
+    EXPECT_EQ(pixelOf(map, 0x2000 + 9, 6), White);
+    // In the strip, the slices of the three places.
+    const std::vector<std::uint8_t> &marks = map->strip()->marks();
+    ASSERT_FALSE(marks.empty());
+    std::vector<std::size_t> marked;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if (marks[i])
+            marked.push_back(i);
+    std::vector<std::size_t> expected;
+    for (const std::int64_t at : places)
+        expected.push_back(std::size_t(at * std::int64_t(marks.size()) / bytes.size()));
+    EXPECT_EQ(marked, expected);
+
+    view->setFocus();
+    const std::vector<std::tuple<std::function<void()>, const char *, std::int64_t>> steps{
+        {[&] { QTest::keyClick(view, Qt::Key_F3); }, "3 of 3", 0x7FFF0},
+        {[&] { QTest::keyClick(view, Qt::Key_F3); }, "1 of 3", 0x1F3}, // round to the first
+        {[&] { QTest::keyClick(view, Qt::Key_F3, Qt::ShiftModifier); }, "3 of 3", 0x7FFF0},
+        {[&] { QTest::mouseClick(map->MapFindPrevious, Qt::LeftButton); }, "2 of 3", 0x2000},
+        {[&] { QTest::mouseClick(map->MapFindNext, Qt::LeftButton); }, "3 of 3", 0x7FFF0},
+    };
+    for (const auto &[step, state, at] : steps) {
+        step();
+        EXPECT_EQ(map->MapFindState->text(), QLatin1String(state));
+        EXPECT_TRUE(map->MapStatus->text().startsWith(QStringLiteral("Found ") + QLatin1String(state))) << state;
+        EXPECT_EQ(view->currentFound(), at);
+        EXPECT_TRUE(view->rect().contains(view->byteRect(at))) << state;
+    }
+
+    // Nothing there: said so, no marks.
+    typeInto(map->MapFind, QStringLiteral("183C7EFFFF7E3C1818"));
+    QTest::keyClick(map->MapFind, Qt::Key_Return);
+    ASSERT_TRUE(findDone(map));
+    EXPECT_EQ(map->foundCount(), 0);
+    EXPECT_EQ(map->MapFindState->text(), QStringLiteral("not found"));
+    EXPECT_FALSE(std::any_of(map->strip()->marks().begin(), map->strip()->marks().end(), [](auto v) { return v != 0; }));
+    EXPECT_TRUE(dialogs->messages.empty());
+
+    // Bad bytes: a message, and the last search stays as it was.
+    for (const char *bad : {"18 3", "0x18", "zz"}) {
+        typeInto(map->MapFind, QLatin1String(bad));
+        QTest::keyClick(map->MapFind, Qt::Key_Return);
+        EXPECT_FALSE(map->finding());
+        EXPECT_EQ(map->MapFindState->text(), QStringLiteral("not found")) << bad;
+    }
+    EXPECT_EQ(dialogs->messages.size(), 3u);
+    EXPECT_EQ(contents(path), bytes); // and the file is only read
+}
+
+// An empty Find looks for the graph's bytes as "<" would write them, in the
+// chosen layout.
+TEST_F(DumpMapTest, EmptyFindLooksForTheGraphsBytesInEachLayout)
+{
+    QRandomGenerator g(17);
+    for (std::size_t layout = 0; layout < AllLayouts.size(); ++layout) {
+        SCOPED_TRACE(LayoutName(AllLayouts[layout]).toStdString());
+        window = std::make_unique<MainWindow>(dialogs);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->o_layout[layout]->trigger();
+        // A 12 x 16 picture of random ink, in the layout, twice in the file.
+        InkPicture ink(12, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 12; ++x)
+                ink.set(x, y, g.bounded(2) != 0);
+        const QByteArray picture = PictureToBytes(QByteArray(int(LayoutByteCount(AllLayouts[layout], 12, 16)), '\0'),
+                                                  {AllLayouts[layout], false}, ink);
+        QByteArray bytes(64 * 1024, char(0x11));
+        bytes.replace(0x300, picture.size(), picture);
+        bytes.replace(0x9001, picture.size(), picture);
+        const QString path = write("dump.fls", bytes);
+        prepare(*window, *dialogs, path, true, 2); // Start 300 hex
+        window->AutoHoleBuffer->setChecked(true); // the graph shows what L loads
+        typeInto(window->GSize[0], QStringLiteral("12"));
+        typeInto(window->GSize[1], QStringLiteral("16"));
+        QTest::keyClick(window->Offset[0], Qt::Key_Return); // Start fixed, so Length can be typed
+        typeInto(window->Offset[2], QString::number(picture.size(), 16));
+        ASSERT_EQ(window->Offset[2]->text(), QString::number(picture.size(), 16).toUpper());
+        QTest::mouseClick(window->FileC[0], Qt::LeftButton);
+        // The graph's bytes, not the box's: the box emptied, the graph kept.
+        QTest::mouseClick(window->AutoHoleBuffer, Qt::LeftButton);
+        ASSERT_FALSE(window->AutoHoleBuffer->isChecked());
+        window->Buffer->setFocus();
+        QTest::keyClick(window->Buffer, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window->Buffer, Qt::Key_Delete);
+        ASSERT_EQ(window->bufferText(), QString());
+        ASSERT_FALSE(setCells(window->pixelGrid()).empty());
+        DumpMap *map = openMap();
+        ASSERT_NE(map, nullptr);
+        map->MapFind->clear();
+        QTest::keyClick(map->MapFind, Qt::Key_Return);
+        ASSERT_TRUE(findDone(map));
+        EXPECT_EQ(map->foundPlaces(), (std::vector<std::int64_t>{0x300, 0x9001}));
+        EXPECT_TRUE(dialogs->messages.empty());
+    }
+}
+
+// Stop ends a search; what was found so far stays marked.
+TEST_F(DumpMapTest, StopEndsTheSearch)
+{
+    QByteArray bytes(64 << 20, char(0x11));
+    bytes.replace(5, 2, QByteArray::fromHex("ABCD"));
+    const QString path = write("dump.fls", bytes);
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    map->cancelScan();
+    typeInto(map->MapFind, QStringLiteral("ABCD"));
+    QTest::keyClick(map->MapFind, Qt::Key_Return);
+    EXPECT_TRUE(map->MapFindStop->isEnabled());
+    QTest::mouseClick(map->MapFindStop, Qt::LeftButton);
+    ASSERT_TRUE(findDone(map));
+    EXPECT_FALSE(map->MapFindStop->isEnabled());
+    // Stopped before its end (the one place may or may not have been
+    // reached by then).
+    const QString state = map->MapFindState->text();
+    EXPECT_TRUE(state == QStringLiteral("stopped; none found so far") || state == QStringLiteral("stopped; so far 1 of 1"))
+        << state.toStdString();
+    EXPECT_EQ(map->foundPlaces(), state.endsWith(QLatin1String("1 of 1")) ? std::vector<std::int64_t>{5}
+                                                                          : std::vector<std::int64_t>{});
 }
