@@ -9,11 +9,12 @@
 # which a machine busy with other work inflates less), their ratios, and the
 # largest peak memory of the runs.
 #
+# A sheet of glyphs, which packs, is exported to PNG too, for the sizes.
 # Usage: bench/cli.sh [QUILLBIT] [SIDE]
 #   QUILLBIT  the program (default: build/quillbit)
 #   SIDE      the picture's width and height (default 4096: 2 MiB of bytes)
 #   RUNS=n    runs a measurement (default 7)
-# Needs Debian's imagemagick and time packages.
+# Needs Debian's imagemagick, time and python3 packages.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 quillbit=$(realpath "${1:-$root/build/quillbit}")
@@ -39,6 +40,23 @@ cd "$work"
 bytes=$(( (side + 7) / 8 * side ))
 # Random bits: no layout or format packs them better than another.
 head -c "$bytes" /dev/urandom > dump.bin
+# And a sheet of 8 x 16 glyphs, for files that do pack: 96 sparse glyphs
+# drawn at random, seven places in ten filled, rows-lsb.
+python3 - "$side" > sheet.bin <<'PY'
+import random, sys
+random.seed(7)
+side = int(sys.argv[1])
+rb = (side + 7) // 8
+glyphs = [[random.getrandbits(8) & random.getrandbits(8) for _ in range(16)] for _ in range(96)]
+out = bytearray(rb * side)
+for band in range(side // 16):
+    line = [random.randrange(96) if random.random() < 0.7 else None for _ in range(rb)]
+    for r in range(16):
+        for i, g in enumerate(line):
+            if g is not None:
+                out[(band * 16 + r) * rb + i] = glyphs[g][r]
+sys.stdout.buffer.write(out)
+PY
 im=("$magick" -size "${side}x${side}")
 
 # One measurement: runs the command RUNS times; prints "elapsed cpu peakKB"
@@ -58,7 +76,7 @@ measure() {
     echo "$elapsed $cpu $peak"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.4f", a / b; else print "-" }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 printf 'quillbit: %s\nImageMagick: %s (%s)\n' "$quillbit" "$magick" "$("$magick" -version | head -n 1 | cut -d' ' -f2-3)"
@@ -72,6 +90,8 @@ read -r im_png_e im_png_c im_png_m < <(measure "${im[@]}" mono:dump.bin im.png)
 read -r im_ipbm_e im_ipbm_c im_ipbm_m < <(measure "$magick" im.pbm mono:im-from-pbm.raw)
 read -r im_ipng_e im_ipng_c im_ipng_m < <(measure "$magick" im.png mono:im-from-png.raw)
 im_png_size=$(stat -c %s im.png)
+read -r im_sheet_e im_sheet_c im_sheet_m < <(measure "${im[@]}" mono:sheet.bin im-sheet.png)
+im_sheet_size=$(stat -c %s im-sheet.png)
 
 # The same pixels: quillbit's rows-lsb export read back by ImageMagick.
 "$quillbit" export dump.bin --start 0 --width "$side" --height "$side" --layout rows-lsb -o check.png
@@ -115,6 +135,13 @@ for layout in pages pages-msb rows rows-lsb columns; do
     read -r e c m < <(measure "$quillbit" export "${args[@]}" -o q.c)
     row "export C" "$layout" "$e" "$c" "$m" - - - "goal <= 0.150 s; $(stat -c %s q.c) bytes"
 done
+
+read -r e c m < <(measure "$quillbit" export sheet.bin --start 0 --width "$side" --height "$side" --layout rows-lsb -o sheet.png)
+"$magick" sheet.png mono:sheet.raw
+cmp -s sheet.raw sheet.bin || { echo "the sheet's PNG reads back otherwise" >&2; exit 1; }
+size=$(stat -c %s sheet.png)
+row "PNG sheet" rows-lsb "$e" "$c" "$m" "$im_sheet_e" "$im_sheet_c" "$im_sheet_m" \
+    "goal <= 0.5; file $size bytes, ImageMagick's $im_sheet_size ($(ratio "$size" "$im_sheet_size"))"
 
 echo
 read -r e c m < <(measure "$quillbit" --version)

@@ -32,9 +32,8 @@ std::uint8_t lastByteMask(int width)
     return used == 0 ? 0xFF : std::uint8_t(0xFF00 >> used);
 }
 
-// zlib's level for the PNGs written: its smallest files, quick enough on
-// one-bit rows.
-constexpr int PngLevel = 9;
+// The compressed rows go in IDAT chunks of this many bytes, the last one shorter.
+constexpr std::size_t IdatSize = std::size_t(1) << 18;
 
 QString incompleteText()
 {
@@ -242,6 +241,35 @@ void putChunk(Pieces &out, const char *type, const std::uint8_t *data, std::size
     out.append(tail, 4);
 }
 
+// The picture's PNG rows, filtered "none", deflated at a level by a
+// strategy: one-bit rows pack no better with the byte-wise filters.
+std::vector<std::uint8_t> deflateRows(const BitPicture &picture, int level, int strategy)
+{
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, 15, 9, strategy);
+    const std::size_t raw = (picture.rowBytes() + 1) * std::size_t(picture.height());
+    std::vector<std::uint8_t> out(deflateBound(&z, uLong(raw)));
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    std::vector<std::uint8_t> line(picture.rowBytes() + 1);
+    const std::uint8_t last = lastByteMask(picture.width());
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t *row = picture.row(y);
+        line[0] = 0;
+        // Grey 0 is black: ink is a clear bit.
+        for (std::size_t i = 0; i < picture.rowBytes(); ++i)
+            line[i + 1] = std::uint8_t(~row[i]);
+        line[picture.rowBytes()] &= last;
+        z.next_in = line.data();
+        z.avail_in = uInt(line.size());
+        deflate(&z, Z_NO_FLUSH); // the room is deflateBound's: never short
+    }
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
 void writePng(const BitPicture &picture, Pieces &out)
 {
     out.append("\x89PNG\r\n\x1a\n", 8);
@@ -252,45 +280,17 @@ void writePng(const BitPicture &picture, Pieces &out)
     ihdr[9] = 0; // grey
     putChunk(out, "IHDR", ihdr, sizeof ihdr);
 
-    // Rows filtered "none": a one-bit picture packs no better with the
-    // byte-wise filters, and the rows go to deflate as they are.
-    z_stream z{};
-    deflateInit2(&z, PngLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
-    constexpr std::size_t Chunk = 1 << 16;
-    std::vector<std::uint8_t> compressed(Chunk);
-    std::vector<std::uint8_t> line(picture.rowBytes() + 1);
-    const std::uint8_t last = lastByteMask(picture.width());
-    // IDAT chunks of a whole buffer each, the last one shorter.
-    z.next_out = compressed.data();
-    z.avail_out = uInt(Chunk);
-    auto pump = [&](int flush) {
-        for (;;) {
-            const int status = deflate(&z, flush);
-            if (z.avail_out == 0) {
-                putChunk(out, "IDAT", compressed.data(), Chunk);
-                z.next_out = compressed.data();
-                z.avail_out = uInt(Chunk);
-                continue;
-            }
-            if (flush != Z_FINISH || status == Z_STREAM_END)
-                break;
-        }
-        if (flush == Z_FINISH && z.avail_out < Chunk)
-            putChunk(out, "IDAT", compressed.data(), Chunk - z.avail_out);
-    };
-    for (int y = 0; y < picture.height(); ++y) {
-        const std::uint8_t *row = picture.row(y);
-        line[0] = 0;
-        // Grey 0 is black: ink is a clear bit.
-        for (std::size_t i = 0; i < picture.rowBytes(); ++i)
-            line[i + 1] = std::uint8_t(~row[i]);
-        line[picture.rowBytes()] &= last;
-        z.next_in = line.data();
-        z.avail_in = uInt(line.size());
-        pump(Z_NO_FLUSH);
-    }
-    pump(Z_FINISH);
-    deflateEnd(&z);
+    // Measured on font sheets and frame buffers: "filtered" at level 4
+    // packs one-bit rows smaller than any level of the default strategy,
+    // in a fraction of level 9's time. Bits without pattern do not pack at
+    // all, and are then stored as they are, which is smallest for them.
+    std::vector<std::uint8_t> deflated = deflateRows(picture, 4, Z_FILTERED);
+    const std::size_t raw = (picture.rowBytes() + 1) * std::size_t(picture.height());
+    const std::size_t stored = raw + 5 * (raw / 65535 + 1) + 6;
+    if (deflated.size() > stored)
+        deflated = deflateRows(picture, 0, Z_DEFAULT_STRATEGY);
+    for (std::size_t first = 0; first < deflated.size(); first += IdatSize)
+        putChunk(out, "IDAT", deflated.data() + first, std::min(IdatSize, deflated.size() - first));
     putChunk(out, "IEND", nullptr, 0);
 }
 
