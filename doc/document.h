@@ -10,6 +10,7 @@
 #include "graph/graphsize.h"
 #include "graph/gridhistory.h"
 #include "graph/layouts.h"
+#include "doc/picturebook.h"
 
 #include <QObject>
 #include <QString>
@@ -38,6 +39,8 @@ public:
     void setDumpPath(const QString &path);
     // The dump file's bytes changed under its path (written, copied to).
     void dumpWritten() { emit dumpFileChanged(); }
+    // The named pictures kept beside the dump, read anew with each dump path.
+    PictureBook *pictures() const { return pictures_; }
 
     // ------------------------------------------------------------ range
     const DocumentRange &range() const { return range_; }
@@ -114,6 +117,7 @@ private:
     void restoreGraphStep(bool undo);
 
     QString dumpPath_;
+    PictureBook *pictures_ = nullptr;
     DocumentRange range_;
     GraphSize graphSize_;
     LayoutChoice layout_;
