@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
+#include "cli/listcommands.h"
 #include "cli/transfercommands.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage());
+        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
@@ -38,12 +39,18 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
         return 2;
     case CommandLine::Action::Export:
-    case CommandLine::Action::Import: {
+    case CommandLine::Action::Import:
+    case CommandLine::Action::List: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
+        if (line.action == CommandLine::Action::List)
+            return RunListCommand(line.arguments, out, err);
+        if (AsksForAllPictures(line.arguments))
+            return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
+                                                              : RunImportAllCommand(line.arguments, out, err);
         return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
                                                           : RunImportCommand(line.arguments, out, err);
     }

@@ -14,6 +14,7 @@ struct CommandLine {
         UsageError,   // message and the usage on standard error, exit 2
         Export,       // `quillbit export ...`: arguments holds the words after it
         Import,       // `quillbit import ...`: arguments holds the words after it
+        List,         // `quillbit list ...`: arguments holds the words after it
     };
     Action action = Action::ShowWindow;
     std::optional<QString> dumpPath;
@@ -25,7 +26,7 @@ struct CommandLine {
 // --version ends the reading, as does the first unknown option. Qt's own
 // options (-style Fusion, -platform xcb, ...) are passed over: QApplication
 // takes them. "--" ends the options, so that a dump file may start with "-".
-// `export` and `import` are commands only as the first word.
+// `export`, `import` and `list` are commands only as the first word.
 CommandLine ParseCommandLine(const QStringList &words);
 
 // The usage lines and options, as --help prints them.

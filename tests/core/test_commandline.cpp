@@ -43,6 +43,8 @@ const Case Cases[] = {
     {"import alone", {"import"}, Action::Import},
     {"export is a command only as the first word", {"a.fls", "export"}, Action::UsageError, std::nullopt, {}, "\"export\""},
     {"a file named export after the double dash", {"--", "export"}, Action::ShowWindow, "export"},
+    {"list and its dump", {"list", "a.fls"}, Action::List, std::nullopt, {"a.fls"}},
+    {"a dump named list", {"--", "list"}, Action::ShowWindow, "list"},
 };
 
 TEST(CommandLine, ReadsEveryCase)
