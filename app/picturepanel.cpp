@@ -3,6 +3,7 @@
 #include "doc/document.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
+#include "widgets/accessiblefactory.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -183,7 +184,7 @@ void PicturePanel::followChoice()
 
 std::optional<std::size_t> PicturePanel::chosen() const
 {
-    const QTreeWidgetItem *item = PictureTable->currentItem();
+    QTreeWidgetItem *item = PictureTable->currentItem();
     if (!item || !doc_)
         return std::nullopt;
     const int index = PictureTable->indexOfTopLevelItem(item);

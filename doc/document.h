@@ -68,6 +68,8 @@ public:
     // ------------------------------------------------------------ layout
     const LayoutChoice &layout() const { return layout_; }
     void setLayout(const LayoutChoice &choice);
+    // Asks the "View:" items to choose a layout, as a click on them does.
+    void requestLayout(const LayoutChoice &choice) { emit layoutRequested(choice); }
 
     // ------------------------------------------------------------ picture
     CellGrid &grid() { return grid_; }
@@ -108,6 +110,7 @@ signals:
     void graphSizeChanged();
     void graphSizeRequested(std::int64_t width, std::optional<std::int64_t> height);
     void layoutChanged();
+    void layoutRequested(const LayoutChoice &choice);
     // A step of the picture was recorded; byUser as endGraphStep got it.
     void graphStepRecorded(bool byUser);
     // Undo or redo put these cells back.
