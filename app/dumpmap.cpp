@@ -4,6 +4,7 @@
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "map/mapfile.h"
+#include "map/mapflow.h"
 #include "map/mapgeometry.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/mapstrip.h"
@@ -89,6 +90,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         followShape();
     });
     connect(MapScale, &QSpinBox::valueChanged, mapView_, &MapView::setScale);
+    connect(MapColumns, &QSpinBox::valueChanged, mapView_, &MapView::setBandColumns);
     connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
     connect(mapView_, &MapView::phaseStepped, this, [this](int d) {
         const int w = mapView_->shape().bandBytes();
@@ -189,6 +191,11 @@ void DumpMap::buildControls()
     };
     MapWidth = spin("MapWidth", "Width", QStringLiteral("Bytes per band"), 1, MapShape::MaxWidth, 32);
     MapScale = spin("MapScale", "Scale", QStringLiteral("Screen pixels per map pixel"), 1, 16, 2);
+    MapColumns = spin("MapColumns", "Columns",
+                      QStringLiteral("Columns of bands side by side: auto for as many as fit, or 1 to %1")
+                          .arg(MapFlow::MaxColumns),
+                      0, MapFlow::MaxColumns, 0);
+    MapColumns->setSpecialValueText(QStringLiteral("auto"));
     MapPhase = spin("MapPhase", "Phase",
                     QStringLiteral("Offset at which bands begin, modulo the width (Left and Right in the map)"), 0, 31, 0);
     MapPhase->setWrapping(true);
@@ -207,6 +214,7 @@ void DumpMap::buildControls()
     };
     label("&Width:", MapWidth);
     label("S&cale:", MapScale);
+    label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
     label("&Go to:", MapGoto);
     bar->addStretch(1);
@@ -247,6 +255,7 @@ void DumpMap::buildControls()
     all->addLayout(middle, 1);
     all->addWidget(MapStatus);
     mapView_->setScale(MapScale->value());
+    mapView_->setBandColumns(MapColumns->value());
 }
 
 void DumpMap::followDumpFile()

@@ -67,6 +67,7 @@ private:
 public:
     QSpinBox *MapWidth = nullptr;
     QSpinBox *MapScale = nullptr;
+    QSpinBox *MapColumns = nullptr;
     QSpinBox *MapPhase = nullptr;
     QLineEdit *MapGoto = nullptr;
     QScrollBar *MapScroll = nullptr;

@@ -4,6 +4,7 @@
 // come from outside (a background scan); the strip only paints and points.
 
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 class MapStrip : public QWidget {
@@ -17,6 +18,7 @@ public:
     bool sampled() const { return sampled_; }
     // The part of the file the map shows, as fractions of the file.
     void setShown(double from, double to);
+    std::pair<double, double> shown() const { return {shownFrom_, shownTo_}; }
     // What the strip is doing, for its description ("scanning 40 %", ...).
     void setState(const QString &state);
     QString state() const { return state_; }

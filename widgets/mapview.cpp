@@ -62,6 +62,7 @@ void MapView::probe()
 void MapView::rebuildGeometry()
 {
     geometry_ = MapGeometry(size_, shape_.bandBytes(), phase_);
+    flow_ = MapFlow(columnChoice_, shape_.width(), shape_.bandRows(), scale_, width(), height());
     const std::int64_t last = lastTop();
     if (top_ > last)
         top_ = last;
@@ -75,7 +76,7 @@ int MapView::visibleColumns() const
 
 int MapView::lastLeft() const
 {
-    return std::max(0, shape_.width() - visibleColumns());
+    return std::max(0, flow_.contentWidth() - visibleColumns());
 }
 
 void MapView::setLeftColumn(int column)
@@ -187,6 +188,18 @@ void MapView::setScale(int pixelsPerPixel)
     emit leftColumnChanged(left_);
 }
 
+void MapView::setBandColumns(int choice)
+{
+    choice = std::clamp(choice, 0, MapFlow::MaxColumns);
+    if (choice == columnChoice_)
+        return;
+    columnChoice_ = choice;
+    rebuildGeometry();
+    update();
+    emit topBandChanged(top_);
+    emit leftColumnChanged(left_);
+}
+
 void MapView::setPhase(int phase)
 {
     phase_ = phase;
@@ -215,11 +228,22 @@ void MapView::setTopBand(std::int64_t band)
     const std::int64_t delta = band - top_;
     top_ = band;
     // A short step moves what is on screen and paints only the bands that
-    // come into view; the range outline and marks move with the bytes.
-    if (std::llabs(delta) < bandsShown() && !problem_ && size_ > 0 && !selection_)
-        scroll(0, int(-delta) * bandPixels());
-    else
+    // come into view; the range outline and marks move with the bytes. In
+    // columns each column moves on its own: the bands leaving one column's
+    // top come in at the foot of the one before.
+    if (std::llabs(delta) < flow_.bandsPerColumn() && !problem_ && size_ > 0 && !selection_) {
+        if (flow_.columns() == 1) {
+            scroll(0, int(-delta) * bandPixels());
+        } else {
+            for (int c = 0; c < flow_.columns(); ++c) {
+                const QRect column = bandRect({c, 0}).united(bandRect({c, flow_.rowsPainted(c) - 1})) & rect();
+                if (!column.isEmpty())
+                    scroll(0, int(-delta) * bandPixels(), column);
+            }
+        }
+    } else {
         update();
+    }
     emit topBandChanged(top_);
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
@@ -227,7 +251,7 @@ void MapView::setTopBand(std::int64_t band)
 
 std::int64_t MapView::visibleBands() const
 {
-    return std::max(1, height() / bandPixels());
+    return flow_.visibleBands();
 }
 
 int MapView::bandsShown() const
@@ -235,9 +259,22 @@ int MapView::bandsShown() const
     return (height() + bandPixels() - 1) / bandPixels();
 }
 
-int MapView::columnsShown() const
+QRect MapView::bandRect(const MapSlot &slot) const
 {
-    return std::min(shape_.width() - left_, (width() + scale_ - 1) / scale_);
+    return QRect((flow_.columnX(slot.column) - left_) * scale_, slot.row * bandPixels(), shape_.width() * scale_,
+                  bandPixels());
+}
+
+template <typename Run>
+void MapView::forEachShownRun(std::int64_t first, std::int64_t last, Run run) const
+{
+    for (int c = 0; c < flow_.columns(); ++c) {
+        const std::int64_t top = top_ + flow_.bandAt(c, 0);
+        const std::int64_t a = std::max(first, top);
+        const std::int64_t b = std::min(last, top + flow_.rowsPainted(c) - 1);
+        if (a <= b)
+            run(MapSlot{c, int(a - top)}, int(b - a + 1));
+    }
 }
 
 void MapView::showOffset(std::int64_t offset)
@@ -246,9 +283,11 @@ void MapView::showOffset(std::int64_t offset)
     const MapCell cell = geometry_.cellOf(offset);
     if (cell.band < top_ || cell.band >= top_ + visibleBands())
         setTopBand(cell.band - visibleBands() / 2);
-    const MapBox box = shape_.byteBox(cell.column);
-    if (box.x < left_ || box.x + box.width > left_ + visibleColumns())
-        setLeftColumn(box.x - visibleColumns() / 2);
+    const std::optional<MapSlot> slot = flow_.slotOf(cell.band - top_);
+    const int x = flow_.columnX(slot ? slot->column : 0) + shape_.byteBox(cell.column).x;
+    const int w = shape_.byteBox(cell.column).width;
+    if (x < left_ || x + w > left_ + visibleColumns())
+        setLeftColumn(x - visibleColumns() / 2);
     update();
 }
 
@@ -261,20 +300,30 @@ void MapView::setRange(std::optional<std::int64_t> start, std::int64_t length)
     update();
 }
 
-std::int64_t MapView::bandAtY(int y) const
+std::int64_t MapView::dragBand(int column, int y) const
 {
-    return top_ + (y < 0 ? -1 : y / bandPixels());
+    int row = 0;
+    if (y < 0)
+        row = -1;
+    else if (y >= height())
+        row = flow_.rowsPainted(column);
+    else
+        row = std::min(y / bandPixels(), flow_.rowsPainted(column) - 1);
+    return top_ + flow_.bandAt(column, row);
 }
 
 std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
 {
     if (problem_ || pos.x() < 0 || pos.y() < 0)
         return std::nullopt;
-    const int x = pos.x() / scale_ + left_;
-    if (x >= shape_.width())
+    const int across = pos.x() / scale_ + left_;
+    const std::optional<int> column = flow_.columnAt(across);
+    const int row = pos.y() / bandPixels();
+    if (!column || row >= flow_.rowsPainted(*column))
         return std::nullopt;
+    const int x = across - flow_.columnX(*column);
     const int y = pos.y() % bandPixels() / scale_;
-    const std::int64_t offset = geometry_.offsetAt(bandAtY(pos.y()), shape_.byteAt(x, y));
+    const std::int64_t offset = geometry_.offsetAt(top_ + flow_.bandAt(*column, row), shape_.byteAt(x, y));
     if (offset < 0 || offset >= size_)
         return std::nullopt;
     return offset;
@@ -283,11 +332,12 @@ std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
 QRect MapView::byteRect(std::int64_t offset) const
 {
     const MapCell cell = geometry_.cellOf(offset);
-    if (cell.band < top_ || cell.band >= top_ + bandsShown())
+    const std::optional<MapSlot> slot = flow_.slotOf(cell.band - top_);
+    if (!slot)
         return {};
     const MapBox box = shape_.byteBox(cell.column);
-    return QRect((box.x - left_) * scale_, int(cell.band - top_) * bandPixels() + box.y * scale_, box.width * scale_,
-                 box.height * scale_);
+    const QPoint corner = bandRect(*slot).topLeft();
+    return QRect(corner.x() + box.x * scale_, corner.y() + box.y * scale_, box.width * scale_, box.height * scale_);
 }
 
 std::optional<int> MapView::valueAt(std::int64_t offset) const
@@ -306,10 +356,11 @@ QString MapView::describe() const
     if (size_ == 0)
         return QStringLiteral("The file is empty.");
     const std::int64_t count = geometry_.bandCount();
-    QString text = QStringLiteral("Bands %1 to %2 of %3, %4 bytes per band, phase %5, file of %6 bytes")
+    QString text = QStringLiteral("Bands %1 to %2 of %3%4, %5 bytes per band, phase %6, file of %7 bytes")
                        .arg(top_)
                        .arg(std::min(count, top_ + visibleBands()) - 1)
                        .arg(count)
+                       .arg(flow_.columns() > 1 ? QStringLiteral(" in %1 columns").arg(flow_.columns()) : QString())
                        .arg(shape_.bandBytes())
                        .arg(geometry_.phase())
                        .arg(size_);
@@ -337,7 +388,8 @@ void MapView::renderBands(std::int64_t first, int count)
     }
     const int rows = shape_.bandRows();
     if (frame_.width() < shape_.width() || frame_.height() < count * rows)
-        frame_ = QImage(shape_.width(), std::max(count, bandsShown()) * rows, QImage::Format_RGB32);
+        frame_ = QImage(shape_.width(), std::max<std::int64_t>(count, flow_.visibleBands() + bandsShown()) * rows,
+                        QImage::Format_RGB32);
     MapColors colors;
     if (inverted_)
         std::swap(colors.set, colors.clear);
@@ -356,57 +408,114 @@ void MapView::paintEvent(QPaintEvent *event)
         painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, text);
         return;
     }
-    // Only the bands the dirty rectangle touches are read and drawn; a scroll
+    // Only the bands the dirty region touches are read and drawn; a scroll
     // step moves the rest on screen.
-    const QRect dirty = event->rect();
+    const QRegion dirty = event->region();
     const int bandPixels = this->bandPixels();
-    const int firstRow = std::max(0, dirty.top() / bandPixels);
-    const int lastRow = std::min(bandsShown() - 1, dirty.bottom() / bandPixels);
-    const int rows = lastRow - firstRow + 1;
-    const QRect picture(0, 0, columnsShown() * scale_, bandsShown() * bandPixels);
-    if (rows > 0 && dirty.intersects(picture)) {
-        renderBands(top_ + firstRow, rows);
-        const QRect source(left_, 0, columnsShown(), rows * shape_.bandRows());
-        const int y = firstRow * bandPixels;
-        if (scale_ == 1)
-            painter.drawImage(QPoint(0, y), frame_, source); // a plain copy
-        else
-            painter.drawImage(QRect(0, y, source.width() * scale_, source.height() * scale_), frame_, source);
+    const QRect view = rect();
+    // Per column the rows to draw; pieces that go on at the next column's
+    // top are bands in a row of the file, read and decoded in one go.
+    struct Piece {
+        MapSlot slot;
+        int count;
+    };
+    std::vector<Piece> pieces;
+    QRegion picture;
+    for (int c = 0; c < flow_.columns(); ++c) {
+        const QRect column = bandRect({c, 0}).united(bandRect({c, flow_.rowsPainted(c) - 1})) & view;
+        if (column.isEmpty())
+            continue;
+        picture += column;
+        const QRect touched = (dirty & column).boundingRect();
+        if (touched.isEmpty())
+            continue;
+        const int first = touched.top() / bandPixels;
+        const int last = std::min(flow_.rowsPainted(c) - 1, touched.bottom() / bandPixels);
+        pieces.push_back({{c, first}, last - first + 1});
+    }
+    const int across = (view.width() + scale_ - 1) / scale_; // map pixels the view can show
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i;
+        int count = pieces[i].count;
+        while (j + 1 < pieces.size() && pieces[j].slot.row + pieces[j].count == flow_.bandsPerColumn()
+               && pieces[j + 1].slot.column == pieces[j].slot.column + 1 && pieces[j + 1].slot.row == 0)
+            count += pieces[++j].count;
+        renderBands(top_ + flow_.bandAt(pieces[i].slot.column, pieces[i].slot.row), count);
+        int frameRow = 0;
+        for (; i <= j; ++i) {
+            const Piece &piece = pieces[i];
+            // Only the part of the column inside the view across.
+            const int x0 = flow_.columnX(piece.slot.column) - left_;
+            const int from = std::max(0, -x0);
+            const int to = std::min(shape_.width(), across - x0);
+            if (to > from) {
+                const QRect source(from, frameRow, to - from, piece.count * shape_.bandRows());
+                const QPoint at((x0 + from) * scale_, piece.slot.row * bandPixels);
+                if (scale_ == 1)
+                    painter.drawImage(at, frame_, source); // a plain copy
+                else
+                    painter.drawImage(QRect(at, source.size() * scale_), frame_, source);
+            }
+            frameRow += piece.count * shape_.bandRows();
+        }
     }
     // Around the picture: the part of the view no band reaches.
-    const QRegion rest = QRegion(dirty).subtracted(picture);
-    for (const QRect &r : rest)
+    for (const QRect &r : dirty.subtracted(picture))
         painter.fillRect(r, background);
+    // Marks stay inside the columns: each column scrolls on its own, and a
+    // line in a gap would be left behind.
+    if (flow_.columns() > 1)
+        painter.setClipRegion(picture);
 
-    // The range of the offset fields, band by band.
+    // The range of the offset fields: in each column, the first band's
+    // piece, whole bands, the last band's piece.
     if (rangeStart_ && rangeLength_ > 0) {
         const std::int64_t start = *rangeStart_;
         const std::int64_t end = start + rangeLength_; // just past the range
         const MapCell a = geometry_.cellOf(start);
         const MapCell b = geometry_.cellOf(end - 1);
-        const std::int64_t from = std::max(a.band, top_ + firstRow);
-        const std::int64_t to = std::min(b.band, top_ + lastRow);
-        // One outline around the bands' pieces, not one per band.
+        const QRect touched = dirty.boundingRect();
         QPainterPath outline;
-        for (std::int64_t band = from; band <= to; ++band) {
-            const int c0 = band == a.band ? a.column : 0;
-            const int c1 = band == b.band ? b.column : shape_.bandBytes() - 1;
-            const int y = int(band - top_) * bandPixels;
+        const auto addSpans = [&](MapSlot slot, int c0, int c1) {
+            const QPoint corner = bandRect(slot).topLeft();
             for (const MapBox &box : shape_.spanBoxes(c0, c1))
-                outline.addRect(
-                    QRect((box.x - left_) * scale_, y + box.y * scale_, box.width * scale_, box.height * scale_));
-        }
+                outline.addRect(QRect(corner.x() + box.x * scale_, corner.y() + box.y * scale_, box.width * scale_,
+                                      box.height * scale_));
+        };
+        forEachShownRun(a.band, b.band, [&](MapSlot slot, int count) {
+            const QRect run = bandRect(slot).united(bandRect({slot.column, slot.row + count - 1}));
+            if (!run.adjusted(-2, -2, 2, 2).intersects(touched)) // the pen reaches a pixel past the band
+                return;
+            std::int64_t first = top_ + flow_.bandAt(slot.column, slot.row);
+            std::int64_t last = first + count - 1;
+            MapSlot top = slot;
+            MapSlot foot{slot.column, slot.row + count - 1};
+            if (first == a.band) {
+                addSpans(top, a.column, a.band == b.band ? b.column : shape_.bandBytes() - 1);
+                ++first;
+                ++top.row;
+            }
+            if (last == b.band && last >= first) {
+                addSpans(foot, 0, b.column);
+                --last;
+            }
+            if (first <= last)
+                outline.addRect(bandRect(top).united(bandRect({top.column, top.row + int(last - first)})));
+        });
+        // One outline around the pieces, not one per band.
         outline = outline.simplified();
         painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
         painter.strokePath(outline, QPen(RangeColour, 2));
     }
     if (selection_) {
         const auto [first, count] = *selection_;
-        const QRect r(-left_ * scale_, int(first - top_) * bandPixels, shape_.width() * scale_, int(count) * bandPixels);
-        painter.fillRect(r, SelectionColour);
-        painter.setPen(QPen(MarkColour, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        forEachShownRun(first, first + count - 1, [&](MapSlot slot, int rows) {
+            const QRect r = bandRect(slot).united(bandRect({slot.column, slot.row + rows - 1}));
+            painter.fillRect(r, SelectionColour);
+            painter.setPen(QPen(MarkColour, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+        });
     }
     if (mark_) {
         const QRect r = byteRect(*mark_);
@@ -445,7 +554,9 @@ void MapView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     pressPos_ = event->position().toPoint();
-    pressBand_ = bandAtY(pressPos_->y());
+    // A drag stays in the column it began in.
+    pressColumn_ = std::clamp((pressPos_->x() / scale_ + left_) / flow_.stride(), 0, flow_.columns() - 1);
+    pressBand_ = dragBand(pressColumn_, pressPos_->y());
     selection_.reset();
 }
 
@@ -457,7 +568,7 @@ void MapView::mouseMoveEvent(QMouseEvent *event)
     emit hovered(offset.value_or(-1), value.value_or(-1));
     if (!pressPos_ || !(event->buttons() & Qt::LeftButton) || problem_ || size_ == 0)
         return;
-    const std::int64_t band = bandAtY(pos.y());
+    const std::int64_t band = dragBand(pressColumn_, pos.y());
     if (selection_ || band != pressBand_ || (pos - *pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
         selection_ = selectionBands(pressBand_, band);
         // Dragging past the edge scrolls.

@@ -1,10 +1,12 @@
 #pragma once
 // The dump file drawn as pixels: bands of the chosen byte layout and width
-// (see MapShape), one after the other down the view. Reads only the bands it shows,
+// (see MapShape), one after the other down the view, in columns of bands side
+// by side (see MapFlow). Reads only the bands it shows,
 // at every repaint, so it always shows the file as it is on disk. Positions
 // are 64-bit band numbers; the view maps them onto its scroll bar.
 
 #include "map/mapdecode.h"
+#include "map/mapflow.h"
 #include "map/mapgeometry.h"
 
 #include <QImage>
@@ -42,7 +44,14 @@ public:
     MapGeometry mapGeometry() const { return geometry_; }
     int scale() const { return scale_; }
 
-    // The first map pixel column shown, for maps wider than the view.
+    // Columns of bands: 0 for as many as fit, otherwise 1..MapFlow::MaxColumns.
+    void setBandColumns(int choice);
+    int bandColumnChoice() const { return columnChoice_; }
+    // How the bands flow through the view now (columns, bands per column).
+    const MapFlow &flow() const { return flow_; }
+
+    // The first map pixel column shown, for maps (or rows of columns of
+    // bands) wider than the view; counted across all columns and gaps.
     int leftColumn() const { return left_; }
     void setLeftColumn(int column);
     int lastLeft() const;
@@ -51,7 +60,7 @@ public:
 
     std::int64_t topBand() const { return top_; }
     void setTopBand(std::int64_t band);
-    // Bands that fit wholly into the view (at least 1).
+    // Bands that fit wholly into the view, in all its columns (at least 1).
     std::int64_t visibleBands() const;
     std::int64_t lastTop() const { return geometry_.lastTop(visibleBands()); }
     // The scroll bars down the file and across a map wider than the view,
@@ -110,9 +119,16 @@ private:
     int bandPixels() const { return shape_.bandRows() * scale_; }
     // Reads and decodes bands [first, first + count) into frame_'s top rows.
     void renderBands(std::int64_t first, int count);
-    std::int64_t bandAtY(int y) const;
+    // The band a drag that began in `column` is at, for a pointer at height
+    // y: held to that column, one past its ends beyond the view's edges.
+    std::int64_t dragBand(int column, int y) const;
+    // Widget rectangle of a band shown at a slot.
+    QRect bandRect(const MapSlot &slot) const;
+    // Calls `run(slot, count)` for each piece of one column that shows
+    // bands [first, last], top to bottom.
+    template <typename Run>
+    void forEachShownRun(std::int64_t first, std::int64_t last, Run run) const;
     std::pair<std::int64_t, std::int64_t> selectionBands(std::int64_t a, std::int64_t b) const;
-    int columnsShown() const;
     int bandsShown() const;
 
     QString path_;
@@ -124,6 +140,8 @@ private:
     QString note_;
     int scale_ = 1;
     int phase_ = 0;
+    int columnChoice_ = 0;
+    MapFlow flow_;
     std::int64_t top_ = 0;
     int left_ = 0;
 
@@ -138,6 +156,7 @@ private:
 
     std::optional<QPoint> pressPos_;
     std::int64_t pressBand_ = 0;
+    int pressColumn_ = 0;
     std::optional<std::pair<std::int64_t, std::int64_t>> selection_; // first band, count
     int maxSelectedBands_ = 8;
 

@@ -2,6 +2,7 @@
 #include "graph/layouts.h"
 #include "map/mapdecode.h"
 #include "map/mapfile.h"
+#include "map/mapflow.h"
 #include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
@@ -504,5 +505,65 @@ TEST(DumpMapDensity, CountsEveryBitAtAnyLengthAndAlignment)
             EXPECT_EQ(CountSetBits(reinterpret_cast<const std::uint8_t *>(bytes.constData()) + from, count), expected)
                 << from << "+" << count;
         }
+    }
+}
+
+TEST(DumpMapFlow, ColumnsFillTheViewAndEveryBandHasOnePlace)
+{
+    struct Case {
+        int choice, bandWidth, bandRows, scale, viewWidth, viewHeight;
+        int columns, perColumn, gap;
+    };
+    const std::vector<Case> table{
+        // auto: as many whole columns as fit, the gap only between them
+        {0, 96, 8, 3, 1400, 600, 4, 25, 3},   // 4 x 288 + 3 x 9 = 1179; a fifth needs 1476
+        {0, 96, 8, 1, 1400, 600, 13, 75, 8},  // 13 x 96 + 12 x 8 = 1344
+        {0, 32, 8, 2, 64, 100, 1, 6, 4},      // exactly one
+        {0, 32, 8, 2, 63, 100, 1, 6, 4},      // not even one: still one
+        {0, 4096, 8, 1, 3840, 2160, 1, 270, 8},
+        {0, 1, 8, 16, 3840, 100, 120, 1, 1},  // a band taller than the view: one a column
+        {0, 16, 64, 2, 200, 300, 5, 2, 4},    // columns layout, 8 bytes a column
+        // a number: that many, fitting or not
+        {1, 96, 8, 3, 1400, 600, 1, 25, 3},
+        {9, 96, 8, 3, 1400, 600, 9, 25, 3},
+        {99, 8, 8, 1, 100, 80, 64, 10, 8},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(::testing::Message() << c.choice << " " << c.bandWidth << "x" << c.bandRows << " at " << c.scale
+                                          << " in " << c.viewWidth << "x" << c.viewHeight);
+        const MapFlow flow(c.choice, c.bandWidth, c.bandRows, c.scale, c.viewWidth, c.viewHeight);
+        EXPECT_EQ(flow.columns(), c.columns);
+        EXPECT_EQ(flow.bandsPerColumn(), c.perColumn);
+        EXPECT_EQ(flow.gap(), c.gap);
+        EXPECT_GE(flow.gap() * c.scale, MapFlow::GapPixels);
+        EXPECT_EQ(flow.visibleBands(), std::int64_t(c.columns) * c.perColumn);
+        if (c.choice == 0 && c.columns > 1)
+            EXPECT_LE(flow.contentWidth() * c.scale, c.viewWidth);
+
+        // Bands flow down a column, then on at the next one's top; only the
+        // last column shows the band the view's foot cuts.
+        const int cut = (c.viewHeight + c.bandRows * c.scale - 1) / (c.bandRows * c.scale);
+        std::int64_t rel = 0;
+        for (int column = 0; column < flow.columns(); ++column) {
+            const int rows = column == flow.columns() - 1 ? std::max(cut, c.perColumn) : c.perColumn;
+            EXPECT_EQ(flow.rowsPainted(column), rows);
+            for (int row = 0; row < rows; ++row, ++rel) {
+                ASSERT_EQ(flow.slotOf(rel), (MapSlot{column, row})) << rel;
+                ASSERT_EQ(flow.bandAt(column, row), rel);
+            }
+        }
+        EXPECT_FALSE(flow.slotOf(rel));
+        EXPECT_FALSE(flow.slotOf(-1));
+
+        // Across: each column's pixels, then its gap, which is no column.
+        for (int column = 0; column < flow.columns(); ++column) {
+            const int x = flow.columnX(column);
+            EXPECT_EQ(flow.columnAt(x), column);
+            EXPECT_EQ(flow.columnAt(x + c.bandWidth - 1), column);
+            EXPECT_FALSE(flow.columnAt(x + c.bandWidth));
+            EXPECT_FALSE(flow.columnAt(x + flow.stride() - 1));
+        }
+        EXPECT_FALSE(flow.columnAt(-1));
+        EXPECT_FALSE(flow.columnAt(flow.contentWidth()));
     }
 }

@@ -1,6 +1,7 @@
 #include "windowtest.h"
 
 #include "app/dumpmap.h"
+#include "map/mapflow.h"
 #include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
@@ -471,12 +472,22 @@ TEST_F(DumpMapTest, ScrollStepsShowWhatAWholePaintShows)
     const std::vector<std::pair<Qt::Key, const char *>> steps{
         {Qt::Key_Down, "one band down"}, {Qt::Key_Down, "another"}, {Qt::Key_Up, "one up"},
         {Qt::Key_PageDown, "a page down"}, {Qt::Key_Down, "down into the range"}, {Qt::Key_Down, "and on"}};
-    for (const auto &[key, name] : steps) {
-        const std::int64_t before = view->topBand();
-        QTest::keyClick(view, key);
-        ASSERT_NE(view->topBand(), before) << name;
+    // In one column the whole view moves; in several each column moves on
+    // its own and the bands leaving a column's top come in at the foot of
+    // the one before.
+    for (const int columns : {0, 1, 3}) {
+        SCOPED_TRACE(columns);
+        map->MapColumns->setValue(columns);
+        QTest::keyClick(view, Qt::Key_Home);
         QCoreApplication::processEvents();
-        EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
+        EXPECT_EQ(view->flow().columns() > 1, columns != 1);
+        for (const auto &[key, name] : steps) {
+            const std::int64_t before = view->topBand();
+            QTest::keyClick(view, key);
+            ASSERT_NE(view->topBand(), before) << name;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
+        }
     }
 }
 
@@ -510,6 +521,7 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     ASSERT_NE(map, nullptr);
     MapView *view = map->view();
     map->MapWidth->setValue(16);
+    map->MapColumns->setValue(1); // bands one under the other, as the graph shows them
     const auto ink = [&](const QImage &shot, int x, int y) {
         const int s = view->scale();
         return shot.pixel(x * s + s / 2, y * s + s / 2) == Black;
@@ -657,4 +669,165 @@ TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
     EXPECT_EQ(view->leftColumn(), before - view->visibleColumns() / 8);
     EXPECT_EQ(map->MapScrollAcross->value(), view->leftColumn());
     EXPECT_EQ(view->topBand(), 0);
+}
+
+// Bands flow down the first column and on at the next one's top; each byte
+// shows its own bits, and the pointer names and clicks the byte under it in
+// every column.
+TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
+{
+    const QByteArray bytes = pattern(64 * 1024);
+    const QString path = write("dump.fls", bytes);
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    struct Case {
+        int width, scale, columns; // columns 0: auto
+    };
+    for (const Case &c : {Case{32, 2, 0}, Case{16, 1, 0}, Case{24, 3, 4}, Case{8, 2, 2}, Case{40, 1, 3}}) {
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " scale " << c.scale << " columns " << c.columns);
+        map->MapWidth->setValue(c.width);
+        map->MapScale->setValue(c.scale);
+        map->MapColumns->setValue(c.columns);
+        view->setTopBand(3);
+        const MapFlow &flow = view->flow();
+        const int s = view->scale();
+        if (c.columns == 0) {
+            // As many as fit: all of them inside the view, one more would not be.
+            ASSERT_GT(flow.columns(), 1);
+            EXPECT_LE(flow.contentWidth() * s, view->width());
+            EXPECT_GT((flow.contentWidth() + flow.gap() + c.width) * s, view->width());
+        } else {
+            EXPECT_EQ(flow.columns(), c.columns);
+        }
+        EXPECT_EQ(view->visibleBands(), std::int64_t(flow.columns()) * flow.bandsPerColumn());
+        const QImage shot = view->grab().toImage();
+        for (int column = 0; column < flow.columns(); ++column) {
+            // The column's first byte, one in its middle, and its last.
+            const std::int64_t first = (3 + std::int64_t(column) * flow.bandsPerColumn()) * c.width;
+            const std::int64_t last = first + std::int64_t(flow.bandsPerColumn()) * c.width - 1;
+            for (const std::int64_t offset : {first, first + c.width * (flow.bandsPerColumn() / 2) + c.width / 2, last}) {
+                SCOPED_TRACE(::testing::Message() << "column " << column << " offset " << offset);
+                const QRect r = view->byteRect(offset);
+                ASSERT_FALSE(r.isEmpty());
+                EXPECT_EQ(r.left(), (flow.columnX(column) + int(offset % c.width)) * s);
+                for (int bit = 0; bit < 8; ++bit)
+                    ASSERT_EQ(shot.pixel(r.left() + s / 2, r.top() + bit * s + s / 2),
+                              (bytes[offset] >> bit) & 1 ? Black : White)
+                        << "bit " << bit;
+                EXPECT_EQ(view->offsetAt(r.center()), offset);
+                EXPECT_EQ(view->offsetAt(r.bottomRight()), offset);
+            }
+            // The next byte heads the next column.
+            if (column + 1 < flow.columns()) {
+                EXPECT_EQ(view->byteRect(last + 1).top(), 0);
+                EXPECT_EQ(view->byteRect(last + 1).left(), flow.columnX(column + 1) * s);
+            }
+            // Beside a column, in the gap, is no byte.
+            EXPECT_FALSE(view->offsetAt(QPoint((flow.columnX(column) + c.width) * s, 2)));
+        }
+        // The pointer and a click in the last column.
+        const std::int64_t offset = (3 + std::int64_t(flow.columns() - 1) * flow.bandsPerColumn() + 1) * c.width + 2;
+        const QPoint at = view->byteRect(offset).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(view, &move);
+        EXPECT_EQ(map->MapStatus->text(),
+                  QStringLiteral("Offset 0x%1 = %2, value 0x%3 = %4")
+                      .arg(QString::number(offset, 16).toUpper())
+                      .arg(offset)
+                      .arg(QString::number(std::uint8_t(bytes[offset]), 16).toUpper(), 2, QLatin1Char('0'))
+                      .arg(std::uint8_t(bytes[offset])));
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        EXPECT_EQ(window->Offset[0]->text(), QString::number(offset, 16).toUpper());
+    }
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// Keys, "go to", the strip's mark and the range outline take all columns as
+// one view.
+TEST_F(DumpMapTest, NavigationAndOutlineWorkAcrossColumns)
+{
+    const QString path = write("dump.fls", QByteArray(256 * 1024, '\0'));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapColumns->setValue(3);
+    const MapFlow &flow = view->flow();
+    ASSERT_EQ(flow.columns(), 3);
+    const std::int64_t count = view->mapGeometry().bandCount();
+    const std::int64_t shown = view->visibleBands();
+    const auto stripMark = [&] { return map->strip()->shown(); };
+    view->setFocus();
+
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(view->topBand(), shown);
+    EXPECT_EQ(stripMark(), std::make_pair(double(shown) / double(count), double(2 * shown) / double(count)));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->topBand(), shown + 1);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(view->topBand(), 1);
+    EXPECT_EQ(map->MapScroll->value(), 1);
+    // End: the file's last byte in the last column's last whole band.
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(view->topBand(), count - shown);
+    EXPECT_EQ(stripMark().second, 1.0);
+    const QRect end = view->byteRect(256 * 1024 - 1);
+    EXPECT_EQ(end.bottom() / view->scale() / 8, flow.bandsPerColumn() - 1);
+    EXPECT_EQ(end.right() / view->scale() + 1, flow.contentWidth());
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(view->topBand(), 0);
+
+    // Go to an offset past the view: it comes into view, in whichever column.
+    typeInto(map->MapGoto, QStringLiteral("8000"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    EXPECT_LE(view->topBand(), 0x8000 / 32);
+    EXPECT_GT(view->topBand() + shown, 0x8000 / 32);
+    EXPECT_TRUE(view->rect().contains(view->byteRect(0x8000)));
+
+    // A range from the foot of the first column into the second: both parts
+    // outlined, the bytes around it not.
+    view->setTopBand(0);
+    const std::int64_t foot = std::int64_t(flow.bandsPerColumn() - 1) * 32;
+    typeInto(window->Offset[0], QString::number(foot + 20, 16));
+    QTest::keyClick(window->Offset[0], Qt::Key_Return);
+    typeInto(window->Offset[2], QStringLiteral("40")); // to the second column's second band
+    for (const std::int64_t inside : {foot + 20, foot + 31, foot + 32, foot + 83})
+        EXPECT_NE(pixelOf(map, inside, 3), White) << inside;
+    for (const std::int64_t outside : {foot + 18, foot + 84, foot + 32 * 3}) // (the outline's pen covers a pixel of foot + 19)
+        EXPECT_EQ(pixelOf(map, outside, 3), White) << outside;
+    EXPECT_EQ(view->byteRect(foot + 32).top(), 0); // the second column's top
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// A drag loads the bands of the column it began in, wherever the pointer goes.
+TEST_F(DumpMapTest, DragStaysInTheColumnItBeganIn)
+{
+    const QString path = write("dump.fls", pattern(64 * 1024));
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapWidth->setValue(16);
+    map->MapColumns->setValue(3);
+    const int perColumn = view->flow().bandsPerColumn();
+    ASSERT_GE(perColumn, 8);
+    // From the second column's third band to the third column's sixth row.
+    const std::int64_t from = (perColumn + 2) * 16 + 5;
+    const std::int64_t over = (2 * perColumn + 5) * 16 + 9;
+    QTest::mousePress(view, Qt::LeftButton, {}, view->byteRect(from).center());
+    QTest::mouseMove(view, view->byteRect(from + 16).center());
+    QTest::mouseMove(view, view->byteRect(over).center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->byteRect(over).center());
+    // Bands perColumn + 2 to perColumn + 5: four bands of 16 bytes.
+    const std::int64_t start = (perColumn + 2) * 16;
+    EXPECT_EQ(offsetTexts(*window), (std::array<QString, 3>{QString::number(start, 16).toUpper(),
+                                                             QString::number(start + 0x40, 16).toUpper(),
+                                                             QStringLiteral("40")}));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("32"));
+    EXPECT_EQ(window->bufferText(), QString::fromLatin1(pattern(64 * 1024).mid(int(start), 0x40).toHex().toUpper()));
+    EXPECT_TRUE(dialogs->messages.empty());
 }
