@@ -143,7 +143,6 @@ void PicturePanel::showList()
                                 ? PictureTable->topLevelItem(int(*was))->text(0)
                                 : QString();
     {
-        const QSignalBlocker quiet(PictureTable);
         PictureTable->clear();
         for (const NamedPicture &p : book->pictures()) {
             auto *item = new QTreeWidgetItem(PictureTable);
@@ -221,6 +220,7 @@ void PicturePanel::addPicture()
         return;
     }
     PictureTable->setCurrentItem(PictureTable->topLevelItem(PictureTable->topLevelItemCount() - 1));
+    followChoice();
 }
 
 void PicturePanel::renameChosen()
@@ -232,6 +232,7 @@ void PicturePanel::renameChosen()
         tell(QStringLiteral("Cannot rename the picture: %1.").arg(*why));
     else
         PictureTable->setCurrentItem(PictureTable->topLevelItem(int(*index)));
+    followChoice();
 }
 
 void PicturePanel::removeChosen()
@@ -243,6 +244,7 @@ void PicturePanel::removeChosen()
     const int count = PictureTable->topLevelItemCount();
     if (count > 0)
         PictureTable->setCurrentItem(PictureTable->topLevelItem(std::min(int(*index), count - 1)));
+    followChoice();
 }
 
 void PicturePanel::moveChosen(int by)
@@ -254,6 +256,7 @@ void PicturePanel::moveChosen(int by)
     if (to < 0 || !doc_->pictures()->move(*index, std::size_t(to)))
         return;
     PictureTable->setCurrentItem(PictureTable->topLevelItem(int(to)));
+    followChoice();
 }
 
 void PicturePanel::loadChosen()

@@ -1,6 +1,8 @@
 #include "windowtest.h"
 
+#include "app/dumpmap.h"
 #include "app/picturepanel.h"
+#include "widgets/mapview.h"
 #include "dump/picturelist.h"
 #include "support/files.h"
 
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cerrno>
@@ -231,6 +234,64 @@ TEST_F(PicturesTest, CopyItTakesTheListAlong)
     EXPECT_EQ(contents(PictureListPath(copy)), contents(PictureListPath(dump)));
     EXPECT_EQ(shownNames(panel), QStringList{"logo"});
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(PicturesTest, TheMapOutlinesEveryListedPictureWithItsName)
+{
+    const QByteArray json = R"({"format": "quillbit-pictures", "version": 1, "pictures": [
+        {"name": "logo", "start": 32, "width": 16, "height": 16},
+        {"name": "font", "start": 160, "width": 8, "height": 8,
+         "glyphs": {"width": 8, "height": 8, "count": 4}}]})";
+    store(dump, QByteArray(512, '\0')); // white, so that only the outlines have colour
+    store(PictureListPath(dump), json);
+    chooseDump(dump);
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+    DumpMap *map = window->dumpMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    map->MapWidth->setValue(16);
+    MapView *view = map->view();
+    ASSERT_EQ(window->document().pictures()->pictures().size(), 2u) << (dialogs->messages.empty() ? std::string() : dialogs->messages[0].text.toStdString());
+    ASSERT_EQ(view->outlines().size(), 2u);
+    EXPECT_EQ(view->outlines()[1].length, 32); // the glyph table, not its first glyph
+
+    const QRgb outline = qRgb(0, 120, 90);
+    const auto outlined = [&] {
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += shot.pixel(x, y) == outline;
+        return count;
+    };
+    // Each name's label sits on the picture's first byte.
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const std::int64_t start : {32, 160})
+        EXPECT_EQ(shot.pixel(view->byteRect(start).topLeft() + QPoint(1, 1)), outline) << start;
+    EXPECT_NE(shot.pixel(view->byteRect(0).center()), outline);
+    EXPECT_TRUE(view->describe().endsWith(QStringLiteral("pictures in view: logo, font"))) << view->describe().toStdString();
+    EXPECT_GT(outlined(), 0);
+
+    // The outlines follow the list (the map has the focus: the menu item opens the list).
+    window->o_pictures->trigger();
+    PicturePanel *panel = window->picturePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    clickRow(panel, 0);
+    typeInto(panel->PictureName, QStringLiteral("boot logo"));
+    QTest::mouseClick(panel->PictureRename, Qt::LeftButton);
+    EXPECT_EQ(view->outlines()[0].name, QStringLiteral("boot logo"));
+    EXPECT_TRUE(panel->PictureRemove->isEnabled());
+    EXPECT_EQ(panel->chosen(), std::optional<std::size_t>(0));
+    QTest::mouseClick(panel->PictureRemove, Qt::LeftButton);
+    EXPECT_EQ(shownNames(panel), QStringList{"font"});
+    clickRow(panel, 0);
+    EXPECT_EQ(panel->chosen(), std::optional<std::size_t>(0));
+    QTest::mouseClick(panel->PictureRemove, Qt::LeftButton);
+    EXPECT_EQ(shownNames(panel), QStringList());
+    EXPECT_TRUE(view->outlines().empty());
+    EXPECT_EQ(outlined(), 0);
 }
 
 } // namespace
