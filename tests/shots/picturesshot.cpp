@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     panel->PictureTable->setCurrentItem(panel->PictureTable->topLevelItem(0));
     panel->loadChosen();
     panel->PictureName->setText(QStringLiteral("boot logo"));
-    window.GSize[2]->setText(QStringLiteral("2"));
+    window.GSize[2]->setText(QStringLiteral("1"));
     panel->resize(520, 240);
     panel->move(0, window.frameGeometry().bottom() + 6);
     if (withMap) {
@@ -111,6 +111,7 @@ int main(int argc, char **argv)
         DumpMap *map = window.dumpMap();
         map->MapWidth->setValue(96);
         map->MapScale->setValue(2);
+        map->MapPhase->setValue(int(logoAt % 96)); // the pictures start a band each
         const QRect screen = window.screen()->availableGeometry();
         const int left = window.frameGeometry().right() + 6;
         map->setGeometry(left, 0, screen.width() - left, screen.height() - 30);
