@@ -6,11 +6,14 @@
 #include "map/mapfile.h"
 #include "map/mapflow.h"
 #include "map/mapgeometry.h"
+#include "map/glyphmap.h"
 #include "widgets/accessiblefactory.h"
+#include "widgets/glyphmapview.h"
 #include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -81,6 +84,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
         mapView_->reload();
+        glyphView_->reload();
         watch(path); // a file replaced by a new one is watched anew
         rescan_->start();
     });
@@ -104,10 +108,29 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
     connect(mapView_, &MapView::bandsSelected, this, &DumpMap::loadBands);
     connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
+        if (glyphMode()) {
+            const std::int64_t rows = glyphView_->glyphGeometry().rowCount();
+            glyphView_->setTopRow(std::int64_t(std::floor(f * double(rows))) - glyphView_->visibleRows() / 2);
+            return;
+        }
         const std::int64_t count = mapView_->mapGeometry().bandCount();
         mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
     });
     connect(MapScanCancel, &QPushButton::clicked, this, &DumpMap::cancelScan);
+
+    connect(MapGlyphs, &QCheckBox::toggled, this, &DumpMap::setGlyphMode);
+    for (QSpinBox *field : {MapGlyphWidth, MapGlyphHeight, MapGlyphsPerRow, MapGlyphStride, MapFirstChar})
+        connect(field, &QSpinBox::valueChanged, this, &DumpMap::followGlyphFields);
+    connect(MapScale, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setScale);
+    connect(MapPhase, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setStart);
+    connect(glyphView_, &GlyphMapView::startStepped, this, [this](int d) { MapPhase->setValue(MapPhase->value() + d); });
+    connect(glyphView_, &GlyphMapView::topRowChanged, this, &DumpMap::showPosition);
+    connect(glyphView_, &GlyphMapView::fileChanged, this, [this] {
+        MapPhase->setMaximum(phaseMaximum());
+        showPosition();
+    });
+    connect(glyphView_, &GlyphMapView::hovered, this, &DumpMap::showGlyphPointer);
+    connect(glyphView_, &GlyphMapView::clicked, this, &DumpMap::loadGlyph);
 
     if (doc_) {
         connect(doc_, &Document::rangeChanged, this, &DumpMap::showRange);
@@ -141,6 +164,7 @@ void DumpMap::followLayout()
         return;
     const LayoutChoice choice = doc_->layout();
     mapView_->setLayout(choice.layout, choice.inverted);
+    glyphView_->setLayout(choice.layout, choice.inverted);
     mapView_->setColumnBytes(
         int(std::clamp<std::int64_t>((doc_->graphSize().wholeHeight + 7) / 8, 1, MapShape::MaxColumnBytes)));
     followShape();
@@ -152,9 +176,10 @@ void DumpMap::followShape()
     {
         // Bands may have become shorter: the phase is held inside them.
         const QSignalBlocker quiet(MapPhase);
-        MapPhase->setMaximum(shape.bandBytes() - 1);
+        MapPhase->setMaximum(phaseMaximum());
     }
     mapView_->setPhase(MapPhase->value());
+    glyphView_->setStart(MapPhase->value());
     // A drag never selects more than the graph can hold.
     mapView_->setMaxSelectedBands(shape.layout() == MapLayout::Columns ? std::max(1, GraphMaxWidth / shape.width())
                                                                         : GraphMaxBands);
@@ -227,6 +252,10 @@ void DumpMap::buildControls()
     label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
     label("&Go to:", MapGoto);
+    MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
+    named(MapGlyphs, "MapGlyphs", "Glyphs", QStringLiteral("Shows the file as a table of glyphs of one size: a font, a sprite set"));
+    MapGlyphs->setToolTip(MapGlyphs->accessibleDescription());
+    bar->addWidget(MapGlyphs);
     bar->addStretch(1);
 
     mapView_ = new MapView(this);
@@ -258,14 +287,153 @@ void DumpMap::buildControls()
     middle->addWidget(MapScrollAcross, 1, 0);
     middle->addLayout(side, 0, 2, 2, 1);
     mapView_->setScrollBars(MapScroll, MapScrollAcross);
+    // Glyph mode takes the map's place, with a scroll bar of its own.
+    glyphView_ = new GlyphMapView(this);
+    named(glyphView_, "MapGlyphView", "Glyph table", QStringLiteral("The file as a table of glyphs"));
+    MapGlyphScroll = new QScrollBar(Qt::Vertical, this);
+    named(MapGlyphScroll, "MapGlyphScroll", "Position in the glyph table", QStringLiteral("Position in the glyph table"));
+    middle->addWidget(glyphView_, 0, 0);
+    middle->addWidget(MapGlyphScroll, 0, 1);
+    glyphView_->setScrollBar(MapGlyphScroll);
+    glyphView_->hide();
+    MapGlyphScroll->hide();
     middle->setRowStretch(0, 1);
     middle->setColumnStretch(0, 1);
     auto *all = new QVBoxLayout(this);
     all->addLayout(bar);
+    all->addWidget(buildGlyphControls());
     all->addLayout(middle, 1);
     all->addWidget(MapStatus);
     mapView_->setScale(MapScale->value());
     mapView_->setBandColumns(MapColumns->value());
+    glyphView_->setScale(MapScale->value());
+}
+
+QWidget *DumpMap::buildGlyphControls()
+{
+    glyphBar_ = new QWidget(this);
+    glyphBar_->setObjectName(QStringLiteral("MapGlyphBar"));
+    auto *bar = new QHBoxLayout(glyphBar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto spin = [&](QSpinBox *&field, const char *name, const char *text, const char *spoken, const QString &description,
+                    int lo, int hi, int value) {
+        field = new QSpinBox(glyphBar_);
+        field->setRange(lo, hi);
+        field->setValue(value);
+        field->setObjectName(QLatin1String(name));
+        field->setAccessibleName(QString::fromLatin1(spoken));
+        field->setAccessibleDescription(description);
+        field->setToolTip(description);
+        auto *l = new QLabel(QString::fromLatin1(text), glyphBar_);
+        l->setBuddy(field);
+        bar->addWidget(l);
+        bar->addWidget(field);
+    };
+    spin(MapGlyphWidth, "MapGlyphWidth", "Glyph w&idth:", "Glyph width", QStringLiteral("Pixels across one glyph"), 1,
+         GlyphMapGeometry::MaxSide, 8);
+    spin(MapGlyphHeight, "MapGlyphHeight", "Glyph h&eight:", "Glyph height", QStringLiteral("Pixels down one glyph"), 1,
+         GlyphMapGeometry::MaxSide, 8);
+    spin(MapGlyphsPerRow, "MapGlyphsPerRow", "Per &row:", "Glyphs per row", QStringLiteral("Glyphs side by side in a row"),
+         1, GlyphMapGeometry::MaxPerRow, 16);
+    spin(MapGlyphStride, "MapGlyphStride", "&Stride:", "Stride",
+         QStringLiteral("Bytes from one glyph's start to the next; \"own\": the glyph's own bytes"), 0, 1 << 24, 0);
+    MapGlyphStride->setSpecialValueText(QStringLiteral("own"));
+    spin(MapFirstChar, "MapFirstChar", "First c&haracter:", "First character",
+         QStringLiteral("The character of the first glyph, for a font (32 for one that starts at space); \"none\" when it is none"),
+         -1, 0x10FFFF, -1);
+    MapFirstChar->setSpecialValueText(QStringLiteral("none"));
+    bar->addStretch(1);
+    glyphBar_->hide();
+    return glyphBar_;
+}
+
+bool DumpMap::glyphMode() const
+{
+    return MapGlyphs->isChecked();
+}
+
+int DumpMap::phaseMaximum() const
+{
+    // In glyph mode the phase is where the table starts, anywhere in the file
+    // (as far as the field can count).
+    if (glyphMode())
+        return int(std::clamp<std::int64_t>(glyphView_->glyphGeometry().fileSize() - 1, 0, INT_MAX));
+    return mapView_->shape().bandBytes() - 1;
+}
+
+void DumpMap::setGlyphMode(bool on)
+{
+    glyphBar_->setVisible(on);
+    // The band map's own shape has no part in a table of glyphs.
+    MapWidth->setEnabled(!on);
+    MapColumns->setEnabled(!on);
+    MapGoto->setPlaceholderText(on ? QStringLiteral("offset or #glyph, Enter") : QStringLiteral("offset, Enter"));
+    mapView_->setVisible(!on);
+    MapScroll->setVisible(!on);
+    if (on)
+        MapScrollAcross->hide();
+    else
+        MapScrollAcross->setVisible(mapView_->lastLeft() > 0);
+    glyphView_->setVisible(on);
+    MapGlyphScroll->setVisible(on);
+    MapPhase->setMaximum(phaseMaximum());
+    MapPhase->setWrapping(!on);
+    mapView_->setPhase(MapPhase->value());
+    glyphView_->setStart(MapPhase->value());
+    followGlyphFields();
+    (on ? static_cast<QWidget *>(glyphView_) : mapView_)->setFocus();
+    showPosition();
+}
+
+void DumpMap::followGlyphFields()
+{
+    GlyphTable t;
+    t.width = MapGlyphWidth->value();
+    t.height = MapGlyphHeight->value();
+    t.perRow = MapGlyphsPerRow->value();
+    t.stride = MapGlyphStride->value();
+    if (MapFirstChar->value() >= 0)
+        t.firstChar = MapFirstChar->value();
+    glyphView_->setTable(t);
+    showPosition();
+}
+
+void DumpMap::showGlyphPointer(std::int64_t index)
+{
+    if (index < 0) {
+        showText(MapStatus, glyphView_->describe());
+        return;
+    }
+    const std::int64_t offset = glyphView_->glyphGeometry().glyphOffset(index);
+    QString text = QStringLiteral("Glyph %1 at 0x%2 = %3").arg(index).arg(hexOf(offset)).arg(offset);
+    if (MapFirstChar->value() >= 0) {
+        const std::int64_t code = MapFirstChar->value() + index;
+        text += QStringLiteral(", character 0x%1").arg(hexOf(code));
+        // Printable characters are named as well as numbered.
+        if (code <= 0x10FFFF && QChar::isPrint(char32_t(code)))
+            text += QStringLiteral(" '%1'").arg(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
+    }
+    showText(MapStatus, text);
+}
+
+void DumpMap::loadGlyph(std::int64_t index)
+{
+    if (!doc_)
+        return;
+    const GlyphMapGeometry &g = glyphView_->glyphGeometry();
+    const GlyphTable &t = g.table();
+    if (t.width > GraphSizeLimits[WidthField] || t.height > GraphSizeLimits[HeightField]) {
+        tell(QStringLiteral("The graph is at most %1 x %2 pixels; a glyph of %3 x %4 does not fit into it.")
+                 .arg(GraphSizeLimits[WidthField])
+                 .arg(GraphSizeLimits[HeightField])
+                 .arg(t.width)
+                 .arg(t.height));
+        return;
+    }
+    if (!moveRange(g.glyphOffset(index), g.glyphBytes()))
+        return;
+    doc_->requestGraphSize(t.width, t.height);
+    doc_->requestLoad();
 }
 
 void DumpMap::followDumpFile()
@@ -275,6 +443,10 @@ void DumpMap::followDumpFile()
         mapView_->setPath(path);
     else
         mapView_->reload();
+    if (path != glyphView_->path())
+        glyphView_->setPath(path);
+    else
+        glyphView_->reload();
     watch(path);
     startScan();
 }
@@ -322,10 +494,22 @@ void DumpMap::showRange()
         return;
     const DocumentRange &range = doc_->range();
     mapView_->setRange(range.start, range.length.value_or(0));
+    glyphView_->setRange(range.start, range.length.value_or(0));
 }
 
 void DumpMap::showPosition()
 {
+    if (glyphMode()) {
+        const std::int64_t top = glyphView_->topRow();
+        const std::int64_t rows = glyphView_->glyphGeometry().rowCount();
+        const std::int64_t end = std::min(rows, top + glyphView_->visibleRows());
+        if (rows > 0)
+            mapStrip_->setShown(double(top) / double(rows), double(end) / double(rows));
+        showText(MapStatus, glyphView_->describe());
+        QAccessibleEvent event(glyphView_, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
     const std::int64_t top = mapView_->topBand();
     const std::int64_t count = mapView_->mapGeometry().bandCount();
     if (count > 0)
@@ -357,6 +541,10 @@ void DumpMap::tell(const QString &text)
 void DumpMap::goTo()
 {
     const bool hex = doc_ && doc_->range().hex;
+    if (glyphMode() && MapGoto->text().trimmed().startsWith(u'#')) {
+        goToGlyph();
+        return;
+    }
     const std::optional<std::int64_t> offset = ParseMapOffset(MapGoto->text(), hex);
     if (!offset) {
         tell(QStringLiteral("\"%1\" is no offset: type %2 digits, as in the offset fields.")
@@ -371,7 +559,39 @@ void DumpMap::goTo()
                                        .arg(size));
         return;
     }
+    if (glyphMode()) {
+        const std::optional<std::int64_t> glyph = glyphView_->glyphGeometry().glyphOfOffset(*offset);
+        if (!glyph) {
+            tell(QStringLiteral("Offset %1 lies before the glyph table, which starts at the phase, %2.")
+                     .arg(MapGoto->text().trimmed())
+                     .arg(glyphView_->glyphGeometry().start()));
+            return;
+        }
+        glyphView_->showGlyph(*glyph);
+        return;
+    }
     mapView_->showOffset(*offset);
+}
+
+void DumpMap::goToGlyph()
+{
+    // "#index": the glyph's number in the table, decimal or 0x hexadecimal.
+    const QString text = MapGoto->text().trimmed().mid(1).trimmed();
+    const std::int64_t count = glyphView_->glyphGeometry().glyphCount();
+    bool ok = false;
+    const qlonglong index = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                                       : text.toLongLong(&ok, 10);
+    if (!ok || index < 0) {
+        tell(QStringLiteral("\"%1\" is no glyph: type # and its number, as #65.").arg(MapGoto->text()));
+        return;
+    }
+    if (index >= count) {
+        tell(QStringLiteral("Glyph %1 lies beyond the end of the file, which holds %2 glyphs from the phase on.")
+                 .arg(index)
+                 .arg(count));
+        return;
+    }
+    glyphView_->showGlyph(index);
 }
 
 // The document checks the range before the fields change, so a refusal

@@ -14,8 +14,10 @@
 #include <utility>
 
 class Document;
+class GlyphMapView;
 class MapStrip;
 class MapView;
+class QCheckBox;
 class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,10 @@ public:
     void putStart(std::int64_t offset);
     void loadAt(std::int64_t offset);
     void loadBands(std::int64_t firstBand, std::int64_t bands);
+    // Glyph mode: the glyph's bytes as the range at the glyph's size, then "L".
+    void loadGlyph(std::int64_t index);
+    GlyphMapView *glyphView() const { return glyphView_; }
+    bool glyphMode() const;
 
     // Follows the document's dump file anew (after "Set", "copy it", "S").
     void followDumpFile();
@@ -56,12 +62,18 @@ private:
     void showPosition();
     void showPointer(std::int64_t offset, int value);
     void goTo();
+    void goToGlyph();
     void startScan();
     void followLayout();
     void followShape();
     void watch(const QString &path);
     bool moveRange(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);
+    QWidget *buildGlyphControls();
+    void setGlyphMode(bool on);
+    void followGlyphFields();
+    int phaseMaximum() const;
+    void showGlyphPointer(std::int64_t index);
 
     QPointer<Document> doc_;
     std::shared_ptr<UserDialogs> dialogs_;
@@ -77,10 +89,19 @@ public:
     QLabel *MapStripNote = nullptr;
     QPushButton *MapScanCancel = nullptr;
     QLabel *MapStatus = nullptr;
+    QCheckBox *MapGlyphs = nullptr;
+    QSpinBox *MapGlyphWidth = nullptr;
+    QSpinBox *MapGlyphHeight = nullptr;
+    QSpinBox *MapGlyphsPerRow = nullptr;
+    QSpinBox *MapGlyphStride = nullptr;
+    QSpinBox *MapFirstChar = nullptr;
+    QScrollBar *MapGlyphScroll = nullptr;
 
 private:
     MapView *mapView_ = nullptr;
     MapStrip *mapStrip_ = nullptr;
+    GlyphMapView *glyphView_ = nullptr;
+    QWidget *glyphBar_ = nullptr;
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *rescan_ = nullptr;
     QThread *scan_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
+#include "widgets/glyphmapview.h"
 #include "widgets/graphcanvas.h"
 #include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
@@ -43,6 +44,8 @@ QAccessibleInterface *widgetInterface(const QString &className, QObject *object)
         return new BufferAccessible(static_cast<BufferEdit *>(widget));
     if (className == QLatin1String("MapView"))
         return new DescribedGraphic<MapView>(static_cast<MapView *>(widget));
+    if (className == QLatin1String("GlyphMapView"))
+        return new DescribedGraphic<GlyphMapView>(static_cast<GlyphMapView *>(widget));
     if (className == QLatin1String("MapStrip"))
         return new DescribedGraphic<MapStrip>(static_cast<MapStrip *>(widget));
     for (const auto &[name, role] : roles())

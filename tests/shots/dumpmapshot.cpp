@@ -3,11 +3,14 @@
 // with the logo loaded into the graph, and the dump map beside it showing
 // where it was found. Run it on a display; scripts/screenshot-map.sh does.
 // With an argument (a layout's name: rows, pages-msb, ...) the pictures are
-// stored in that layout and the window is set to it.
+// stored in that layout and the window is set to it. With "glyphs" the dump
+// holds an 8 x 16 font stored a row a byte, shown in the map's glyph mode,
+// its 'A' loaded into the graph.
 
 #include "app/dumpmap.h"
 #include "app/mainwindow.h"
 #include "graph/layouts.h"
+#include "widgets/glyphmapview.h"
 #include "widgets/mapview.h"
 
 #include <QAction>
@@ -16,11 +19,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -60,11 +65,82 @@ QByteArray code(int size, quint32 seed)
     return bytes;
 }
 
+// 96 glyphs from ' ' of 8 x 16 pixels, drawn without smoothing, a row a byte
+// with the leftmost pixel in the top bit.
+QByteArray font()
+{
+    QByteArray bytes;
+    QFont face(QStringLiteral("DejaVu Sans Mono"));
+    face.setPixelSize(13);
+    face.setStyleStrategy(QFont::NoAntialias);
+    for (int code = 32; code < 128; ++code) {
+        QImage image(8, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(face);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString(QChar(code)));
+        painter.end();
+        InkPicture ink(8, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x)
+                ink.set(x, y, qGray(image.pixel(x, y)) < 128);
+        bytes += PictureToBytes(QByteArray(16, '\0'), {Layout::Rows, false}, ink);
+    }
+    return bytes;
+}
+
+int glyphShot(QApplication &app, const QString &path)
+{
+    QByteArray dump = code(24 * 1024, 3);
+    const qsizetype fontAt = dump.size() + 3;
+    dump += QByteArray(3, '\0') + font() + code(16 * 1024, 4);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(dump) != dump.size())
+        return 1;
+    file.close();
+
+    MainWindow window;
+    window.move(0, 0);
+    window.show();
+    window.openDumpFile(path);
+    window.AutoHoleBuffer->setChecked(true);
+    window.GSize[2]->setText(QStringLiteral("8"));
+    window.o_layout[2]->trigger(); // rows
+
+    window.o_dumpmap->trigger();
+    DumpMap *map = window.dumpMap();
+    map->MapScale->setValue(3);
+    map->MapGlyphs->setChecked(true);
+    map->MapGlyphWidth->setValue(8);
+    map->MapGlyphHeight->setValue(16);
+    map->MapGlyphsPerRow->setValue(16);
+    map->MapFirstChar->setValue(32);
+    map->MapPhase->setValue(int(fontAt));
+    const QRect screen = window.screen()->availableGeometry();
+    const int left = window.frameGeometry().right() + 6;
+    map->setGeometry(left, 0, screen.width() - left, screen.height() - 30);
+    GlyphMapView *view = map->glyphView();
+    map->loadGlyph('A' - 32);
+    view->showGlyph('A' - 32);
+    // The pointer over the 'g', as the status line names it.
+    QTimer::singleShot(500, view, [view] {
+        const QPointF at = view->glyphRect('g' - 32).center();
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("glyphs")) {
+        QTemporaryDir dir;
+        return glyphShot(app, dir.filePath(QStringLiteral("firmware.fls")));
+    }
     if (argc > 1)
         ShotLayout = LayoutNamed(QString::fromLocal8Bit(argv[1])).value_or(Layout::Pages);
     QTemporaryDir dir;

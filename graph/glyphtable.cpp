@@ -1,0 +1,151 @@
+#include "graph/glyphtable.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t MaxInt64 = std::numeric_limits<std::int64_t>::max();
+
+} // namespace
+
+GlyphBitPixels GlyphBitPlaces(const GlyphTable &t, Layout layout)
+{
+    const std::int64_t bytes = GlyphBytes(t, layout);
+    const std::int64_t lineBytes = LayoutLineBytes(layout, t.width, t.height);
+    GlyphBitPixels bits;
+    bits.x.resize(std::size_t(8 * bytes));
+    bits.y.resize(std::size_t(8 * bytes));
+    for (std::int64_t k = 0; k < bytes; ++k)
+        for (int b = 0; b < 8; ++b) {
+            const PixelPlace p = LayoutPixelOfBit(layout, lineBytes, k, b);
+            const bool inside = p.x < t.width && p.y < t.height;
+            bits.x[std::size_t(8 * k + b)] = inside ? int(p.x) : -1;
+            bits.y[std::size_t(8 * k + b)] = int(p.y);
+        }
+    return bits;
+}
+
+std::int64_t GlyphBytes(const GlyphTable &table, Layout layout)
+{
+    return LayoutByteCount(layout, table.width, table.height);
+}
+
+std::int64_t GlyphStride(const GlyphTable &table, Layout layout)
+{
+    return table.stride > 0 ? table.stride : GlyphBytes(table, layout);
+}
+
+std::int64_t GlyphOffset(const GlyphTable &table, Layout layout, std::int64_t index)
+{
+    const std::int64_t stride = GlyphStride(table, layout);
+    if (index > 0 && stride > MaxInt64 / index)
+        return MaxInt64;
+    return index * stride;
+}
+
+std::int64_t GlyphTableSpan(const GlyphTable &table, Layout layout)
+{
+    if (table.count <= 0)
+        return 0;
+    const std::int64_t last = GlyphOffset(table, layout, table.count - 1);
+    const std::int64_t bytes = GlyphBytes(table, layout);
+    return last > MaxInt64 - bytes ? MaxInt64 : last + bytes;
+}
+
+std::int64_t GlyphsThatFit(const GlyphTable &table, Layout layout, std::int64_t start, std::int64_t dumpSize)
+{
+    const std::int64_t bytes = GlyphBytes(table, layout);
+    if (bytes <= 0 || start < 0 || dumpSize - start < bytes)
+        return 0;
+    return (dumpSize - start - bytes) / GlyphStride(table, layout) + 1;
+}
+
+std::optional<std::int64_t> GlyphAtOffset(const GlyphTable &table, Layout layout, std::int64_t offset)
+{
+    const std::int64_t bytes = GlyphBytes(table, layout);
+    if (offset < 0 || bytes <= 0)
+        return std::nullopt;
+    const std::int64_t stride = GlyphStride(table, layout);
+    const std::int64_t index = offset / stride;
+    if (offset % stride >= bytes || (table.count > 0 && index >= table.count))
+        return std::nullopt;
+    return index;
+}
+
+std::int64_t GlyphSheetRows(const GlyphTable &table)
+{
+    if (table.count <= 0 || table.perRow < 1)
+        return 0;
+    return (table.count + table.perRow - 1) / table.perRow;
+}
+
+std::int64_t GlyphSheetWidth(const GlyphTable &table)
+{
+    return GlyphSheetRows(table) > 0 ? std::int64_t(table.perRow) * std::max(table.width, 0) : 0;
+}
+
+std::int64_t GlyphSheetHeight(const GlyphTable &table)
+{
+    return GlyphSheetRows(table) * std::max(table.height, 0);
+}
+
+PixelPlace GlyphCellCorner(const GlyphTable &table, std::int64_t index)
+{
+    const int perRow = std::max(table.perRow, 1);
+    return {index % perRow * table.width, index / perRow * table.height};
+}
+
+InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice)
+{
+    const std::int64_t width = GlyphSheetWidth(table);
+    const std::int64_t height = GlyphSheetHeight(table);
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max()
+        || height > std::numeric_limits<int>::max())
+        return {};
+    InkPicture sheet{int(width), int(height)};
+    const GlyphBitPixels bits = GlyphBitPlaces(table, choice.layout);
+    const std::int64_t glyphBytes = GlyphBytes(table, choice.layout);
+    for (std::int64_t i = 0; i < table.count; ++i) {
+        const std::int64_t start = GlyphOffset(table, choice.layout, i);
+        const PixelPlace corner = GlyphCellCorner(table, i);
+        for (std::int64_t k = 0; k < glyphBytes; ++k) {
+            const bool held = start < bytes.size() && k < bytes.size() - start;
+            const auto v = held ? std::uint8_t(bytes[qsizetype(start + k)]) : std::uint8_t(0);
+            for (int b = 0; b < 8; ++b) {
+                const std::size_t n = std::size_t(8 * k + b);
+                if (bits.x[n] >= 0)
+                    sheet.set(corner.x + bits.x[n], corner.y + bits.y[n], held && (((v >> b) & 1) != 0) != choice.inverted);
+            }
+        }
+    }
+    return sheet;
+}
+
+QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
+                               const InkPicture &sheet)
+{
+    QByteArray out = oldBytes;
+    if (sheet.width() != GlyphSheetWidth(table) || sheet.height() != GlyphSheetHeight(table))
+        return out;
+    const GlyphBitPixels bits = GlyphBitPlaces(table, choice.layout);
+    const std::int64_t glyphBytes = GlyphBytes(table, choice.layout);
+    for (std::int64_t i = 0; i < table.count; ++i) {
+        const std::int64_t start = GlyphOffset(table, choice.layout, i);
+        const PixelPlace corner = GlyphCellCorner(table, i);
+        for (std::int64_t k = 0; k < glyphBytes && start < out.size() && k < out.size() - start; ++k) {
+            auto v = std::uint8_t(out[qsizetype(start + k)]);
+            for (int b = 0; b < 8; ++b) {
+                const std::size_t n = std::size_t(8 * k + b);
+                if (bits.x[n] < 0)
+                    continue;
+                const auto bit = std::uint8_t(1u << b);
+                const bool ink = sheet.at(corner.x + bits.x[n], corner.y + bits.y[n]);
+                v = ink != choice.inverted ? std::uint8_t(v | bit) : std::uint8_t(v & ~bit);
+            }
+            out[qsizetype(start + k)] = char(v);
+        }
+    }
+    return out;
+}

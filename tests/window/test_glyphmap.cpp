@@ -1,0 +1,206 @@
+#include "windowtest.h"
+
+#include "app/dumpmap.h"
+#include "support/files.h"
+#include "text/buffertext.h"
+#include "widgets/glyphmapview.h"
+#include "widgets/mapview.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+namespace {
+
+// An 8 x 8 font stored a row a byte, the leftmost pixel in the top bit, from
+// ' ' on; each glyph after a one-byte header, so nine bytes apart. 'A' and
+// 'I' have their shapes, the others are made up.
+constexpr int FontAt = 0x101;
+constexpr int Stride = 9;
+const QByteArray GlyphA = QByteArray::fromHex("183C66667E666600");
+
+QByteArray fontDump()
+{
+    QRandomGenerator random(7);
+    QByteArray dump(FontAt + 96 * Stride + 300, '\0');
+    for (char &b : dump)
+        b = char(random.bounded(256));
+    for (int i = 0; i < 96; ++i) {
+        const int code = 32 + i;
+        QByteArray glyph = code == 'A' ? GlyphA : code == 'I' ? QByteArray::fromHex("3C18181818183C00") : QByteArray(8, char(code));
+        dump.replace(FontAt + i * Stride, 8, glyph);
+        dump[FontAt + i * Stride + 8] = char(8); // the next glyph's header
+    }
+    return dump;
+}
+
+void setField(QSpinBox *field, int value)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QString::number(value));
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+class GlyphMapTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Quillbit"), QStringLiteral("Quillbit")).clear();
+        WindowTest::SetUp();
+        path = dir.filePath(QStringLiteral("font.fls"));
+        store(path, fontDump());
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        window->o_layout[2]->trigger(); // rows
+        window->AutoHoleBuffer->setChecked(true); // the graph shows what "L" loads
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+        map = window->dumpMap();
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+        map->MapScale->setValue(2);
+        // A user ticks "Glyphs" and types the table's fields.
+        QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
+        setField(map->MapGlyphStride, Stride);
+        setField(map->MapFirstChar, 32);
+        setField(map->MapPhase, FontAt);
+        view = map->glyphView();
+    }
+    void TearDown() override { QSettings(QStringLiteral("Quillbit"), QStringLiteral("Quillbit")).clear(); }
+
+    // The pointer moved over the view, through the map's own window.
+    void pointAt(QPoint at) const { QTest::mouseMove(map->windowHandle(), view->mapTo(map, at)); }
+
+    QRgb pixelOf(std::int64_t glyph, int x, int y) const
+    {
+        const QRect r = view->glyphRect(glyph);
+        const int s = view->glyphGeometry().scale();
+        return view->grab().toImage().pixel(r.left() + x * s + s / 2, r.top() + y * s + s / 2);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    DumpMap *map = nullptr;
+    GlyphMapView *view = nullptr;
+};
+
+} // namespace
+
+TEST_F(GlyphMapTest, SwitchShowsTheTableWithNamedFields)
+{
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(map->view()->isVisible());
+    const std::pair<const char *, const char *> names[] = {
+        {"MapGlyphs", "Glyphs"},           {"MapGlyphWidth", "Glyph width"}, {"MapGlyphHeight", "Glyph height"},
+        {"MapGlyphsPerRow", "Glyphs per row"}, {"MapGlyphStride", "Stride"}, {"MapFirstChar", "First character"},
+        {"MapGlyphView", "Glyph table"},   {"MapGlyphScroll", "Position in the glyph table"},
+    };
+    for (const auto &[name, spoken] : names) {
+        auto *w = map->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(QAccessible::Name), QLatin1String(spoken)) << name;
+    }
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(a->role(), QAccessible::Graphic);
+    EXPECT_TRUE(a->text(QAccessible::Description).startsWith(QLatin1String("Glyph rows 0 to "))) << a->text(QAccessible::Description).toStdString();
+
+    // The 'A' (glyph 33) as the font draws it, cells apart by a separator.
+    const char *const rows[] = {"...##...", "..####..", ".##..##.", ".##..##.", ".######.", ".##..##.", ".##..##.", "........"};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(qGray(pixelOf(33, x, y)) < 128, rows[y][x] == '#') << x << ", " << y;
+    EXPECT_EQ(view->glyphRect(34).left() - view->glyphRect(33).right(), 2); // one separator pixel between
+
+    // Switched off, the map is back as it was.
+    QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
+    EXPECT_TRUE(map->view()->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(map->MapPhase->maximum(), map->view()->shape().bandBytes() - 1);
+}
+
+TEST_F(GlyphMapTest, PointerNamesTheGlyphAndAClickLoadsIt)
+{
+    pointAt(view->glyphRect(33).center());
+    EXPECT_EQ(map->MapStatus->text(), QStringLiteral("Glyph 33 at 0x%1 = %2, character 0x41 'A'")
+                                          .arg(QString::number(FontAt + 33 * Stride, 16).toUpper())
+                                          .arg(FontAt + 33 * Stride));
+    // On the separator no glyph is named.
+    pointAt(QPoint(view->glyphRect(33).right() + 1, view->glyphRect(33).center().y()));
+    EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph rows"))) << map->MapStatus->text().toStdString();
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->glyphRect(33).center());
+    ASSERT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(window->Offset[0]->text(), QString::number(FontAt + 33 * Stride, 16).toUpper());
+    EXPECT_EQ(window->Offset[2]->text(), QStringLiteral("8"));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("8"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("8"));
+    EXPECT_EQ(window->bufferText(), BytesToBufferText(GlyphA));
+    EXPECT_TRUE(window->pixelGrid().at(3, 0));
+    EXPECT_FALSE(window->pixelGrid().at(0, 0));
+
+    // Edited in the graph, "<" and "S" write it back, and the map follows.
+    window->pixelGrid().set(0, 7, true);
+    QTest::mouseClick(window->MakeBuffer, Qt::LeftButton);
+    QTest::mouseClick(window->FileC[1], Qt::LeftButton);
+    ASSERT_TRUE(dialogs->messages.empty()) << dialogs->messages.front().text.toStdString();
+    QByteArray expected = fontDump();
+    expected[FontAt + 33 * Stride + 7] = char(0x80);
+    EXPECT_EQ(contents(path).toHex(), expected.toHex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qGray(pixelOf(33, 0, 7)) < 128; }, 5000));
+}
+
+TEST_F(GlyphMapTest, PagesWheelAndGoToMoveByRowsOfGlyphs)
+{
+    setField(map->MapGlyphsPerRow, 4);
+    map->resize(600, 300);
+    QCoreApplication::processEvents();
+    const std::int64_t visible = view->visibleRows();
+    ASSERT_LT(visible, view->glyphGeometry().rowCount() - 2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(view->topRow(), visible);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(view->topRow(), 0);
+    QWheelEvent notch(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &notch);
+    EXPECT_EQ(view->topRow(), 3);
+
+    // "#index" and an offset, each bringing its glyph into view.
+    QTest::keyClick(view, Qt::Key_Home);
+    map->MapGoto->setFocus();
+    QTest::keyClicks(map->MapGoto, QStringLiteral("#94"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    EXPECT_FALSE(view->glyphRect(94).isEmpty());
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(map->MapGoto, Qt::Key_A, Qt::ControlModifier);
+    // Hexadecimal, as the offset fields are: the header byte after glyph 80.
+    QTest::keyClicks(map->MapGoto, QString::number(FontAt + 80 * Stride + 8, 16));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    EXPECT_FALSE(view->glyphRect(80).isEmpty());
+    EXPECT_TRUE(dialogs->messages.empty());
+    for (const char *bad : {"#200", "#x", "100"}) { // past the last glyph; no number; before the table
+        QTest::keyClick(map->MapGoto, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(map->MapGoto, QLatin1String(bad));
+        QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    }
+    EXPECT_EQ(dialogs->messages.size(), 3u);
+
+    // Right moves the table's start a byte on.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(map->MapPhase->value(), FontAt + 1);
+    EXPECT_EQ(view->glyphGeometry().start(), FontAt + 1);
+}
