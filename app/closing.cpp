@@ -42,6 +42,7 @@ void MainWindow::useFileSystem(std::shared_ptr<const FileSystemOps> fs)
     // The real calls live as long as the program: nothing to delete.
     static const std::shared_ptr<const FileSystemOps> real(&RealFileSystem(), [](const FileSystemOps *) {});
     fileSystem_ = fs ? std::move(fs) : real;
+    doc_->pictures()->useFileSystem(fileSystem_.get());
 }
 
 bool MainWindow::askBeforeLosingWork()

@@ -46,8 +46,16 @@ void MainWindow::o_file_Click(int Index)
         if (!chosen.path)
             return;
         // Later saves go to the dump path: it names the copy only once the copy is there.
-        if (ShellFileOperation(this, FO_COPY, doc_->dumpPath(), *chosen.path))
+        if (ShellFileOperation(this, FO_COPY, doc_->dumpPath(), *chosen.path)) {
+            // The list goes with the dump; the copy stands even when it cannot.
+            if (const QString failure = doc_->pictures()->copyBeside(*chosen.path); !failure.isEmpty())
+                Dia->message(this, {CopyTitle,
+                                    QStringLiteral("The dump was copied, but its picture list could not be put beside "
+                                                   "it: %1: %2")
+                                        .arg(PictureListPath(*chosen.path), failure),
+                                    QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
             doc_->setDumpPath(*chosen.path);
+        }
         LastCopyName = *chosen.path;
     }
 }

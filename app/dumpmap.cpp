@@ -154,6 +154,8 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         connect(doc_, &Document::layoutChanged, this, &DumpMap::followLayout);
         // The columns layout's strips are as tall as the graph.
         connect(doc_, &Document::graphSizeChanged, this, &DumpMap::followLayout);
+        connect(doc_->pictures(), &PictureBook::changed, this, &DumpMap::showListed);
+        showListed();
         // The map starts at the graph's width.
         const std::optional<double> w = doc_->graphSize().width;
         MapWidth->setValue(w ? int(std::clamp(*w, 1.0, double(MapShape::MaxWidth))) : 32);
@@ -162,6 +164,14 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     followLayout();
     followDumpFile();
     showRange();
+}
+
+void DumpMap::showListed()
+{
+    std::vector<MapOutline> outlines;
+    for (const NamedPicture &p : doc_->pictures()->pictures())
+        outlines.push_back({p.start, PictureExtent(p), p.name});
+    mapView_->setOutlines(std::move(outlines));
 }
 
 void DumpMap::followLayout()

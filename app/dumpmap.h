@@ -74,6 +74,8 @@ public:
 private:
     void buildControls();
     void showRange();
+    // Outlines the dump's listed pictures.
+    void showListed();
     void showPosition();
     void showPointer(std::int64_t offset, int value);
     void goTo();

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
+#include "cli/listcommands.h"
 #include "cli/transfercommands.h"
 #include "cli/convertcommand.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage());
+        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
@@ -40,7 +41,8 @@ int main(int argc, char *argv[])
         return 2;
     case CommandLine::Action::Export:
     case CommandLine::Action::Import:
-    case CommandLine::Action::Convert: {
+    case CommandLine::Action::Convert:
+    case CommandLine::Action::List: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
@@ -48,6 +50,11 @@ int main(int argc, char *argv[])
         QTextStream err(stderr);
         if (line.action == CommandLine::Action::Convert)
             return RunConvertCommand(line.arguments, out, err);
+        if (line.action == CommandLine::Action::List)
+            return RunListCommand(line.arguments, out, err);
+        if (AsksForAllPictures(line.arguments))
+            return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
+                                                              : RunImportAllCommand(line.arguments, out, err);
         return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
                                                           : RunImportCommand(line.arguments, out, err);
     }

@@ -3,6 +3,7 @@
 #include "app/appicon.h"
 #include "graph/geometry.h"
 #include "app/dumpmap.h"
+#include "app/picturepanel.h"
 #include "widgets/accessiblefactory.h"
 #include "graph/graphsize.h"
 #include "widgets/bufferedit.h"
@@ -102,6 +103,10 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     o_dumpmap->setObjectName(QStringLiteral("o_dumpmap"));
     o_dumpmap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     o_dumpmap->setStatusTip(QStringLiteral("Shows the whole dump file as pixels, to find pictures in it"));
+    o_pictures = o_viewm->addAction(QStringLiteral("Pictures"));
+    o_pictures->setObjectName(QStringLiteral("o_pictures"));
+    o_pictures->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    o_pictures->setStatusTip(QStringLiteral("Lists the dump's named pictures, to add, rename and load them"));
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -327,6 +332,7 @@ void MainWindow::wireEvents()
         connect(o_file[i], &QAction::triggered, this, [this, i] { o_file_Click(i); });
     }
     connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
+    connect(o_pictures, &QAction::triggered, this, [this] { openPictures(); });
     connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     // After Buffer_Change: "L" marks its own text saved once it is shown.
     connect(Buffer, &BufferEdit::textChanged, this, [this] { doc_->bufferEdited(); });
@@ -371,6 +377,11 @@ void MainWindow::wireDocument()
             GSize[HeightField]->setText(QString::number(*height));
     });
     connect(doc_, &Document::dumpFileChanged, this, &MainWindow::dumpFileChanged);
+    connect(doc_, &Document::layoutRequested, this, &MainWindow::setLayoutChoice);
+    // Told by the window, so that it is heard while the "Pictures" window is closed too.
+    connect(doc_->pictures(), &PictureBook::told, this, [this](const QString &text) {
+        Dia->message(this, {QStringLiteral("Pictures"), text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+    });
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -450,6 +461,24 @@ void MainWindow::openDumpMap()
 DumpMap *MainWindow::dumpMap() const
 {
     return DumpMapWindow;
+}
+
+void MainWindow::openPictures()
+{
+    if (!PicturesWindow) {
+        PicturesWindow = new PicturePanel(doc_, Dia, this);
+        PicturesWindow->setAttribute(Qt::WA_DeleteOnClose);
+        PicturesWindow->show();
+        PicturesWindow->placeBeside(this);
+    }
+    PicturesWindow->show();
+    PicturesWindow->raise();
+    PicturesWindow->activateWindow();
+}
+
+PicturePanel *MainWindow::picturePanel() const
+{
+    return PicturesWindow;
 }
 
 void MainWindow::centreOnScreen()

@@ -17,6 +17,7 @@
 #include <optional>
 
 class DumpMap;
+class PicturePanel;
 class GraphCanvas;
 class GraphScrollArea;
 class QAction;
@@ -132,6 +133,9 @@ public:
     // Opens the "Dump map" window, or brings it to the front.
     void openDumpMap();
     DumpMap *dumpMap() const;
+    // Opens the "Pictures" window, or brings it to the front.
+    void openPictures();
+    PicturePanel *picturePanel() const;
 
 signals:
     // The dump file was chosen, copied to, or written by "S".
@@ -210,6 +214,7 @@ public:
     std::array<QAction *, 8> o_transform{}; // in the order of GridTransform
     QMenu *o_viewm = nullptr; // "View:"
     QAction *o_dumpmap = nullptr; // "Dump map"
+    QAction *o_pictures = nullptr; // "Pictures"
     QAction *datanz = nullptr;
     std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
     QAction *o_inverted = nullptr;       // "Inverted"
@@ -234,5 +239,6 @@ private:
     QString LastSaveBitmapName;
     QString LastLoadBitmapName;
     QPointer<DumpMap> DumpMapWindow;
+    QPointer<PicturePanel> PicturesWindow;
 };
 

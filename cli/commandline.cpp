@@ -51,6 +51,11 @@ CommandLine ParseCommandLine(const QStringList &words)
         line.arguments = words.mid(1);
         return line;
     }
+    if (!words.isEmpty() && words.front() == QLatin1String("list")) {
+        line.action = CommandLine::Action::List;
+        line.arguments = words.mid(1);
+        return line;
+    }
 
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {

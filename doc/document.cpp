@@ -3,13 +3,15 @@
 #include "map/mapgeometry.h"
 
 Document::Document(QObject *parent)
-    : QObject(parent), graphUndo_(new HistoryStack([this](bool undo) { restoreGraphStep(undo); }, this))
+    : QObject(parent), pictures_(new PictureBook(this)),
+      graphUndo_(new HistoryStack([this](bool undo) { restoreGraphStep(undo); }, this))
 {
 }
 
 void Document::setDumpPath(const QString &path)
 {
     dumpPath_ = path;
+    pictures_->open(path);
     emit dumpFileChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "graph/graphsize.h"
 #include "graph/gridhistory.h"
 #include "graph/layouts.h"
+#include "doc/picturebook.h"
 
 #include <QObject>
 #include <QString>
@@ -38,6 +39,8 @@ public:
     void setDumpPath(const QString &path);
     // The dump file's bytes changed under its path (written, copied to).
     void dumpWritten() { emit dumpFileChanged(); }
+    // The named pictures kept beside the dump, read anew with each dump path.
+    PictureBook *pictures() const { return pictures_; }
 
     // ------------------------------------------------------------ range
     const DocumentRange &range() const { return range_; }
@@ -65,6 +68,8 @@ public:
     // ------------------------------------------------------------ layout
     const LayoutChoice &layout() const { return layout_; }
     void setLayout(const LayoutChoice &choice);
+    // Asks the "View:" items to choose a layout, as a click on them does.
+    void requestLayout(const LayoutChoice &choice) { emit layoutRequested(choice); }
 
     // ------------------------------------------------------------ picture
     CellGrid &grid() { return grid_; }
@@ -105,6 +110,7 @@ signals:
     void graphSizeChanged();
     void graphSizeRequested(std::int64_t width, std::optional<std::int64_t> height);
     void layoutChanged();
+    void layoutRequested(const LayoutChoice &choice);
     // A step of the picture was recorded; byUser as endGraphStep got it.
     void graphStepRecorded(bool byUser);
     // Undo or redo put these cells back.
@@ -114,6 +120,7 @@ private:
     void restoreGraphStep(bool undo);
 
     QString dumpPath_;
+    PictureBook *pictures_ = nullptr;
     DocumentRange range_;
     GraphSize graphSize_;
     LayoutChoice layout_;

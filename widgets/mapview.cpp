@@ -21,6 +21,7 @@ constexpr std::int64_t MaxReadBytes = std::int64_t(16) << 20;
 
 const QColor RangeColour(220, 30, 30);
 const QColor MarkColour(20, 110, 230);
+const QColor OutlineColour(0, 120, 90); // listed pictures
 const QColor SelectionColour(20, 110, 230, 70);
 const QColor FoundColour(255, 140, 0);
 // Marks drawn of one paint at most; more places than this on one screen
@@ -333,6 +334,22 @@ void MapView::setRange(std::optional<std::int64_t> start, std::int64_t length)
     update();
 }
 
+QPainterPath MapView::rangeOutline(std::int64_t start, std::int64_t length, const QRect &touched) const
+{
+    QPainterPath outline;
+    if (length <= 0 || problem_ || size_ == 0)
+        return outline;
+    addByteOutline(outline, start, length, touched);
+    // One outline around the pieces, not one per band.
+    return outline.simplified();
+}
+
+void MapView::setOutlines(std::vector<MapOutline> outlines)
+{
+    outlines_ = std::move(outlines);
+    update();
+}
+
 std::int64_t MapView::dragBand(int column, int y) const
 {
     int row = 0;
@@ -399,6 +416,12 @@ QString MapView::describe() const
                        .arg(size_);
     if (!note_.isEmpty())
         text += QStringLiteral(" (") + note_ + QLatin1Char(')');
+    QStringList shown;
+    for (const MapOutline &listed : outlines_)
+        if (!rangeOutline(listed.start, listed.length, rect()).isEmpty())
+            shown << listed.name;
+    if (!shown.isEmpty())
+        text += QStringLiteral("; pictures in view: ") + shown.join(QStringLiteral(", "));
     return text;
 }
 
@@ -538,13 +561,25 @@ void MapView::paintEvent(QPaintEvent *event)
     if (flow_.columns() > 1)
         painter.setClipRegion(picture);
 
-    // The range of the offset fields: in each column, the first band's
-    // piece, whole bands, the last band's piece.
+    // The listed pictures under the range, each outlined with its name.
+    for (const MapOutline &listed : outlines_) {
+        const QPainterPath outline = rangeOutline(listed.start, listed.length, dirty.boundingRect().adjusted(-200, -40, 0, 0));
+        if (outline.isEmpty())
+            continue;
+        painter.strokePath(outline, QPen(OutlineColour, 1, Qt::DashLine));
+        // The name sits on the picture's first byte, or on the first piece shown.
+        const QRect first = byteRect(listed.start);
+        const QPoint at = first.isEmpty() ? outline.toFillPolygons().front().boundingRect().toRect().topLeft()
+                                          : first.topLeft();
+        const QFontMetrics metrics(font());
+        const QRect label(at, QSize(metrics.horizontalAdvance(listed.name) + 6, metrics.height()));
+        painter.fillRect(label, OutlineColour);
+        painter.setPen(Qt::white);
+        painter.drawText(label.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, listed.name);
+    }
+    // The range of the offset fields.
     if (rangeStart_ && rangeLength_ > 0) {
-        QPainterPath outline;
-        addByteOutline(outline, *rangeStart_, rangeLength_, dirty.boundingRect());
-        // One outline around the pieces, not one per band.
-        outline = outline.simplified();
+        const QPainterPath outline = rangeOutline(*rangeStart_, rangeLength_, dirty.boundingRect());
         painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
         painter.strokePath(outline, QPen(RangeColour, 2));
     }

@@ -10,6 +10,7 @@
 #include "map/mapgeometry.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -19,6 +20,13 @@
 
 class QPainterPath;
 class QScrollBar;
+
+// A named byte range the map outlines (a listed picture).
+struct MapOutline {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    QString name;
+};
 
 class MapView : public QWidget {
     Q_OBJECT
@@ -83,6 +91,9 @@ public:
     // into view.
     void showFound(std::optional<std::int64_t> offset);
     std::optional<std::int64_t> currentFound() const { return currentFound_; }
+    // The listed pictures, each outlined with its name where it is in view.
+    void setOutlines(std::vector<MapOutline> outlines);
+    const std::vector<MapOutline> &outlines() const { return outlines_; }
     // At most this many bands in one drag (the graph's height limit).
     void setMaxSelectedBands(int bands) { maxSelectedBands_ = bands; }
 
@@ -158,6 +169,9 @@ private:
     std::int64_t top_ = 0;
     int left_ = 0;
 
+    // The outline of a byte range's pieces in view, where they touch `touched`.
+    QPainterPath rangeOutline(std::int64_t start, std::int64_t length, const QRect &touched) const;
+    std::vector<MapOutline> outlines_;
     std::optional<std::int64_t> rangeStart_;
     std::int64_t rangeLength_ = 0;
     std::optional<std::int64_t> mark_;

@@ -44,6 +44,8 @@ const Case Cases[] = {
     {"convert and what follows", {"convert", "logo.png", "-o", "logo.h"}, Action::Convert, std::nullopt, {"logo.png", "-o", "logo.h"}},
     {"export is a command only as the first word", {"a.fls", "export"}, Action::UsageError, std::nullopt, {}, "\"export\""},
     {"a file named export after the double dash", {"--", "export"}, Action::ShowWindow, "export"},
+    {"list and its dump", {"list", "a.fls"}, Action::List, std::nullopt, {"a.fls"}},
+    {"a dump named list", {"--", "list"}, Action::ShowWindow, "list"},
 };
 
 TEST(CommandLine, ReadsEveryCase)
