@@ -70,12 +70,14 @@ PictureImportDialog::PictureImportDialog(const QImage &picture, const QString &f
     form->addRow(keep_);
     form->addRow(fit_);
 
-    note_ = named(new QLabel, "PicNote", QStringLiteral("Note"));
+    // Read by its text, which is the note itself.
+    note_ = new QLabel;
+    note_->setObjectName(QStringLiteral("PicNote"));
     note_->setWordWrap(true);
 
     preview_ = named(new QLabel, "PicPreview", QStringLiteral("Preview"));
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    previewArea_ = named(new QScrollArea, "PicPreviewArea", QStringLiteral("Preview"));
+    previewArea_ = named(new QScrollArea, "PicPreviewArea", QStringLiteral("Preview area"));
     previewArea_->setWidget(preview_);
     previewArea_->setMinimumSize(320, 240);
     previewArea_->setBackgroundRole(QPalette::Dark);
