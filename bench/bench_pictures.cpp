@@ -57,8 +57,9 @@ void BM_PictureToOneBit4096(benchmark::State &state)
 }
 BENCHMARK(BM_PictureToOneBit4096)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// The preview after a change of size, invert or transparency: scaling the
-// source to 96 x 64 and dithering it.
+// The preview when the dialog opens or a size choice is first made: scaling
+// the source to 96 x 64 (Qt's smooth scaling, on its own threads) and
+// dithering it. Timed by the wall clock.
 void BM_PicturePreviewFromScratch96x64(benchmark::State &state)
 {
     const QImage &image = source4096();
@@ -70,21 +71,24 @@ void BM_PicturePreviewFromScratch96x64(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(ConvertPicture(image, options));
 }
-BENCHMARK(BM_PicturePreviewFromScratch96x64)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_PicturePreviewFromScratch96x64)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
-// The preview after a change of threshold or dithering: the scaled plane is
-// kept, only the dithering runs again.
-void BM_PicturePreviewRedither96x64(benchmark::State &state)
+// The preview after a change of any option once the dialog has scaled the
+// picture for the size choice (it keeps the scaled picture): luminance,
+// inversion and transparency of the 96 x 64 result, then the dithering.
+void BM_PicturePreviewUpdate96x64(benchmark::State &state)
 {
     ConvertOptions options;
     options.dithering = Dithering::FloydSteinberg;
     options.fit = true;
     options.fitWidth = 96;
     options.fitHeight = 64;
-    const LuminancePlane plane = PrepareLuminance(source4096(), options);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DitherLuminance(plane, options));
+    const SizedPicture sized = SizePicture(source4096(), options);
+    for (auto _ : state) {
+        options.invert = !options.invert;
+        benchmark::DoNotOptimize(DitherLuminance(PictureLuminance(sized, options), options));
+    }
 }
-BENCHMARK(BM_PicturePreviewRedither96x64)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_PicturePreviewUpdate96x64)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 } // namespace

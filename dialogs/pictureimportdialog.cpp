@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <bit>
 
 namespace {
@@ -130,8 +131,14 @@ ConvertOptions PictureImportDialog::options() const
 void PictureImportDialog::update(bool prepare)
 {
     const ConvertOptions o = options();
-    if (prepare)
-        plane_ = PrepareLuminance(picture_, o);
+    if (prepare) {
+        // Scaling a large picture is the slow part: done once for each
+        // size choice and transparency rule, kept while the dialog is open.
+        std::optional<SizedPicture> &sized = sized_[o.fit ? 1 : 0][o.transparentAsBackground ? 1 : 0];
+        if (!sized)
+            sized = SizePicture(picture_, o);
+        plane_ = PictureLuminance(*sized, o);
+    }
     result_ = DitherLuminance(plane_, o);
     note_->setText(plane_.note.isEmpty() ? QString() : plane_.note + u'.');
     note_->setVisible(!plane_.note.isEmpty());
