@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <bit>
 
 namespace {
@@ -72,12 +73,14 @@ PictureImportDialog::PictureImportDialog(const QImage &picture, const QString &f
     form->addRow(keep_);
     form->addRow(fit_);
 
-    note_ = named(new QLabel, "PicNote", QStringLiteral("Note"));
+    // Read by its text, which is the note itself.
+    note_ = new QLabel;
+    note_->setObjectName(QStringLiteral("PicNote"));
     note_->setWordWrap(true);
 
     preview_ = named(new QLabel, "PicPreview", QStringLiteral("Preview"));
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    previewArea_ = named(new QScrollArea, "PicPreviewArea", QStringLiteral("Preview"));
+    previewArea_ = named(new QScrollArea, "PicPreviewArea", QStringLiteral("Preview area"));
     previewArea_->setWidget(preview_);
     previewArea_->setMinimumSize(320, 240);
     previewArea_->setBackgroundRole(QPalette::Dark);
@@ -130,8 +133,14 @@ ConvertOptions PictureImportDialog::options() const
 void PictureImportDialog::update(bool prepare)
 {
     const ConvertOptions o = options();
-    if (prepare)
-        plane_ = PrepareLuminance(picture_, o);
+    if (prepare) {
+        // Scaling a large picture is the slow part: done once for each
+        // size choice and transparency rule, kept while the dialog is open.
+        std::optional<SizedPicture> &sized = sized_[o.fit ? 1 : 0][o.transparentAsBackground ? 1 : 0];
+        if (!sized)
+            sized = SizePicture(picture_, o);
+        plane_ = PictureLuminance(*sized, o);
+    }
     result_ = DitherLuminance(plane_, o);
     note_->setText(plane_.note.isEmpty() ? QString() : plane_.note + u'.');
     note_->setVisible(!plane_.note.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -35,6 +36,7 @@ private:
     QImage picture_;
     QSize box_, largest_;
     int zoom_;
+    std::optional<SizedPicture> sized_[2][2]; // by fit, by transparentAsBackground
     LuminancePlane plane_;
     BitPicture result_;
 

@@ -64,9 +64,18 @@ void threshold(const LuminancePlane &plane, int level, BitPicture &out)
 {
     for (int y = 0; y < plane.height; ++y) {
         const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
-        RowPacker pack(out.row(y));
-        for (int x = 0; x < plane.width; ++x)
-            pack.push(v[x] < level);
+        std::uint8_t *row = out.row(y);
+        // Whole bytes first, eight comparisons each, then the row's rest.
+        const int whole = plane.width / 8;
+        for (int b = 0; b < whole; ++b, v += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i)
+                byte = (byte << 1) | unsigned(v[i] < level);
+            row[b] = std::uint8_t(byte);
+        }
+        RowPacker pack(row + whole);
+        for (int x = whole * 8; x < plane.width; ++x)
+            pack.push(*v++ < level);
     }
 }
 
@@ -87,50 +96,59 @@ void ordered(const LuminancePlane &plane, int level, const std::uint8_t *matrix,
 }
 
 // Error diffusion with errors kept in sixteenths (Floyd-Steinberg) or
-// eighths (Atkinson) of a level, in rows padded by two on each side.
+// eighths (Atkinson). The errors for the pixel to the right and for the
+// cells below that are still collecting ride in registers; each cell of
+// the next row is stored once, when it is complete.
 void floydSteinberg(const LuminancePlane &plane, int level, BitPicture &out)
 {
-    const std::size_t w = std::size_t(plane.width);
-    std::vector<int> current(w + 4, 0), next(w + 4, 0);
+    const std::ptrdiff_t w = plane.width;
+    std::vector<int> current(std::size_t(w) + 1, 0), next(std::size_t(w) + 1, 0);
     for (int y = 0; y < plane.height; ++y) {
-        const std::uint8_t *v = plane.values.data() + std::size_t(y) * w;
-        std::fill(next.begin(), next.end(), 0);
-        int *cur = current.data() + 2;
-        int *nxt = next.data() + 2;
+        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(w);
+        const int *cur = current.data();
+        int *nxt = next.data();
         RowPacker pack(out.row(y));
-        for (std::size_t x = 0; x < w; ++x) {
-            const int value = v[x] + (cur[x] >> 4);
+        int right = 0;     // 7/16 of the last error, for this pixel
+        int belowLeft = 0; // the cell below the last pixel, still collecting
+        int below = 0;     // the cell below this pixel, still collecting
+        for (std::ptrdiff_t x = 0; x < w; ++x) {
+            const int value = v[x] + ((cur[x] + right) >> 4);
             const bool ink = value < level;
             pack.push(ink);
             const int error = value - (ink ? 0 : 255);
-            cur[x + 1] += error * 7;
-            nxt[x - 1] += error * 3;
-            nxt[x] += error * 5;
-            nxt[x + 1] += error;
+            right = error * 7;
+            if (x > 0)
+                nxt[x - 1] = belowLeft + error * 3;
+            belowLeft = below + error * 5;
+            below = error;
         }
+        nxt[w - 1] = belowLeft;
         std::swap(current, next);
     }
 }
 
 void atkinson(const LuminancePlane &plane, int level, BitPicture &out)
 {
-    const std::size_t w = std::size_t(plane.width);
-    std::vector<int> rows[3] = {std::vector<int>(w + 4, 0), std::vector<int>(w + 4, 0), std::vector<int>(w + 4, 0)};
+    const std::ptrdiff_t w = plane.width;
+    // Rows padded by two on each side, so the spreads need no bounds checks.
+    std::vector<int> rows[3] = {std::vector<int>(std::size_t(w) + 4, 0), std::vector<int>(std::size_t(w) + 4, 0),
+                                std::vector<int>(std::size_t(w) + 4, 0)};
     for (int y = 0; y < plane.height; ++y) {
-        const std::uint8_t *v = plane.values.data() + std::size_t(y) * w;
-        int *cur = rows[0].data() + 2;
+        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(w);
+        const int *cur = rows[0].data() + 2;
         int *one = rows[1].data() + 2;
         int *two = rows[2].data() + 2;
         RowPacker pack(out.row(y));
-        for (std::size_t x = 0; x < w; ++x) {
-            const int value = v[x] + (cur[x] >> 3);
+        int right1 = 0, right2 = 0; // errors for the next two pixels of this row
+        for (std::ptrdiff_t x = 0; x < w; ++x) {
+            const int value = v[x] + ((cur[x] + right1) >> 3);
             const bool ink = value < level;
             pack.push(ink);
             // Three quarters of the error goes on; the rest is dropped,
             // which keeps Atkinson's light, high-contrast look.
             const int error = value - (ink ? 0 : 255);
-            cur[x + 1] += error;
-            cur[x + 2] += error;
+            right1 = right2 + error;
+            right2 = error;
             one[x - 1] += error;
             one[x] += error;
             one[x + 1] += error;
@@ -171,11 +189,11 @@ QSize FittedSize(QSize picture, QSize box)
     return {int(bw), int(std::clamp<qint64>((h * bw + w / 2) / w, 1, bh))};
 }
 
-LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &options)
+SizedPicture SizePicture(const QImage &picture, const ConvertOptions &options)
 {
-    LuminancePlane plane;
+    SizedPicture sized;
     if (picture.isNull())
-        return plane;
+        return sized;
     QImage image = picture;
     const bool alpha = image.hasAlphaChannel() && options.transparentAsBackground;
     if (!alpha) {
@@ -195,7 +213,7 @@ LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &opt
     if (options.fit) {
         const QSize size = FittedSize(image.size(), QSize(options.fitWidth, options.fitHeight));
         if (size.isEmpty())
-            return plane;
+            return sized;
         if (alpha)
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (size != image.size())
@@ -203,31 +221,46 @@ LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &opt
     } else if (image.width() > options.keepWidth || image.height() > options.keepHeight) {
         const int w = std::min(image.width(), std::max(options.keepWidth, 1));
         const int h = std::min(image.height(), std::max(options.keepHeight, 1));
-        plane.note = QStringLiteral("The picture is %1 x %2 pixels: only its top left %3 x %4 are kept")
+        sized.note = QStringLiteral("The picture is %1 x %2 pixels: only its top left %3 x %4 are kept")
                          .arg(image.width())
                          .arg(image.height())
                          .arg(w)
                          .arg(h);
         image = image.copy(0, 0, w, h);
     }
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    sized.image = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return sized;
+}
 
+LuminancePlane PictureLuminance(const SizedPicture &sized, const ConvertOptions &options)
+{
+    LuminancePlane plane;
+    plane.note = sized.note;
+    const QImage &image = sized.image;
+    if (image.isNull())
+        return plane;
     plane.width = image.width();
     plane.height = image.height();
     plane.values.resize(std::size_t(plane.width) * std::size_t(plane.height));
     for (int y = 0; y < plane.height; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
-        for (int x = 0; x < plane.width; ++x) {
-            // Premultiplied over white paper: the colour plus the paper
-            // showing through. Inverted, the colour's share flips and the
-            // paper stays paper. RGB32 has alpha 255 throughout.
-            const int lum = luminance(line[x]);
-            const int paper = 255 - qAlpha(line[x]);
-            v[x] = std::uint8_t(options.invert ? 255 - lum : lum + paper);
-        }
+        // Premultiplied over white paper: the colour plus the paper showing
+        // through. Inverted, the colour's share flips and the paper stays
+        // paper. RGB32 has alpha 255 throughout.
+        if (options.invert)
+            for (int x = 0; x < plane.width; ++x)
+                v[x] = std::uint8_t(255 - luminance(line[x]));
+        else
+            for (int x = 0; x < plane.width; ++x)
+                v[x] = std::uint8_t(luminance(line[x]) + 255 - qAlpha(line[x]));
     }
     return plane;
+}
+
+LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &options)
+{
+    return PictureLuminance(SizePicture(picture, options), options);
 }
 
 BitPicture DitherLuminance(const LuminancePlane &plane, const ConvertOptions &options)

@@ -45,15 +45,26 @@ struct ConvertOptions {
 // height keeping its aspect: one side fills the box, neither side below 1.
 QSize FittedSize(QSize picture, QSize box);
 
-// The picture's part the options keep, scaled as they ask, as luminance
-// over paper (0 black .. 255 white) with inversion applied: everything the
-// threshold and dithering need, so that a preview re-dithers it alone.
+// The picture's part the options keep, scaled as they ask: RGB32, or
+// premultiplied ARGB32 when transparency counts as paper. It depends on
+// fit, its box, the crop size and transparentAsBackground alone, so that a
+// preview keeps it while the other options change.
+struct SizedPicture {
+    QImage image;
+    QString note; // why part of the picture was left out, when it was
+};
+SizedPicture SizePicture(const QImage &picture, const ConvertOptions &options);
+
+// Luminance over paper (0 black .. 255 white) with inversion applied:
+// everything the threshold and dithering need.
 struct LuminancePlane {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> values; // row by row
-    QString note;                     // why part of the picture was left out, when it was
+    QString note;                     // the sized picture's note
 };
+LuminancePlane PictureLuminance(const SizedPicture &sized, const ConvertOptions &options);
+// Both: SizePicture, then PictureLuminance.
 LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &options);
 
 // The plane to one bit by the threshold and dithering of the options.
