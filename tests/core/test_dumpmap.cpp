@@ -538,8 +538,9 @@ TEST(DumpMapFlow, ColumnsFillTheViewAndEveryBandHasOnePlace)
         EXPECT_EQ(flow.gap(), c.gap);
         EXPECT_GE(flow.gap() * c.scale, MapFlow::GapPixels);
         EXPECT_EQ(flow.visibleBands(), std::int64_t(c.columns) * c.perColumn);
-        if (c.choice == 0 && c.columns > 1)
+        if (c.choice == 0 && c.columns > 1) {
             EXPECT_LE(flow.contentWidth() * c.scale, c.viewWidth);
+        }
 
         // Bands flow down a column, then on at the next one's top; only the
         // last column shows the band the view's foot cuts.
