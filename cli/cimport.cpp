@@ -142,8 +142,8 @@ QString CExportProblem(const CExportOptions &options, const QString &output, boo
     return {};
 }
 
-QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options, const QString &output,
-                         const QString &comment, std::int64_t width, std::int64_t height)
+CSourceOptions CExportSourceOptions(const CExportOptions &options, const QString &output, const QString &comment,
+                                    std::int64_t width, std::int64_t height)
 {
     CSourceOptions o;
     o.style = options.style;
@@ -155,7 +155,13 @@ QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options,
     o.header = QFileInfo(output).suffix().toLower() == QLatin1String("h");
     o.width = width;
     o.height = height;
-    return WriteCSource(bytes, o).toUtf8();
+    return o;
+}
+
+QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options, const QString &output,
+                         const QString &comment, std::int64_t width, std::int64_t height)
+{
+    return WriteCSourceUtf8(bytes, CExportSourceOptions(options, output, comment, width, height));
 }
 
 std::optional<int> RunCImportCommand(const QStringList &args, QTextStream &err, const FileSystemOps &fs)

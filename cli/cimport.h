@@ -31,6 +31,9 @@ CExportOptions TakeCExportOptions(QStringList &args);
 // The usage problem of the options for this output (cFormat: --format c
 // names C whatever the output is called); empty when none.
 QString CExportProblem(const CExportOptions &options, const QString &output, bool cFormat);
+// The C file's options for the bytes read from the dump.
+CSourceOptions CExportSourceOptions(const CExportOptions &options, const QString &output, const QString &comment,
+                                    std::int64_t width, std::int64_t height);
 // The C file for the bytes read from the dump.
 QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options, const QString &output,
                          const QString &comment, std::int64_t width, std::int64_t height);

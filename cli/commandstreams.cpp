@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <limits>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,36 +39,66 @@ QString StreamLabel(const QString &path, bool output)
     return path;
 }
 
-QString WriteCommandOutput(const QString &path, const QByteArray &bytes)
+CommandOutput::CommandOutput(const QString &path) : path_(path) {}
+
+CommandOutput::~CommandOutput()
 {
-    if (IsStandardStream(path)) {
-        if (const int error = writeAll(STDOUT_FILENO, bytes.constData(), bytes.size()))
-            return SystemErrorText(error);
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO)
+        ::close(fd_);
+}
+
+QString CommandOutput::open()
+{
+    if (IsStandardStream(path_)) {
+        fd_ = STDOUT_FILENO;
         return {};
     }
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(path_);
     struct stat info {};
     // Followed through links: /dev/stdout is one.
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         // Opened as it is: a FIFO waits here for its reader, as it does for any writer.
-        int fd = -1;
         do
-            fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0)
+            fd_ = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
             return SystemErrorText(errno);
-        int error = writeAll(fd, bytes.constData(), bytes.size());
-        if (::close(fd) != 0 && error == 0 && errno != EINTR)
-            error = errno;
-        return error ? SystemErrorText(error) : QString();
+        return {};
     }
     // A failed write leaves an existing file as it was.
-    ReplacementFile file(path, RealFileSystem(), true);
-    if (QString why = file.open(); !why.isEmpty())
+    file_ = std::make_unique<ReplacementFile>(path_, RealFileSystem(), true);
+    return file_->open();
+}
+
+QString CommandOutput::write(const char *data, std::int64_t size)
+{
+    if (file_)
+        return file_->write(data, size);
+    if (const int error = writeAll(fd_, data, size))
+        return SystemErrorText(error);
+    return {};
+}
+
+QString CommandOutput::finish()
+{
+    if (file_)
+        return file_->commit();
+    if (fd_ == STDOUT_FILENO || fd_ < 0)
+        return {};
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        return SystemErrorText(errno);
+    return {};
+}
+
+QString WriteCommandOutput(const QString &path, const QByteArray &bytes)
+{
+    CommandOutput output(path);
+    if (QString why = output.open(); !why.isEmpty())
         return why;
-    if (QString why = file.write(bytes.constData(), bytes.size()); !why.isEmpty())
+    if (QString why = output.write(bytes.constData(), bytes.size()); !why.isEmpty())
         return why;
-    return file.commit();
+    return output.finish();
 }
 
 QString StandardInputCopy::path() const

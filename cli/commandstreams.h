@@ -28,6 +28,29 @@ QString StreamLabel(const QString &path, bool output);
 // reason for a failure, empty on success.
 QString WriteCommandOutput(const QString &path, const QByteArray &bytes);
 
+class ReplacementFile;
+
+// The same output written in pieces, so that a large one is never held
+// whole: open(), write() as often as needed, then finish(), which makes a
+// regular file take its name. Each returns the system's reason for a
+// failure, empty on success; a regular file is left as it was unless
+// finish() succeeds.
+class CommandOutput {
+public:
+    explicit CommandOutput(const QString &path);
+    ~CommandOutput();
+    CommandOutput(const CommandOutput &) = delete;
+    CommandOutput &operator=(const CommandOutput &) = delete;
+    QString open();
+    QString write(const char *data, std::int64_t size);
+    QString finish();
+
+private:
+    QString path_;
+    int fd_ = -1; // standard output or a device written in place
+    std::unique_ptr<ReplacementFile> file_;
+};
+
 // Standard input, up to its end, copied into a file of its own in the
 // temporary folder, so that it is read as any picture file is. At most
 // `limit` bytes; more is refused.

@@ -6,13 +6,13 @@
 
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
-#include "graph/bitmapfile.h"
+#include "graph/bitcodec.h"
+#include "graph/bitpicturefile.h"
 #include "text/carray.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <cerrno>
 #include <limits>
 
@@ -49,7 +49,7 @@ int fileFault(QTextStream &err, const QString &command, const QString &path, con
     return ExitFileFault;
 }
 
-enum class Option { Start, Width, Height, Layout, Invert, Output, Format };
+enum class Option { Start, Width, Height, Layout, Invert, Output, Format, Plain };
 
 struct OptionName {
     const char *name;
@@ -60,7 +60,7 @@ struct OptionName {
 constexpr OptionName OptionNames[] = {
     {"--start", Option::Start, true},   {"--width", Option::Width, true},   {"--height", Option::Height, true},
     {"--layout", Option::Layout, true}, {"--invert", Option::Invert, false}, {"-o", Option::Output, true},
-    {"--format", Option::Format, true},
+    {"--format", Option::Format, true}, {"--plain", Option::Plain, false},
 };
 
 // The format an output's name asks for, by its extension in any case; empty
@@ -89,7 +89,7 @@ bool isFormatName(const QString &name)
 CommandArguments parseArguments(const QStringList &args, bool exporting, bool sizeRequired = true)
 {
     CommandArguments parsed;
-    bool seen[7] = {};
+    bool seen[8] = {};
     bool optionsEnded = false;
     auto fail = [&](const QString &problem) {
         parsed.problem = problem;
@@ -116,7 +116,8 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
             if (name == QLatin1String(o.name))
                 known = &o;
         const bool exportOnly = known && (known->option == Option::Width || known->option == Option::Height
-                                          || known->option == Option::Output || known->option == Option::Format);
+                                          || known->option == Option::Output || known->option == Option::Format
+                                          || known->option == Option::Plain);
         if (!known || (exportOnly && !exporting))
             return fail(QStringLiteral("unknown option %1").arg(name));
         if (seen[int(known->option)])
@@ -173,6 +174,9 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
                 return fail(QStringLiteral("-o needs a file name"));
             parsed.output = value;
             break;
+        case Option::Plain:
+            parsed.plain = true;
+            break;
         case Option::Format:
             if (!isFormatName(value))
                 return fail(QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(value));
@@ -207,25 +211,38 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
         if (parsed.format.isEmpty())
             return fail(QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h, or --format must name one: %1")
                             .arg(parsed.output));
+        if (parsed.plain && parsed.format != QLatin1String("pbm"))
+            return fail(QStringLiteral("--plain is for a PBM output, not %1").arg(parsed.format));
         if (LayoutByteCount(parsed.choice.layout, parsed.width, parsed.height) > MaxOffset - parsed.start)
             return fail(QStringLiteral("--start: the range passes the largest offset a file can have"));
     }
     return parsed;
 }
 
-QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QByteArray &bytes, const InkPicture &ink)
+// Written in pieces as they are made: a large output is never held whole.
+QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QByteArray &bytes)
 {
-    QByteArray encoded;
+    CommandOutput output(a.output);
+    if (QString why = output.open(); !why.isEmpty())
+        return why;
+    QString failure;
+    auto put = [&](QByteArrayView piece) {
+        failure = output.write(piece.data(), piece.size());
+        return failure.isEmpty();
+    };
     if (a.format == QLatin1String("c")) {
         const QString comment = CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
-        encoded = CExportSource(bytes, c, a.output, comment, a.width, a.height);
+        WriteCSourcePieces(bytes, CExportSourceOptions(c, a.output, comment, a.width, a.height), put);
     } else {
+        // Packed bits from the dump to the file: no pixel goes through a colour image.
+        const BitPicture picture = LayoutBytesToBits(bytes, a.choice, int(a.width), int(a.height));
         // Standard output has no name for the picture's names to come from.
         const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
-        if (QString why = EncodePicture(InkToImage(ink), a.format.toLatin1(), name, encoded); !why.isEmpty())
-            return why;
+        WriteBitPicture(picture, *BitFormatNamed(a.format, a.plain), name, put);
     }
-    return WriteCommandOutput(a.output, encoded);
+    if (!failure.isEmpty())
+        return failure;
+    return output.finish();
 }
 
 } // namespace
@@ -234,7 +251,7 @@ QString CommandLineUsage()
 {
     return QStringLiteral(
         "Commands for scripts:\n"
-        "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT\n"
+        "  quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] [--plain] -o OUT\n"
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
         "  quillbit import SOURCE.c|.h DUMP --start N [--array NAME]\n"
         "  quillbit export DUMP --start N --glyph WxH --count C [--per-row K] [--stride S]\n"
@@ -245,8 +262,9 @@ QString CommandLineUsage()
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
         "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
         "--invert: ink is a 0 bit.\n"
-        "export writes OUT as .bmp, .png, .pbm or .xbm (black ink on white) or\n"
-        "as .c or .h (a C array); --format png|bmp|pbm|xbm|c names the format\n"
+        "export writes OUT as .bmp, .png, .pbm or .xbm (black ink on white, one\n"
+        "bit a pixel; --plain writes a PBM as digits) or as .c or .h (a C\n"
+        "array); --format png|bmp|pbm|xbm|c names the format\n"
         "whatever OUT's name. \"-o -\" writes to standard output and needs\n"
         "--format; a device or a FIFO as OUT is written in place.\n"
         "import takes W and H from the picture (\"-\" reads standard input) and\n"
@@ -319,9 +337,7 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     if (!closeFailure.isEmpty())
         return fileFault(err, command, dump, closeFailure);
 
-    InkPicture ink(int(a.width), int(a.height));
-    BytesToPicture(bytes, a.choice, ink);
-    const QString reason = writeOutput(a, c, bytes, ink);
+    const QString reason = writeOutput(a, c, bytes);
     if (!reason.isEmpty())
         return fileFault(err, command, StreamLabel(a.output, true), reason);
     return ExitDone;
@@ -355,31 +371,15 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     }
     const QString pictureLabel = StreamLabel(a.files[0], false);
 
-    // The whole picture is read and checked before the dump is opened.
-    {
-        QFile probe(picturePath);
-        if (QFileInfo(picturePath).isDir())
-            return fileFault(err, command, pictureLabel, SystemErrorText(EISDIR));
-        if (!probe.open(QIODevice::ReadOnly))
-            return fileFault(err, command, pictureLabel, probe.errorString());
-    }
-    // A header that already claims too many pixels is refused before any
-    // decoding, which would allocate for all of them (a top-down BMP claims
-    // a negative height).
-    const QSize declared = QImageReader(picturePath).size();
-    if (qAbs(qint64(declared.width())) > MaxCommandSide || qAbs(qint64(declared.height())) > MaxCommandSide)
-        return fileFault(err, command, pictureLabel,
-                         QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
-    const PictureLoad load = LoadPicture(picturePath, int(MaxCommandSide) + 1);
-    if (load.picture.isNull())
-        return fileFault(err, command, pictureLabel, load.failure);
-    if (load.picture.width() > MaxCommandSide || load.picture.height() > MaxCommandSide)
-        return fileFault(err, command, pictureLabel,
-                         QStringLiteral("the picture is larger than %1 x %1 pixels").arg(MaxCommandSide));
-    const InkPicture ink = ImageToInk(load.picture);
+    // The whole picture is read and checked before the dump is opened: a
+    // one-bit file straight into packed bits, any other by the ink rule.
+    const BitPictureRead read = ReadBitPictureFile(picturePath, int(MaxCommandSide));
+    if (read.picture.isNull())
+        return fileFault(err, command, pictureLabel, read.failure);
+    const BitPicture &picture = read.picture;
     if (glyphs.given)
-        return RunGlyphImport(a, glyphs, ink, pictureLabel, err, fs);
-    const std::int64_t count = LayoutByteCount(a.choice.layout, ink.width(), ink.height());
+        return RunGlyphImport(a, glyphs, BitsToInk(picture), pictureLabel, err, fs);
+    const std::int64_t count = LayoutByteCount(a.choice.layout, picture.width(), picture.height());
     if (count > MaxOffset - a.start)
         return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));
 
@@ -388,13 +388,13 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return fileFault(err, command, dump, file.failure());
     // The bits outside the picture are kept: the range is read first.
     QByteArray old(qsizetype(count), Qt::Uninitialized);
-    const FileHandle::Read read = file.readAt(a.start, count, old.data());
-    QString reason = read.error ? SystemErrorText(read.error) : QString();
+    const FileHandle::Read held = file.readAt(a.start, count, old.data());
+    QString reason = held.error ? SystemErrorText(held.error) : QString();
     if (reason.isEmpty()) {
         // Flushed to the disk before success; a failed write or flush puts
         // the old bytes and size back, so the dump is left as it was.
-        const QByteArray bytes = PictureToBytes(old, a.choice, ink);
-        reason = file.writeAt(a.start, bytes.constData(), bytes.size());
+        BitsIntoLayoutBytes(picture, a.choice, reinterpret_cast<std::uint8_t *>(old.data()), old.size());
+        reason = file.writeAt(a.start, old.constData(), old.size());
     }
     const QString closeFailure = file.close();
     if (reason.isEmpty())

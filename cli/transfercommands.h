@@ -1,6 +1,6 @@
 #pragma once
 // The commands a script runs without a window:
-//   quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] -o OUT
+//   quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] [--plain] -o OUT
 //   quillbit import PICTURE DUMP --start N [--layout L] [--invert]
 // "-o -" is standard output, a PICTURE of "-" standard input; "--help" after
 // the command prints that command's usage.
@@ -50,6 +50,7 @@ struct CommandArguments {
     LayoutChoice choice;
     QString output; // export only
     QString format; // export only: "bmp", "png", "pbm", "xbm" or "c", by --format or OUT's name
+    bool plain = false; // export only: --plain, a PBM as digits (P1)
     bool help = false; // --help or -h: print the command's usage, nothing else
     QString problem; // empty when the arguments can be acted on
 };

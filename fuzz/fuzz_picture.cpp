@@ -4,12 +4,17 @@
 //   never larger than the grid;
 // - the grid takes the picture's cells by the ink rule and keeps every cell
 //   outside the picture;
-// - the picture as ink flags comes back unchanged from a black and white image.
+// - the picture as ink flags comes back unchanged from a black and white image;
+// - the one-bit readers (PNM, XBM, one-bit PNG and BMP, and the reader that
+//   picks among them) give a picture within the limit with its padding bits
+//   clear, which a PBM holds exactly, or a reason.
 //
 // Input: byte 0 picks the file name's extension among the formats Qt reads
 // (the reader goes by content first, by name second), the rest is the file.
 #include "fuzzcheck.h"
+#include "graph/bitfiles.h"
 #include "graph/bitmapfile.h"
+#include "graph/bitpicturefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +27,20 @@ const QList<QByteArray> &formats()
 {
     static const QList<QByteArray> list = QImageReader::supportedImageFormats();
     return list;
+}
+
+void checkBitRead(const BitPictureRead &read, int maxSide)
+{
+    if (read.picture.isNull()) {
+        FUZZ_CHECK(!read.failure.isEmpty());
+        return;
+    }
+    const BitPicture &p = read.picture;
+    FUZZ_CHECK(p.width() >= 1 && p.height() >= 1 && p.width() <= maxSide && p.height() <= maxSide);
+    if (p.width() % 8)
+        for (int y = 0; y < p.height(); ++y)
+            FUZZ_CHECK((p.row(y)[p.rowBytes() - 1] & (0xFF >> (p.width() % 8))) == 0);
+    FUZZ_CHECK(ReadPnm(EncodeBitPicture(p, BitFormat::Pbm), maxSide).picture == p);
 }
 
 } // namespace
@@ -38,7 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(file.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1)) == qint64(size - 1));
     }
     const PictureLoad load = LoadPicture(path);
+    checkBitRead(ReadBitPictureFile(path, CellGrid::Size), CellGrid::Size);
     QFile::remove(path);
+
+    const QByteArrayView file(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    checkBitRead(ReadPnm(file, CellGrid::Size), CellGrid::Size);
+    checkBitRead(ReadXbm(file, CellGrid::Size), CellGrid::Size);
+    if (const std::optional<BitPictureRead> png = ReadOneBitPng(file, CellGrid::Size))
+        checkBitRead(*png, CellGrid::Size);
+    if (const std::optional<BitPictureRead> bmp = ReadOneBitBmp(file, CellGrid::Size))
+        checkBitRead(*bmp, CellGrid::Size);
 
     if (load.picture.isNull()) {
         FUZZ_CHECK(!load.failure.isEmpty());

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 shift || true
 
-packages=(cmake g++ make qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+packages=(cmake g++ make qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
 # The packaging test: the validators, the MIME database, the manual page
 # viewer, dpkg-shlibdeps and `file` for CPack's .deb.
 packages+=(desktop-file-utils appstream libxml2-utils shared-mime-info man-db dpkg-dev file)

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -84,51 +86,130 @@ QString CArrayName(QStringView baseName)
     return id;
 }
 
+namespace {
+
+// CArrayLines as bytes, each line after `indent`: the numbers of a large
+// array are most of a file, and are written here without a wide string.
+// `bytes` starts a line; unless `last`, it ends one too and more follow.
+void appendNumbers(QByteArray &out, QByteArrayView bytes, int perLine, QByteArrayView indent, bool last = true)
+{
+    perLine = std::max(perLine, 1);
+    // "0xAB, " for every byte value: six characters copied, none worked out.
+    static const std::array<std::array<char, 6>, 256> Numbers = [] {
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        std::array<std::array<char, 6>, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[std::size_t(b)] = {'0', 'x', Digits[b >> 4], Digits[b & 0xF], ',', ' '};
+        return table;
+    }();
+    const qsizetype count = bytes.size();
+    const qsizetype lines = (count + perLine - 1) / perLine;
+    const qsizetype start = out.size();
+    out.resize(start + 6 * count + lines * (indent.size() + 1));
+    char *p = out.data() + start;
+    const auto *in = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    for (qsizetype first = 0; first < count; first += perLine) {
+        std::memcpy(p, indent.data(), std::size_t(indent.size()));
+        p += indent.size();
+        const qsizetype end = std::min<qsizetype>(first + perLine, count);
+        for (qsizetype k = first; k < end; ++k) {
+            std::memcpy(p, Numbers[in[k]].data(), 6);
+            p += 6;
+        }
+        // The line ends in ",\n", the last one in "\n".
+        if (end == count && last) {
+            p[-2] = '\n';
+            --p;
+        } else {
+            p[-1] = '\n';
+        }
+    }
+    out.truncate(p - out.constData());
+}
+
+} // namespace
+
 QString WriteCSource(QByteArrayView bytes, const CSourceOptions &o)
 {
-    if (o.form == CForm::Numbers)
-        return o.comment + u'\n' + CArrayLines(bytes, o.perLine);
+    return QString::fromUtf8(WriteCSourceUtf8(bytes, o));
+}
 
-    const QString macro = o.name.toUpper();
-    QString s = o.comment + u'\n';
+QByteArray WriteCSourceUtf8(QByteArrayView bytes, const CSourceOptions &o)
+{
+    QByteArray s;
+    s.reserve(6 * bytes.size() + 5 * (bytes.size() / std::max(o.perLine, 1) + 1) + 512);
+    WriteCSourcePieces(bytes, o, [&](QByteArrayView piece) {
+        s.append(piece);
+        return true;
+    });
+    return s;
+}
+
+bool WriteCSourcePieces(QByteArrayView bytes, const CSourceOptions &o, const std::function<bool(QByteArrayView)> &put)
+{
+    QByteArray s = o.comment.toUtf8() + '\n';
+    const int perLine = std::max(o.perLine, 1);
+    // Whole lines of numbers a piece, some 64 KiB of text.
+    const qsizetype slice = qsizetype(perLine) * std::max(1, 10000 / perLine);
+    auto putNumbers = [&](QByteArrayView indent) {
+        for (qsizetype first = 0; first < bytes.size(); first += slice) {
+            const qsizetype n = std::min(slice, bytes.size() - first);
+            appendNumbers(s, bytes.sliced(first, n), perLine, indent, first + n == bytes.size());
+            if (!put(s))
+                return false;
+            s.clear();
+        }
+        return true;
+    };
+    if (o.form == CForm::Numbers)
+        return putNumbers({}) && (s.isEmpty() || put(s));
+
+    const QByteArray macro = o.name.toUpper().toUtf8();
+    const QByteArray name = o.name.toUtf8();
     if (o.header)
-        s += QStringLiteral("#ifndef %1_H\n#define %1_H\n").arg(macro);
-    s += u'\n';
+        s += "#ifndef " + macro + "_H\n#define " + macro + "_H\n";
+    s += '\n';
     if (o.style == CStyle::Arduino)
-        s += QStringLiteral("#include <stdint.h>\n"
-                            "#if defined(__AVR__)\n"
-                            "#include <avr/pgmspace.h>\n"
-                            "#endif\n"
-                            "#ifndef PROGMEM\n"
-                            "#define PROGMEM\n"
-                            "#endif\n"
-                            "\n");
-    s += QStringLiteral("#define %1_WIDTH %2\n#define %1_HEIGHT %3\n").arg(macro).arg(o.width).arg(o.height);
+        s += "#include <stdint.h>\n"
+             "#if defined(__AVR__)\n"
+             "#include <avr/pgmspace.h>\n"
+             "#endif\n"
+             "#ifndef PROGMEM\n"
+             "#define PROGMEM\n"
+             "#endif\n"
+             "\n";
+    s += "#define " + macro + "_WIDTH " + QByteArray::number(o.width) + "\n#define " + macro + "_HEIGHT "
+         + QByteArray::number(o.height) + "\n";
     for (const auto &[suffix, value] : o.defines)
-        s += QStringLiteral("#define %1_%2 %3\n").arg(macro, suffix).arg(value);
-    s += u'\n';
-    s += (o.style == CStyle::Arduino ? QStringLiteral("static const uint8_t %1[%2] PROGMEM = {\n")
-                                     : QStringLiteral("static const unsigned char %1[%2] = {\n"))
-             .arg(o.name)
-             .arg(bytes.size());
+        s += "#define " + macro + '_' + suffix.toUtf8() + ' ' + QByteArray::number(value) + '\n';
+    s += '\n';
+    s += (o.style == CStyle::Arduino ? "static const uint8_t " : "static const unsigned char ") + name + '['
+         + QByteArray::number(bytes.size()) + (o.style == CStyle::Arduino ? "] PROGMEM = {\n" : "] = {\n");
     if (o.lines.isEmpty()) {
-        QString lines = CArrayLines(bytes, o.perLine);
-        lines.replace(QStringLiteral("\n0x"), QStringLiteral("\n    0x"));
-        s += (bytes.isEmpty() ? QString() : QStringLiteral("    ") + lines);
+        if (!putNumbers("    "))
+            return false;
     } else {
+        // One line of its own for each, its comment after the numbers.
         qsizetype at = 0;
         for (const CSourceLine &line : o.lines) {
             const qsizetype count = std::clamp<qsizetype>(line.count, 0, bytes.size() - at);
-            QString numbers = CArrayLines(bytes.sliced(at, count), int(std::max<qsizetype>(count, 1)));
-            numbers.chop(1); // its line break: the comment comes first
+            if (count > 0) {
+                appendNumbers(s, bytes.sliced(at, count), int(count), "    ");
+                s.chop(1); // its line break: the comment comes first
+            }
             at += count;
             if (at < bytes.size())
-                numbers += u',';
-            s += QStringLiteral("    ") + numbers + QStringLiteral(" /* ") + line.comment + QStringLiteral(" */\n");
+                s += ',';
+            s += " /* " + line.comment.toUtf8() + " */\n";
+            if (s.size() >= 65536) {
+                if (!put(s))
+                    return false;
+                s.clear();
+            }
         }
     }
-    s += QStringLiteral("};\n");
+    s += "};\n";
     if (o.header)
-        s += QStringLiteral("\n#endif /* %1_H */\n").arg(macro);
-    return s;
+        s += "\n#endif /* " + macro + "_H */\n";
+    return put(s);
 }

@@ -3,12 +3,14 @@
 // line (what "Copy as C array" puts on the clipboard), and a whole file that
 // compiles as C99 and as C++ (what `export -o NAME.c|.h` writes).
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 enum class CStyle {
@@ -49,6 +51,13 @@ struct CSourceOptions {
 // _WIDTH, _HEIGHT and _H (the guard). A file needs at least one byte: C has
 // no empty arrays.
 QString WriteCSource(QByteArrayView bytes, const CSourceOptions &options);
+// The same text as UTF-8 bytes, as a file holds it: a large array's numbers
+// are written as bytes, with no wide string between.
+QByteArray WriteCSourceUtf8(QByteArrayView bytes, const CSourceOptions &options);
+// The same bytes handed to `put` in pieces of some 64 KiB, so that a large
+// file is never held whole; false stops it, and is returned.
+bool WriteCSourcePieces(QByteArrayView bytes, const CSourceOptions &options,
+                        const std::function<bool(QByteArrayView)> &put);
 
 // Why `name` cannot name the array (no C identifier, a keyword of C or C++,
 // or a name the headers included by the arduino style take); empty when it can.

@@ -95,6 +95,54 @@ TEST_F(CommandLine, ExportThenImportOntoACopyLeavesItIdentical)
     }
 }
 
+TEST_F(CommandLine, PicturesAreWrittenOneBitAPixelAndReadBack)
+{
+    // 4095 x 3 in pages: a width that is no whole number of bytes, a partial band.
+    const QByteArray dump = randomDump("dump.fls", 4095 + 9);
+    struct Case {
+        const char *out;
+        QStringList options;
+        QByteArray head; // what the file starts with
+        int depthAt;     // where it states its bits a pixel, -1 for none
+    };
+    const Case cases[] = {
+        {"out.png", {}, QByteArray("\x89PNG", 4), 24},
+        {"out.bmp", {}, "BM", 28},
+        {"out.pbm", {}, "P4\n4095 3\n", -1},
+        {"plain.pbm", {"--plain"}, "P1\n4095 3\n", -1},
+        {"out.xbm", {}, "#define out_width 4095\n#define out_height 3\n", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        const Outcome exported = run(QStringList{"export", "dump.fls", "--start", "9", "--width", "4095", "--height", "3",
+                                                 "-o", c.out} + c.options);
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+        const QByteArray file = contents(path(c.out));
+        EXPECT_TRUE(file.startsWith(c.head));
+        if (c.depthAt >= 0) {
+            EXPECT_EQ(file[c.depthAt], 1) << "one bit a pixel";
+        }
+        // No larger than one bit a pixel needs: 512 bytes a row, plus a header.
+        if (c.options.isEmpty() && QByteArray(c.out) != "out.xbm") {
+            EXPECT_LT(file.size(), 3 * 512 + 100);
+        }
+
+        const QByteArray other = randomDump("copy.fls", dump.size());
+        const Outcome imported = run({"import", c.out, "copy.fls", "--start", "9"});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+        // The picture's bits come back; bits 3 to 7 of the band stay the copy's.
+        QByteArray expected = other;
+        for (int k = 9; k < dump.size(); ++k)
+            expected[k] = char((dump[k] & 0x07) | (other[k] & 0xF8));
+        EXPECT_EQ(contents(path("copy.fls")).toHex(), expected.toHex());
+    }
+
+    const Outcome wrong = run({"export", "dump.fls", "--start", "0", "--width", "8", "--height", "8", "-o", "x.png", "--plain"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.startsWith("quillbit export: --plain is for a PBM output, not png\n")) << wrong.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("x.png")));
+}
+
 TEST_F(CommandLine, ExportAsCArrayHoldsTheRangeNamedAfterTheFile)
 {
     const QByteArray dump = randomDump("dump.fls", 40);

@@ -105,6 +105,17 @@ TEST(CWriter, NumbersFormIsTheCopyAndEveryFileReadsBack)
     numbers.form = CForm::Numbers;
     numbers.comment = comment;
     EXPECT_EQ(WriteCSource(bytes, numbers), BytesToCArray(bytes, comment));
+    numbers.perLine = 5;
+    EXPECT_EQ(WriteCSource(bytes, numbers), comment + u'\n' + CArrayLines(bytes, 5));
+    EXPECT_EQ(WriteCSourceUtf8(bytes, numbers), WriteCSource(bytes, numbers).toUtf8());
+    // Large enough to be written in several pieces, whose joints must not show.
+    QByteArray large;
+    for (int i = 0; i < 25000; ++i)
+        large.append(char(i * 13 + i / 256));
+    for (const int perLine : {7, 16}) {
+        numbers.perLine = perLine;
+        EXPECT_EQ(WriteCSourceUtf8(large, numbers), (comment + u'\n' + CArrayLines(large, perLine)).toUtf8());
+    }
 
     for (const CStyle style : {CStyle::Plain, CStyle::Arduino})
         for (const bool header : {false, true})
@@ -122,6 +133,9 @@ TEST(CWriter, NumbersFormIsTheCopyAndEveryFileReadsBack)
                 for (const QString &line : source.split(u'\n'))
                     most = std::max(most, line.count(QLatin1String("0x")));
                 EXPECT_EQ(most, std::min(perLine, 37));
+                // The numbers are the copy's lines, each indented.
+                const QString lines = QStringLiteral("    ") + CArrayLines(bytes, perLine).replace(QStringLiteral("\n0x"), QStringLiteral("\n    0x"));
+                EXPECT_TRUE(source.contains(QStringLiteral("= {\n") + lines + QStringLiteral("};\n"))) << source.toStdString();
                 const CSourcePick pick = PickCArray(source, {});
                 EXPECT_EQ(pick.name, QStringLiteral("logo"));
                 EXPECT_EQ(pick.bytes, bytes);

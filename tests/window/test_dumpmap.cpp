@@ -736,8 +736,8 @@ TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
                   QStringLiteral("Offset 0x%1 = %2, value 0x%3 = %4")
                       .arg(QString::number(offset, 16).toUpper())
                       .arg(offset)
-                      .arg(QString::number(std::uint8_t(bytes[offset]), 16).toUpper(), 2, QLatin1Char('0'))
-                      .arg(std::uint8_t(bytes[offset])));
+                      .arg(QString::number(std::uint8_t(bytes[qsizetype(offset)]), 16).toUpper(), 2, QLatin1Char('0'))
+                      .arg(std::uint8_t(bytes[qsizetype(offset)])));
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
         EXPECT_EQ(window->Offset[0]->text(), QString::number(offset, 16).toUpper());
     }
