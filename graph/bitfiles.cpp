@@ -73,13 +73,16 @@ QByteArray headerText(const char *magic, const BitPicture &picture)
 class Pieces {
 public:
     static constexpr std::size_t Size = 1 << 18;
-    explicit Pieces(const BytePieces &put) : put_(put), buffer_(Size) {}
+    explicit Pieces(const BytePieces &put) : put_(put) {}
 
     // Room for n more bytes, n at most Size; advance() takes what was written.
     char *room(std::size_t n)
     {
         if (used_ + n > Size)
             flush();
+        // Grown as needed: a small picture's file takes no quarter megabyte.
+        if (used_ + n > buffer_.size())
+            buffer_.resize(std::min(Size, std::max(used_ + n, 2 * buffer_.size())));
         return buffer_.data() + used_;
     }
     void advance(std::size_t n) { used_ += n; }
