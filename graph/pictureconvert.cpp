@@ -35,6 +35,46 @@ int thresholdLevel(int percent)
     return (std::clamp(percent, 0, 100) * 256 + 50) / 100;
 }
 
+// One row of luminance over paper; see PictureLuminance.
+void luminanceRow(const QRgb *line, int width, bool invert, std::uint8_t *v)
+{
+    // Premultiplied over white paper: the colour plus the paper showing
+    // through. Inverted, the colour's share flips and the paper stays
+    // paper. RGB32 has alpha 255 throughout.
+    if (invert)
+        for (int x = 0; x < width; ++x)
+            v[x] = std::uint8_t(255 - luminance(line[x]));
+    else
+        for (int x = 0; x < width; ++x)
+            v[x] = std::uint8_t(luminance(line[x]) + 255 - qAlpha(line[x]));
+}
+
+// The rows the ditherers read: of a plane kept for the preview, or made one
+// at a time from the sized picture, so that a large conversion holds no
+// plane of its own.
+struct PlaneRows {
+    const LuminancePlane &plane;
+    int width, height;
+    explicit PlaneRows(const LuminancePlane &p) : plane(p), width(p.width), height(p.height) {}
+    const std::uint8_t *row(int y) const { return plane.values.data() + std::size_t(y) * std::size_t(width); }
+};
+
+struct StreamRows {
+    const QImage &image;
+    bool invert;
+    int width, height;
+    std::vector<std::uint8_t> buffer;
+    StreamRows(const QImage &i, bool inv)
+        : image(i), invert(inv), width(i.width()), height(i.height()), buffer(std::size_t(std::max(width, 0)))
+    {
+    }
+    const std::uint8_t *row(int y)
+    {
+        luminanceRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width, invert, buffer.data());
+        return buffer.data();
+    }
+};
+
 // Packs one row of ink flags into the picture's row.
 class RowPacker {
 public:
@@ -60,10 +100,11 @@ private:
     int count_ = 0;
 };
 
-void threshold(const LuminancePlane &plane, int level, BitPicture &out)
+template <class Rows>
+void threshold(Rows &plane, int level, BitPicture &out)
 {
     for (int y = 0; y < plane.height; ++y) {
-        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
+        const std::uint8_t *v = plane.row(y);
         std::uint8_t *row = out.row(y);
         // Whole bytes first, eight comparisons each, then the row's rest.
         const int whole = plane.width / 8;
@@ -79,7 +120,8 @@ void threshold(const LuminancePlane &plane, int level, BitPicture &out)
     }
 }
 
-void ordered(const LuminancePlane &plane, int level, const std::uint8_t *matrix, int n, BitPicture &out)
+template <class Rows>
+void ordered(Rows &plane, int level, const std::uint8_t *matrix, int n, BitPicture &out)
 {
     // A tile entry's level: (2M + 1) * 128 / n^2 is exact for n = 4 and 8,
     // so a flat grey of 256 k / n^2 inks exactly the entries from k up.
@@ -87,7 +129,7 @@ void ordered(const LuminancePlane &plane, int level, const std::uint8_t *matrix,
     for (int i = 0; i < n * n; ++i)
         levels[std::size_t(i)] = (2 * matrix[i] + 1) * 128 / (n * n) + level - 128;
     for (int y = 0; y < plane.height; ++y) {
-        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
+        const std::uint8_t *v = plane.row(y);
         const int *rowLevels = levels.data() + (y % n) * n;
         RowPacker pack(out.row(y));
         for (int x = 0; x < plane.width; ++x)
@@ -99,12 +141,13 @@ void ordered(const LuminancePlane &plane, int level, const std::uint8_t *matrix,
 // eighths (Atkinson). The errors for the pixel to the right and for the
 // cells below that are still collecting ride in registers; each cell of
 // the next row is stored once, when it is complete.
-void floydSteinberg(const LuminancePlane &plane, int level, BitPicture &out)
+template <class Rows>
+void floydSteinberg(Rows &plane, int level, BitPicture &out)
 {
     const std::ptrdiff_t w = plane.width;
     std::vector<int> current(std::size_t(w) + 1, 0), next(std::size_t(w) + 1, 0);
     for (int y = 0; y < plane.height; ++y) {
-        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(w);
+        const std::uint8_t *v = plane.row(y);
         const int *cur = current.data();
         int *nxt = next.data();
         RowPacker pack(out.row(y));
@@ -127,14 +170,15 @@ void floydSteinberg(const LuminancePlane &plane, int level, BitPicture &out)
     }
 }
 
-void atkinson(const LuminancePlane &plane, int level, BitPicture &out)
+template <class Rows>
+void atkinson(Rows &plane, int level, BitPicture &out)
 {
     const std::ptrdiff_t w = plane.width;
     // Rows padded by two on each side, so the spreads need no bounds checks.
     std::vector<int> rows[3] = {std::vector<int>(std::size_t(w) + 4, 0), std::vector<int>(std::size_t(w) + 4, 0),
                                 std::vector<int>(std::size_t(w) + 4, 0)};
     for (int y = 0; y < plane.height; ++y) {
-        const std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(w);
+        const std::uint8_t *v = plane.row(y);
         const int *cur = rows[0].data() + 2;
         int *one = rows[1].data() + 2;
         int *two = rows[2].data() + 2;
@@ -242,19 +286,9 @@ LuminancePlane PictureLuminance(const SizedPicture &sized, const ConvertOptions 
     plane.width = image.width();
     plane.height = image.height();
     plane.values.resize(std::size_t(plane.width) * std::size_t(plane.height));
-    for (int y = 0; y < plane.height; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        std::uint8_t *v = plane.values.data() + std::size_t(y) * std::size_t(plane.width);
-        // Premultiplied over white paper: the colour plus the paper showing
-        // through. Inverted, the colour's share flips and the paper stays
-        // paper. RGB32 has alpha 255 throughout.
-        if (options.invert)
-            for (int x = 0; x < plane.width; ++x)
-                v[x] = std::uint8_t(255 - luminance(line[x]));
-        else
-            for (int x = 0; x < plane.width; ++x)
-                v[x] = std::uint8_t(luminance(line[x]) + 255 - qAlpha(line[x]));
-    }
+    for (int y = 0; y < plane.height; ++y)
+        luminanceRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)), plane.width, options.invert,
+                     plane.values.data() + std::size_t(y) * std::size_t(plane.width));
     return plane;
 }
 
@@ -263,36 +297,48 @@ LuminancePlane PrepareLuminance(const QImage &picture, const ConvertOptions &opt
     return PictureLuminance(SizePicture(picture, options), options);
 }
 
-BitPicture DitherLuminance(const LuminancePlane &plane, const ConvertOptions &options)
+namespace {
+
+template <class Rows>
+BitPicture dither(Rows &rows, const ConvertOptions &options)
 {
-    BitPicture out(plane.width, plane.height);
+    BitPicture out(rows.width, rows.height);
     if (out.isNull())
         return out;
     const int level = thresholdLevel(options.threshold);
     switch (options.dithering) {
     case Dithering::None:
-        threshold(plane, level, out);
+        threshold(rows, level, out);
         break;
     case Dithering::FloydSteinberg:
-        floydSteinberg(plane, level, out);
+        floydSteinberg(rows, level, out);
         break;
     case Dithering::Atkinson:
-        atkinson(plane, level, out);
+        atkinson(rows, level, out);
         break;
     case Dithering::Bayer4:
-        ordered(plane, level, Bayer4Matrix.data(), 4, out);
+        ordered(rows, level, Bayer4Matrix.data(), 4, out);
         break;
     case Dithering::Bayer8:
-        ordered(plane, level, Bayer8Matrix.data(), 8, out);
+        ordered(rows, level, Bayer8Matrix.data(), 8, out);
         break;
     }
     return out;
 }
 
+} // namespace
+
+BitPicture DitherLuminance(const LuminancePlane &plane, const ConvertOptions &options)
+{
+    PlaneRows rows(plane);
+    return dither(rows, options);
+}
+
 BitPicture ConvertPicture(const QImage &picture, const ConvertOptions &options, QString *note)
 {
-    const LuminancePlane plane = PrepareLuminance(picture, options);
+    const SizedPicture sized = SizePicture(picture, options);
     if (note)
-        *note = plane.note;
-    return DitherLuminance(plane, options);
+        *note = sized.note;
+    StreamRows rows(sized.image, options.invert);
+    return dither(rows, options);
 }
