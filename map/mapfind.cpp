@@ -18,9 +18,14 @@ FindBytesReading ReadFindBytes(const QString &text)
             }
             continue;
         }
-        const int digit = c.unicode() < 128 ? QByteArray::fromRawData("0123456789abcdef", 16).indexOf(char(c.toLower().unicode())) : -1;
+        const char16_t u = c.unicode();
+        const int digit = u >= '0' && u <= '9'   ? u - '0'
+                          : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                          : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                                                 : -1;
         if (digit < 0) {
-            out.problem = QStringLiteral("\"%1\" is no hexadecimal digit: write the bytes to find as in \"3C 7E FF\".").arg(c);
+            out.problem = QStringLiteral("\"%1\" is no hexadecimal digit: write the bytes to find as in \"3C 7E FF\".")
+                              .arg(c);
             return out;
         }
         if (high < 0) {

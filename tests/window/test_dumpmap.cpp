@@ -747,6 +747,22 @@ TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
         EXPECT_EQ(window->Offset[0]->text(), QString::number(offset, 16).toUpper());
     }
+
+    // More columns than fit: the row of columns scrolls across as one picture.
+    map->MapWidth->setValue(40);
+    map->MapScale->setValue(3);
+    map->MapColumns->setValue(9);
+    view->setTopBand(0);
+    const MapFlow &flow = view->flow();
+    ASSERT_GT(flow.contentWidth() * 3, view->width());
+    EXPECT_TRUE(map->MapScrollAcross->isVisible());
+    EXPECT_EQ(map->MapScrollAcross->maximum(), flow.contentWidth() - view->visibleColumns());
+    const std::int64_t lastByte = view->visibleBands() * 40 - 1; // the last column's foot
+    EXPECT_FALSE(view->rect().contains(view->byteRect(lastByte)));
+    map->MapScrollAcross->setValue(map->MapScrollAcross->maximum());
+    const QRect r = view->byteRect(lastByte);
+    EXPECT_TRUE(view->rect().contains(r));
+    EXPECT_EQ(view->offsetAt(r.center()), lastByte);
     EXPECT_TRUE(dialogs->messages.empty());
 }
 
