@@ -117,13 +117,31 @@ Words readWords(const QStringList &args, bool exporting)
     return w;
 }
 
-// The single export's words for one listed picture. A glyph table is
-// written as its plain picture until the export knows glyph tables.
+// The glyph table's options, as the single commands take them.
+// The character of glyph 0 names glyphs in C output only.
+QStringList glyphWords(const GlyphTable &g, bool withFirstChar)
+{
+    QStringList words{QStringLiteral("--glyph"), QStringLiteral("%1x%2").arg(g.width).arg(g.height),
+                      QStringLiteral("--count"), QString::number(g.count), QStringLiteral("--per-row"),
+                      QString::number(g.perRow)};
+    if (g.stride > 0)
+        words << QStringLiteral("--stride") << QString::number(g.stride);
+    if (withFirstChar && g.firstChar)
+        words << QStringLiteral("--first-char") << QString::number(*g.firstChar);
+    return words;
+}
+
+// The single export's words for one listed picture: a glyph table as its
+// sheet (or C source one glyph a line), any other as its picture.
 QStringList exportWords(const NamedPicture &p, const QString &dump, const QString &format, const QString &output)
 {
-    QStringList words{QStringLiteral("--start"), QString::number(p.start), QStringLiteral("--width"),
-                      QString::number(p.width), QStringLiteral("--height"), QString::number(p.height),
-                      QStringLiteral("--layout"), LayoutName(p.choice.layout)};
+    QStringList words{QStringLiteral("--start"), QString::number(p.start)};
+    if (p.glyphs)
+        words << glyphWords(*p.glyphs, format == QLatin1String("c"));
+    else
+        words << QStringLiteral("--width") << QString::number(p.width) << QStringLiteral("--height")
+              << QString::number(p.height);
+    words << QStringLiteral("--layout") << LayoutName(p.choice.layout);
     if (p.choice.inverted)
         words << QStringLiteral("--invert");
     words << QStringLiteral("--format") << format << QStringLiteral("-o") << output << QStringLiteral("--") << dump;
@@ -131,11 +149,14 @@ QStringList exportWords(const NamedPicture &p, const QString &dump, const QStrin
 }
 
 // The single import's words for one listed picture: a C source takes its
-// bytes as they are, with no layout.
+// bytes as they are, with no layout; a glyph table's sheet goes back glyph
+// by glyph.
 QStringList importWords(const NamedPicture &p, const QString &file, const QString &dump, bool cSource)
 {
     QStringList words{QStringLiteral("--start"), QString::number(p.start)};
     if (!cSource) {
+        if (p.glyphs)
+            words << glyphWords(*p.glyphs, false);
         words << QStringLiteral("--layout") << LayoutName(p.choice.layout);
         if (p.choice.inverted)
             words << QStringLiteral("--invert");
@@ -154,14 +175,25 @@ std::optional<QString> sizeProblem(const NamedPicture &p, const QString &file, b
         if (!source.open(QIODevice::ReadOnly))
             return std::nullopt;
         const CSourcePick pick = PickCArray(QString::fromUtf8(source.readAll()), {});
-        const std::int64_t wanted = LayoutByteCount(p.choice.layout, p.width, p.height);
-        if (pick.outcome == CSourcePick::Outcome::Read && pick.bytes.size() != wanted)
-            return QStringLiteral("%1 holds %2 bytes, the picture takes %3")
+        if (pick.outcome != CSourcePick::Outcome::Read)
+            return std::nullopt;
+        const std::int64_t own = LayoutByteCount(p.choice.layout, p.width, p.height);
+        // A table's C source holds each glyph with the bytes up to the next.
+        const std::int64_t most = p.glyphs ? p.glyphs->count * std::max(p.glyphs->stride,
+                                                                        LayoutByteCount(p.choice.layout, p.glyphs->width,
+                                                                                        p.glyphs->height))
+                                           : own;
+        if (p.glyphs ? pick.bytes.size() > most : pick.bytes.size() != own)
+            return QStringLiteral("%1 holds %2 bytes, the picture takes %3%4")
                 .arg(QDir::toNativeSeparators(file))
                 .arg(pick.bytes.size())
-                .arg(wanted);
+                .arg(p.glyphs ? QStringLiteral("at most ") : QString())
+                .arg(most);
         return std::nullopt;
     }
+    // A glyph sheet is judged by the glyph import, which knows its cells.
+    if (p.glyphs)
+        return std::nullopt;
     const QSize size = QImageReader(file).size();
     if (size.isValid() && (size.width() != p.width || size.height() != p.height))
         return QStringLiteral("%1 is %2 x %3 pixels, the list says %4 x %5")

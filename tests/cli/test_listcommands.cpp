@@ -1,5 +1,7 @@
 // `list`, `export --all` and `import --all` of the real binary against a
 // dump with a logo, a font table and a picture whose name is no file name.
+// The font goes out as a glyph sheet (or C one glyph a line) and comes back
+// glyph by glyph.
 #include "dump/picturelist.h"
 #include "support/files.h"
 
@@ -105,25 +107,27 @@ TEST_F(ListCommands, ImportAllSkipsWhatIsNotThePicture)
     store(path("copy.fls"), QByteArray(1024, '\0'));
     QFile::copy(path("fw.fls.quillbit"), path("copy.fls.quillbit"));
 
-    // The logo as two files: which one is meant is not known. The font at
-    // another size would write past its bytes.
-    QFile::copy(path("pics/logo.png"), path("pics/logo.bmp"));
-    const Outcome wrongSize = run({"export", "fw.fls", "--start", "512", "--width", "8", "--height", "24", "--layout", "rows",
-                                   "-o", "pics/font.png"});
+    // The font table as two files: which one is meant is not known. The
+    // logo at another size would write past its bytes.
+    QFile::copy(path("pics/font.png"), path("pics/font.bmp"));
+    const Outcome wrongSize = run({"export", "fw.fls", "--start", "256", "--width", "24", "--height", "24", "--invert",
+                                   "-o", "pics/logo.png"});
     ASSERT_EQ(wrongSize.exitCode, 0) << wrongSize.err.toStdString();
     const Outcome imported = run({"import", "--all", "pics", "copy.fls"});
     EXPECT_EQ(imported.exitCode, 1);
-    EXPECT_TRUE(imported.err.contains(QStringLiteral("logo: more than one file could be it"))) << imported.err.toStdString();
-    EXPECT_TRUE(imported.err.contains(QStringLiteral("8 x 24 pixels, the list says 8 x 16"))) << imported.err.toStdString();
+    EXPECT_TRUE(imported.err.contains(QStringLiteral("font: more than one file could be it"))) << imported.err.toStdString();
+    EXPECT_TRUE(imported.err.contains(QStringLiteral("24 x 24 pixels, the list says 24 x 16"))) << imported.err.toStdString();
     EXPECT_EQ(contents(path("copy.fls")), QByteArray(1024, '\0'));
 
     // A picture with no file is left alone; the others are written.
-    QFile::remove(path("pics/logo.bmp"));
-    QFile::remove(path("pics/font.png"));
-    const Outcome logoOnly = run({"import", "--all", "pics", "copy.fls"});
-    EXPECT_EQ(logoOnly.exitCode, 1); // still the bad name
-    EXPECT_EQ(contents(path("copy.fls")).mid(LogoStart, LogoBytes), dump.mid(LogoStart, LogoBytes));
-    EXPECT_EQ(contents(path("copy.fls")).mid(FontStart), QByteArray(1024 - FontStart, '\0'));
+    QFile::remove(path("pics/font.bmp"));
+    QFile::remove(path("pics/logo.png"));
+    const Outcome fontOnly = run({"import", "--all", "pics", "copy.fls"});
+    EXPECT_EQ(fontOnly.exitCode, 1); // still the bad name
+    EXPECT_EQ(contents(path("copy.fls")).mid(FontStart, FontBytes), dump.mid(FontStart, FontBytes));
+    QByteArray rest = contents(path("copy.fls"));
+    rest.replace(FontStart, FontBytes, QByteArray(FontBytes, '\0'));
+    EXPECT_EQ(rest, QByteArray(1024, '\0'));
 }
 
 TEST_F(ListCommands, WhatCannotBeActedOn)
