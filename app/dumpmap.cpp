@@ -138,6 +138,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     for (QSpinBox *field : {MapGlyphWidth, MapGlyphHeight, MapGlyphsPerRow, MapGlyphStride, MapFirstChar})
         connect(field, &QSpinBox::valueChanged, this, &DumpMap::followGlyphFields);
     connect(MapScale, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setScale);
+    connect(MapColumns, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setColumns);
     connect(MapPhase, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setStart);
     connect(glyphView_, &GlyphMapView::startStepped, this, [this](int d) { MapPhase->setValue(MapPhase->value() + d); });
     connect(glyphView_, &GlyphMapView::topRowChanged, this, &DumpMap::showPosition);
@@ -339,11 +340,16 @@ void DumpMap::buildControls()
     named(glyphView_, "MapGlyphView", "Glyph table", QStringLiteral("The file as a table of glyphs"));
     MapGlyphScroll = new QScrollBar(Qt::Vertical, this);
     named(MapGlyphScroll, "MapGlyphScroll", "Position in the glyph table", QStringLiteral("Position in the glyph table"));
+    MapGlyphScrollAcross = new QScrollBar(Qt::Horizontal, this);
+    named(MapGlyphScrollAcross, "MapGlyphScrollAcross", "Position across the glyph table",
+          QStringLiteral("Position across columns of glyphs wider than the view"));
     middle->addWidget(glyphView_, 0, 0);
     middle->addWidget(MapGlyphScroll, 0, 1);
-    glyphView_->setScrollBar(MapGlyphScroll);
+    middle->addWidget(MapGlyphScrollAcross, 1, 0);
     glyphView_->hide();
+    glyphView_->setScrollBars(MapGlyphScroll, MapGlyphScrollAcross);
     MapGlyphScroll->hide();
+    MapGlyphScrollAcross->hide();
     middle->setRowStretch(0, 1);
     middle->setColumnStretch(0, 1);
     auto *all = new QVBoxLayout(this);
@@ -355,6 +361,7 @@ void DumpMap::buildControls()
     mapView_->setScale(MapScale->value());
     mapView_->setBandColumns(MapColumns->value());
     glyphView_->setScale(MapScale->value());
+    glyphView_->setColumns(MapColumns->value());
 }
 
 QWidget *DumpMap::buildGlyphControls()
@@ -415,7 +422,6 @@ void DumpMap::setGlyphMode(bool on)
     glyphBar_->setVisible(on);
     // The band map's own shape has no part in a table of glyphs.
     MapWidth->setEnabled(!on);
-    MapColumns->setEnabled(!on);
     MapGoto->setPlaceholderText(on ? QStringLiteral("offset or #glyph, Enter") : QStringLiteral("offset, Enter"));
     mapView_->setVisible(!on);
     MapScroll->setVisible(!on);
@@ -425,6 +431,7 @@ void DumpMap::setGlyphMode(bool on)
         MapScrollAcross->setVisible(mapView_->lastLeft() > 0);
     glyphView_->setVisible(on);
     MapGlyphScroll->setVisible(on);
+    MapGlyphScrollAcross->setVisible(on && glyphView_->lastLeft() > 0);
     MapPhase->setMaximum(phaseMaximum());
     MapPhase->setWrapping(!on);
     mapView_->setPhase(MapPhase->value());

@@ -116,6 +116,7 @@ public:
     QSpinBox *MapGlyphStride = nullptr;
     QSpinBox *MapFirstChar = nullptr;
     QScrollBar *MapGlyphScroll = nullptr;
+    QScrollBar *MapGlyphScrollAcross = nullptr;
     QLineEdit *MapFind = nullptr;
     QPushButton *MapFindPrevious = nullptr;
     QPushButton *MapFindNext = nullptr;

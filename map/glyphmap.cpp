@@ -61,9 +61,43 @@ std::int64_t GlyphMapGeometry::lastTop(std::int64_t visibleRows) const
     return std::max<std::int64_t>(0, rowCount() - std::max<std::int64_t>(visibleRows, 1));
 }
 
+GlyphFlow::GlyphFlow(const GlyphMapGeometry &geometry, int choice, int viewWidth, int viewHeight)
+    : geometry_(geometry),
+      // Screen pixels: a row of cells is a band one cell high, at scale 1.
+      flow_(choice, geometry.table().perRow * geometry.cellWidth(), geometry.cellHeight(), 1, viewWidth, viewHeight)
+{
+}
+
+std::int64_t GlyphFlow::rowsPainted() const
+{
+    return std::int64_t(flow_.columns() - 1) * flow_.bandsPerColumn() + flow_.rowsPainted(flow_.columns() - 1);
+}
+
+std::optional<std::int64_t> GlyphFlow::glyphAt(int x, int y, std::int64_t top) const
+{
+    const std::optional<int> column = flow_.columnAt(x);
+    if (!column || y < 0 || y / geometry_.cellHeight() >= flow_.rowsPainted(*column))
+        return std::nullopt;
+    return geometry_.glyphAt(x - flow_.columnX(*column), y, top + flow_.bandAt(*column, 0));
+}
+
+std::optional<MapBox> GlyphFlow::glyphBox(std::int64_t index, std::int64_t top) const
+{
+    if (index < 0)
+        return std::nullopt;
+    const std::int64_t row = index / geometry_.table().perRow;
+    const std::optional<MapSlot> slot = flow_.slotOf(row - top);
+    if (!slot)
+        return std::nullopt;
+    MapBox box = geometry_.glyphBox(index, row - slot->row);
+    box.x += flow_.columnX(slot->column);
+    return box;
+}
+
 void DecodeGlyphCells(const GlyphMapGeometry &g, bool inverted, const GlyphBitPixels &bits, const std::uint8_t *bytes,
                       std::int64_t got, std::int64_t first, std::int64_t count, std::uint32_t *pixels,
-                      std::int64_t stride, int width, int height, const MapColors &colors, std::uint32_t separator)
+                      std::int64_t stride, int left, int width, int height, const MapColors &colors,
+                      std::uint32_t separator)
 {
     const int perRow = g.table().perRow;
     const int s = g.scale();
@@ -77,15 +111,19 @@ void DecodeGlyphCells(const GlyphMapGeometry &g, bool inverted, const GlyphBitPi
     const std::int64_t glyphBytes = g.glyphBytes();
     const std::int64_t step = g.stride();
     const auto fill = [&](int x, int y, int w, int h, std::uint32_t colour) {
+        if (x < 0) {
+            w += x;
+            x = 0;
+        }
         w = std::min(w, width - x);
         h = std::min(h, height - y);
         for (int r = 0; r < h; ++r)
             std::fill_n(pixels + (y + r) * stride + x, std::max(w, 0), colour);
     };
     for (std::int64_t i = 0; i < count; ++i) {
-        const int x0 = int(i % perRow) * cellW;
+        const int x0 = int(i % perRow) * cellW - left;
         const int y0 = int(i / perRow) * cellH;
-        if (x0 >= width || y0 >= height)
+        if (x0 >= width || x0 + cellW <= 0 || y0 >= height)
             continue;
         // The separators right of and below the cell; a cell past the last glyph is all separator.
         fill(x0 + glyphW, y0, 1, cellH, separator);
@@ -107,7 +145,7 @@ void DecodeGlyphCells(const GlyphMapGeometry &g, bool inverted, const GlyphBitPi
                 const int px = x0 + bx * s;
                 const int py = y0 + bits.y[n0 + std::size_t(b)] * s;
                 if (s == 1) {
-                    if (px < width && py < height)
+                    if (px >= 0 && px < width && py < height)
                         pixels[py * stride + px] = colour;
                 } else {
                     fill(px, py, s, s, colour);

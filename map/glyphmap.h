@@ -7,6 +7,7 @@
 
 #include "graph/glyphtable.h"
 #include "map/mapdecode.h"
+#include "map/mapflow.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,14 +58,43 @@ private:
     int scale_ = 1;
 };
 
+// The table flowed through the view as the map's bands flow (MapFlow): rows
+// of glyphs down the first column, then on in the next, a gap between
+// columns. Each column is a piece of the table, perRow cells wide; positions
+// across are pixels of the whole row of columns, down pixels of the view,
+// with row `top` heading the first column.
+class GlyphFlow {
+public:
+    GlyphFlow() = default;
+    // `choice` 0 for as many columns as fit, otherwise that many (1..MapFlow::MaxColumns).
+    GlyphFlow(const GlyphMapGeometry &geometry, int choice, int viewWidth, int viewHeight);
+
+    const MapFlow &flow() const { return flow_; }
+    // Pixels across one column: its cells with their separators.
+    int tableWidth() const { return flow_.bandWidth(); }
+    // Rows in view: whole ones in every column (at least 1), and those
+    // painted, with the one the view's foot cuts in the last column.
+    std::int64_t visibleRows() const { return flow_.visibleBands(); }
+    std::int64_t rowsPainted() const;
+    // The glyph whose pixels lie under a position; none on a separator, in a
+    // gap, below a column's rows or past the last glyph.
+    std::optional<std::int64_t> glyphAt(int x, int y, std::int64_t top) const;
+    // The glyph's pixels; none when its row is not painted.
+    std::optional<MapBox> glyphBox(std::int64_t index, std::int64_t top) const;
+
+private:
+    GlyphMapGeometry geometry_;
+    MapFlow flow_;
+};
+
 // Paints glyphs first .. first + count - 1 into screen pixels (32 bits each,
 // rows `stride` pixels apart), glyph first + i in cell i of rows perRow cells
-// wide from the top left, the cells' separators in `separator`; columns at
-// or past `width` are left out, and so is the frame right of the last
-// column. `bytes` holds the file's bytes from glyph first's offset on, `got`
+// wide, the cells' separators in `separator`. The frame's left edge is pixel
+// `left` of the table's rows; pixels left of it and at or past left + `width`
+// are left out, and so is the frame right of the last column. `bytes` holds the file's bytes from glyph first's offset on, `got`
 // of them; pixels of bytes past those are painted `outside`. Cells past the
 // last glyph are painted `separator` whole.
 void DecodeGlyphCells(const GlyphMapGeometry &geometry, bool inverted, const GlyphBitPixels &bits,
                       const std::uint8_t *bytes, std::int64_t got, std::int64_t first, std::int64_t count,
-                      std::uint32_t *pixels, std::int64_t stride, int width, int height, const MapColors &colors,
-                      std::uint32_t separator);
+                      std::uint32_t *pixels, std::int64_t stride, int left, int width, int height,
+                      const MapColors &colors, std::uint32_t separator);

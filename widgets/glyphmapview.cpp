@@ -64,12 +64,61 @@ void GlyphMapView::rebuild(bool keepFirstGlyph)
     // The first byte shown stays in view when the table changes shape.
     const std::int64_t first = geometry_.glyphOffset(top_ * geometry_.table().perRow);
     geometry_ = GlyphMapGeometry(size_, start_, table_, layout_, scale_);
+    flow_ = GlyphFlow(geometry_, columnChoice_, width(), height());
     bits_ = GlyphBitPlaces(geometry_.table(), layout_);
     if (keepFirstGlyph)
         if (const std::optional<std::int64_t> glyph = geometry_.glyphOfOffset(first))
             top_ = *glyph / geometry_.table().perRow;
     top_ = std::clamp<std::int64_t>(top_, 0, lastTop());
+    left_ = std::clamp(left_, 0, lastLeft());
     updateDownBar();
+    updateAcrossBar();
+}
+
+void GlyphMapView::setColumns(int choice)
+{
+    choice = std::clamp(choice, 0, MapFlow::MaxColumns);
+    if (choice == columnChoice_)
+        return;
+    columnChoice_ = choice;
+    rebuild(false);
+    update();
+    emit topRowChanged(top_);
+}
+
+int GlyphMapView::lastLeft() const
+{
+    return std::max(0, flow_.flow().contentWidth() - width());
+}
+
+void GlyphMapView::setLeftPixel(int x)
+{
+    x = std::clamp(x, 0, lastLeft());
+    if (x == left_)
+        return;
+    left_ = x;
+    update();
+    updateAcrossBar();
+}
+
+void GlyphMapView::updateAcrossBar()
+{
+    if (!across_)
+        return;
+    const QSignalBlocker quiet(across_);
+    across_->setMaximum(lastLeft());
+    across_->setPageStep(std::max(1, width()));
+    across_->setSingleStep(std::max(1, width() / 8));
+    across_->setValue(left_);
+    // Only columns wider than the view need it; hidden with the view.
+    across_->setVisible(!isHidden() && lastLeft() > 0);
+}
+
+QRect GlyphMapView::columnRect(int column) const
+{
+    const MapFlow &flow = flow_.flow();
+    return QRect(flow.columnX(column) - left_, 0, flow.bandWidth(), flow.rowsPainted(column) * geometry_.cellHeight())
+           & rect();
 }
 
 void GlyphMapView::setTable(const GlyphTable &table)
@@ -113,12 +162,7 @@ void GlyphMapView::setScale(int pixelsPerPixel)
 
 std::int64_t GlyphMapView::visibleRows() const
 {
-    return std::max(1, height() / geometry_.cellHeight());
-}
-
-int GlyphMapView::rowsShown() const
-{
-    return (height() + geometry_.cellHeight() - 1) / geometry_.cellHeight();
+    return flow_.visibleRows();
 }
 
 void GlyphMapView::setTopRow(std::int64_t row)
@@ -129,20 +173,38 @@ void GlyphMapView::setTopRow(std::int64_t row)
     const std::int64_t delta = row - top_;
     top_ = row;
     // A short step moves what is on screen and paints only the rows that
-    // come into view; outlines and marks move with the glyphs.
-    if (std::llabs(delta) < rowsShown() && !problem_ && size_ > 0)
-        scroll(0, int(-delta) * geometry_.cellHeight());
-    else
+    // come into view; outlines and marks move with the glyphs. Each column
+    // moves on its own: the rows leaving one column's top come in at the
+    // foot of the one before.
+    if (std::llabs(delta) < flow_.flow().bandsPerColumn() && !problem_ && size_ > 0) {
+        const int dy = int(-delta) * geometry_.cellHeight();
+        for (int c = 0; c < flow_.flow().columns(); ++c) {
+            const QRect column = columnRect(c);
+            if (column.isEmpty())
+                continue;
+            scroll(0, dy, column);
+            // The lines of an outline or a mark reach a pixel past a glyph:
+            // where the moved rows meet the new ones they are painted anew.
+            const int seam = dy < 0 ? column.bottom() + 1 + dy : column.top() + dy;
+            update(QRect(column.left(), seam - 2, column.width(), 4));
+        }
+    } else {
         update();
+    }
     updateDownBar();
     emit topRowChanged(top_);
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }
 
-void GlyphMapView::setScrollBar(QScrollBar *down)
+void GlyphMapView::setScrollBars(QScrollBar *down, QScrollBar *across)
 {
     down_ = down;
+    across_ = across;
+    if (across_) {
+        connect(across_, &QScrollBar::valueChanged, this, &GlyphMapView::setLeftPixel);
+        updateAcrossBar();
+    }
     if (!down_)
         return;
     connect(down_, &QScrollBar::actionTriggered, this, &GlyphMapView::scrollDownBy);
@@ -190,6 +252,10 @@ void GlyphMapView::showGlyph(std::int64_t index)
     const std::int64_t row = index / geometry_.table().perRow;
     if (row < top_ || row >= top_ + visibleRows())
         setTopRow(row - visibleRows() / 2);
+    // Across too, when the columns are wider than the view.
+    if (const std::optional<MapBox> box = flow_.glyphBox(index, top_))
+        if (box->x < left_ || box->x + box->width > left_ + width())
+            setLeftPixel(box->x - width() / 2);
     update();
 }
 
@@ -206,16 +272,17 @@ std::optional<std::int64_t> GlyphMapView::glyphAt(QPoint pos) const
 {
     if (problem_)
         return std::nullopt;
-    return geometry_.glyphAt(pos.x(), pos.y(), top_);
+    return flow_.glyphAt(pos.x() + left_, pos.y(), top_);
 }
 
 QRect GlyphMapView::glyphRect(std::int64_t index) const
 {
-    const std::int64_t row = index / geometry_.table().perRow;
-    if (index < 0 || index >= geometry_.glyphCount() || row < top_ || row >= top_ + rowsShown())
+    if (index < 0 || index >= geometry_.glyphCount())
         return {};
-    const MapBox box = geometry_.glyphBox(index, top_);
-    return QRect(box.x, box.y, box.width, box.height);
+    const std::optional<MapBox> box = flow_.glyphBox(index, top_);
+    if (!box)
+        return {};
+    return QRect(box->x - left_, box->y, box->width, box->height);
 }
 
 QString GlyphMapView::describe() const
@@ -228,11 +295,12 @@ QString GlyphMapView::describe() const
     const std::int64_t rows = geometry_.rowCount();
     if (rows == 0)
         return QStringLiteral("No glyph starts at offset %1 or later: the file holds %2 bytes.").arg(start_).arg(size_);
-    return QStringLiteral("Glyph rows %1 to %2 of %3, %4 glyphs of %5 x %6 a row, %7 bytes apart from offset %8, "
-                          "file of %9 bytes")
+    return QStringLiteral("Glyph rows %1 to %2 of %3%4, %5 glyphs of %6 x %7 a row, %8 bytes apart from offset %9, "
+                          "file of %10 bytes")
         .arg(top_)
         .arg(std::min(rows, top_ + visibleRows()) - 1)
         .arg(rows)
+        .arg(flow_.flow().columns() > 1 ? QStringLiteral(" in %1 columns").arg(flow_.flow().columns()) : QString())
         .arg(t.perRow)
         .arg(t.width)
         .arg(t.height)
@@ -241,68 +309,126 @@ QString GlyphMapView::describe() const
         .arg(size_);
 }
 
-void GlyphMapView::renderRows(std::int64_t first, int count)
+void GlyphMapView::renderRows(std::int64_t first, int count, int from, int to)
 {
     const int perRow = geometry_.table().perRow;
     const std::int64_t firstGlyph = first * perRow;
     const std::int64_t glyphs = std::int64_t(count) * perRow;
-    const std::int64_t from = geometry_.glyphOffset(firstGlyph);
+    const std::int64_t from0 = geometry_.glyphOffset(firstGlyph);
     const std::int64_t span = (glyphs - 1) * geometry_.stride() + geometry_.glyphBytes();
-    const std::int64_t want = std::clamp<std::int64_t>(std::min(span, size_ - from), 0, MaxReadBytes);
+    const std::int64_t want = std::clamp<std::int64_t>(std::min(span, size_ - from0), 0, MaxReadBytes);
     bytes_.resize(std::size_t(want));
     std::int64_t got = 0;
     if (want > 0) {
-        const MapRead r = ReadMapWindow(path_, from, want, bytes_.data());
+        const MapRead r = ReadMapWindow(path_, from0, want, bytes_.data());
         if (r.problem || r.fileSize != size_)
             QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
         if (!r.problem)
             got = r.got;
     }
-    const int w = width();
+    const int w = to - from;
     const int h = count * geometry_.cellHeight();
     if (frame_.width() < w || frame_.height() < h)
-        frame_ = QImage(w, std::max(h, rowsShown() * geometry_.cellHeight()), QImage::Format_RGB32);
+        frame_ = QImage(std::max(w, frame_.width()), std::max(h, frame_.height()), QImage::Format_RGB32);
     DecodeGlyphCells(geometry_, inverted_, bits_, bytes_.data(), got, firstGlyph, glyphs,
-                     reinterpret_cast<std::uint32_t *>(frame_.bits()), frame_.bytesPerLine() / 4, w, h, MapColors{},
-                     SeparatorColour);
+                     reinterpret_cast<std::uint32_t *>(frame_.bits()), frame_.bytesPerLine() / 4, from, w, h,
+                     MapColors{}, SeparatorColour);
 }
 
 void GlyphMapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QColor background = palette().color(QPalette::Mid);
     if (problem_ || size_ == 0 || geometry_.glyphCount() == 0) {
-        painter.fillRect(rect(), palette().color(QPalette::Mid));
+        painter.fillRect(rect(), background);
         painter.setPen(palette().color(QPalette::BrightText));
         painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, describe());
         return;
     }
-    // Only the rows the dirty rectangle touches are read and drawn.
-    const QRect dirty = event->rect();
+    // Only the rows the dirty region touches are read and drawn; a scroll
+    // step moves the rest on screen.
+    const QRegion dirty = event->region();
+    const MapFlow &flow = flow_.flow();
     const int cellH = geometry_.cellHeight();
-    const int firstRow = std::max(0, dirty.top() / cellH);
-    const int lastRow = std::min(rowsShown() - 1, dirty.bottom() / cellH);
-    if (lastRow >= firstRow) {
-        renderRows(top_ + firstRow, lastRow - firstRow + 1);
-        painter.drawImage(QPoint(0, firstRow * cellH), frame_, QRect(0, 0, width(), (lastRow - firstRow + 1) * cellH));
+    // Per column the rows to draw and the pixels across in view; pieces that
+    // go on at the next column's top are rows in a row of the file, read and
+    // decoded in one go.
+    struct Piece {
+        MapSlot slot;
+        int count;
+        int from; // table pixels across, [from, to)
+        int to;
+    };
+    std::vector<Piece> pieces;
+    QRegion picture;
+    for (int c = 0; c < flow.columns(); ++c) {
+        const QRect column = columnRect(c);
+        if (column.isEmpty())
+            continue;
+        picture += column;
+        const int x0 = flow.columnX(c) - left_;
+        std::vector<std::pair<int, int>> rows;
+        for (const QRect &touched : dirty & column)
+            rows.emplace_back(touched.top() / cellH, std::min(flow.rowsPainted(c) - 1, touched.bottom() / cellH));
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            auto [first, last] = rows[k];
+            while (k + 1 < rows.size() && rows[k + 1].first <= last + 1)
+                last = std::max(last, rows[++k].second);
+            pieces.push_back({{c, first}, last - first + 1, column.left() - x0, column.right() + 1 - x0});
+        }
     }
-    // Beside the table the view is background, as around the map's bands.
-    const int tableWidth = geometry_.table().perRow * geometry_.cellWidth();
-    if (tableWidth < width())
-        painter.fillRect(QRect(tableWidth, 0, width() - tableWidth, height()).intersected(dirty), palette().color(QPalette::Mid));
-    const int perRow = geometry_.table().perRow;
-    const std::int64_t firstShown = (top_ + firstRow) * perRow;
-    const std::int64_t lastShown = std::min(geometry_.glyphCount(), (top_ + lastRow + 1) * perRow) - 1;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i;
+        int count = pieces[i].count;
+        while (j + 1 < pieces.size() && pieces[j].slot.row + pieces[j].count == flow.bandsPerColumn()
+               && pieces[j + 1].slot.column == pieces[j].slot.column + 1 && pieces[j + 1].slot.row == 0
+               && pieces[j + 1].from == pieces[i].from && pieces[j + 1].to == pieces[i].to)
+            count += pieces[++j].count;
+        renderRows(top_ + flow.bandAt(pieces[i].slot.column, pieces[i].slot.row), count, pieces[i].from, pieces[i].to);
+        int frameRow = 0;
+        for (; i <= j; ++i) {
+            const Piece &piece = pieces[i];
+            const QPoint at(flow.columnX(piece.slot.column) - left_ + piece.from, piece.slot.row * cellH);
+            painter.drawImage(at, frame_, QRect(0, frameRow, piece.to - piece.from, piece.count * cellH));
+            frameRow += piece.count * cellH;
+        }
+    }
+    // Beside and between the columns the view is background, as around the map's bands.
+    for (const QRect &r : dirty.subtracted(picture))
+        painter.fillRect(r, background);
+    // Marks stay inside the columns: each column scrolls on its own, and a
+    // line in a gap would be left behind.
+    painter.setClipRegion(picture);
 
-    // The range, glyph by glyph: each glyph that holds a byte of it.
-    if (rangeStart_ && rangeLength_ > 0 && lastShown >= firstShown) {
+    // The range, glyph by glyph: each glyph that holds a byte of it, in the
+    // rows drawn and the rows next to them (whose lines reach a pixel over).
+    if (rangeStart_ && rangeLength_ > 0) {
+        const int perRow = geometry_.table().perRow;
         const std::int64_t start = *rangeStart_;
         const std::int64_t end = start + rangeLength_;
-        QPainterPath outline;
-        for (std::int64_t i = firstShown; i <= lastShown; ++i) {
-            const std::int64_t at = geometry_.glyphOffset(i);
-            if (at < end && start < at + geometry_.glyphBytes())
-                outline.addRect(glyphRect(i));
+        const std::int64_t step = geometry_.stride();
+        // The glyphs whose bytes can meet the range.
+        const std::int64_t lo = std::max<std::int64_t>(0, (start - geometry_.start() - geometry_.glyphBytes()) / step);
+        const std::int64_t hi = std::min(geometry_.glyphCount() - 1, (end - geometry_.start()) / step);
+        std::vector<std::int64_t> held;
+        for (const Piece &piece : pieces) {
+            const int c = piece.slot.column;
+            const std::int64_t columnTop = top_ + flow.bandAt(c, 0);
+            const std::int64_t a = std::max<std::int64_t>(lo, (columnTop + std::max(0, piece.slot.row - 1)) * perRow);
+            const std::int64_t b = std::min<std::int64_t>(
+                hi, (columnTop + std::min(flow.rowsPainted(c) - 1, piece.slot.row + piece.count)) * perRow + perRow - 1);
+            for (std::int64_t g = a; g <= b; ++g) {
+                const std::int64_t at = geometry_.glyphOffset(g);
+                if (at < end && start < at + geometry_.glyphBytes())
+                    held.push_back(g);
+            }
         }
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        QPainterPath outline;
+        for (const std::int64_t g : held)
+            outline.addRect(glyphRect(g));
         if (!outline.isEmpty()) {
             painter.fillPath(outline, QColor(RangeColour.red(), RangeColour.green(), RangeColour.blue(), 50));
             painter.strokePath(outline, QPen(RangeColour, 2));
@@ -321,8 +447,7 @@ void GlyphMapView::paintEvent(QPaintEvent *event)
 void GlyphMapView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    top_ = std::clamp<std::int64_t>(top_, 0, lastTop());
-    updateDownBar();
+    rebuild(false);
     emit topRowChanged(top_);
 }
 
@@ -357,9 +482,15 @@ void GlyphMapView::leaveEvent(QEvent *)
 
 void GlyphMapView::wheelEvent(QWheelEvent *event)
 {
-    // Rows of glyphs, three a notch as the map's bands.
-    if (const int steps = event->angleDelta().y() / 40)
+    // Rows of glyphs, three a notch as the map's bands; a sideways wheel, or
+    // Shift with the wheel, moves across columns wider than the view.
+    QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0)
+        delta = QPoint(delta.y(), 0);
+    if (const int steps = delta.y() / 40)
         setTopRow(top_ - steps);
+    if (delta.x() != 0)
+        setLeftPixel(left_ - delta.x() * std::max(1, width() / 8) / 120);
     event->accept();
 }
 

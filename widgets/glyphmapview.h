@@ -2,7 +2,8 @@
 // The dump file drawn as a table of glyphs (map/glyphmap.h): the map's glyph
 // mode. Like the map view it reads only the rows it shows, at every repaint,
 // so it always shows the file as it is on disk; positions are 64-bit glyph
-// rows, mapped onto its scroll bar.
+// rows, mapped onto its scroll bar. Rows flow in columns side by side as the
+// map's bands do (GlyphFlow).
 
 #include "map/glyphmap.h"
 
@@ -34,13 +35,23 @@ public:
     void setScale(int pixelsPerPixel);
     const GlyphMapGeometry &glyphGeometry() const { return geometry_; }
 
+    // Columns of rows: 0 for as many as fit, otherwise 1..MapFlow::MaxColumns.
+    void setColumns(int choice);
+    const GlyphFlow &glyphFlow() const { return flow_; }
+
     std::int64_t topRow() const { return top_; }
     void setTopRow(std::int64_t row);
-    // Rows that fit wholly into the view (at least 1).
+    // Rows that fit wholly into the view, in all its columns (at least 1).
     std::int64_t visibleRows() const;
     std::int64_t lastTop() const { return geometry_.lastTop(visibleRows()); }
-    // The scroll bar down the table, made and placed by the holder; set once.
-    void setScrollBar(QScrollBar *down);
+    // The first pixel across shown, for columns wider than the view.
+    int leftPixel() const { return left_; }
+    void setLeftPixel(int x);
+    int lastLeft() const;
+    // The scroll bars down the table and across columns wider than the
+    // view, made and placed by the holder (the one across may be null); set
+    // once. The one across is shown only when the columns are wider.
+    void setScrollBars(QScrollBar *down, QScrollBar *across);
 
     // Brings a glyph's row into view and marks the glyph.
     void showGlyph(std::int64_t index);
@@ -76,10 +87,13 @@ private:
     void probe();
     void rebuild(bool keepFirstGlyph);
     void updateDownBar();
+    void updateAcrossBar();
     void scrollDownBy(int action);
-    int rowsShown() const;
-    // Reads and decodes rows [first, first + count) into frame_'s top.
-    void renderRows(std::int64_t first, int count);
+    // Widget rectangle of a column's painted rows, inside the view.
+    QRect columnRect(int column) const;
+    // Reads and decodes rows [first, first + count) into frame_'s top,
+    // pixels [from, to) of the table across.
+    void renderRows(std::int64_t first, int count, int from, int to);
 
     QString path_;
     std::optional<QString> problem_;
@@ -89,9 +103,12 @@ private:
     Layout layout_ = Layout::Pages;
     bool inverted_ = false;
     int scale_ = 2;
+    int columnChoice_ = 0;
     GlyphMapGeometry geometry_;
+    GlyphFlow flow_;
     GlyphBitPixels bits_;
     std::int64_t top_ = 0;
+    int left_ = 0;
     std::optional<std::int64_t> rangeStart_;
     std::int64_t rangeLength_ = 0;
     std::optional<std::int64_t> mark_;
@@ -100,4 +117,5 @@ private:
     std::vector<std::uint8_t> bytes_;
     QImage frame_;
     QPointer<QScrollBar> down_;
+    QPointer<QScrollBar> across_;
 };

@@ -4,6 +4,7 @@
 #include "support/files.h"
 #include "text/buffertext.h"
 #include "widgets/glyphmapview.h"
+#include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
@@ -165,6 +166,7 @@ TEST_F(GlyphMapTest, PointerNamesTheGlyphAndAClickLoadsIt)
 TEST_F(GlyphMapTest, PagesWheelAndGoToMoveByRowsOfGlyphs)
 {
     setField(map->MapGlyphsPerRow, 4);
+    setField(map->MapColumns, 1);
     map->resize(600, 300);
     QCoreApplication::processEvents();
     const std::int64_t visible = view->visibleRows();
@@ -208,8 +210,13 @@ TEST_F(GlyphMapTest, PagesWheelAndGoToMoveByRowsOfGlyphs)
 
 TEST_F(GlyphMapTest, ScrollStepsShowWhatAWholePaintShows)
 {
-    setField(map->MapGlyphsPerRow, 3);
+  // One column, and two, where each column moves on its own.
+  for (const auto [columns, perRow] : {std::pair{1, 3}, std::pair{2, 2}}) {
+    SCOPED_TRACE(columns);
+    setField(map->MapGlyphsPerRow, perRow);
+    setField(map->MapColumns, columns);
     map->resize(600, 300);
+    QTest::keyClick(view, Qt::Key_Home);
     window->Offset[0]->setFocus();
     QTest::keyClick(window->Offset[0], Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(window->Offset[0], QString::number(FontAt + 9 * Stride, 16));
@@ -232,4 +239,67 @@ TEST_F(GlyphMapTest, ScrollStepsShowWhatAWholePaintShows)
         QCoreApplication::processEvents();
         EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
     }
+  }
+}
+
+TEST_F(GlyphMapTest, RowsFlowInColumnsAndEachAnswersPointerClickAndGoTo)
+{
+    setField(map->MapGlyphsPerRow, 4);
+    setField(map->MapScale, 4);
+    map->resize(760, 300);
+    QCoreApplication::processEvents();
+    const MapFlow &flow = view->glyphFlow().flow();
+    ASSERT_GE(flow.columns(), 3); // "auto": as many as fit
+    const int perColumn = flow.bandsPerColumn();
+    const std::int64_t perColumnGlyphs = std::int64_t(perColumn) * 4;
+    ASSERT_LT(view->visibleRows(), view->glyphGeometry().rowCount()); // more than the view holds
+    EXPECT_TRUE(map->MapColumns->isEnabled());
+
+    // Pointer to glyph and back in each column: the column's first glyph, one
+    // inside and its last, each named under its own pixels; in the gap none.
+    for (int c = 0; c < flow.columns(); ++c) {
+        const std::int64_t head = c * perColumnGlyphs;
+        for (const std::int64_t g : {head, head + 5, head + perColumnGlyphs - 1}) {
+            const QRect r = view->glyphRect(g);
+            ASSERT_FALSE(r.isEmpty()) << c << " " << g;
+            EXPECT_TRUE(view->rect().contains(r)) << c << " " << g;
+            pointAt(r.center());
+            EXPECT_TRUE(map->MapStatus->text().startsWith(QStringLiteral("Glyph %1 at 0x").arg(g)))
+                << c << " " << map->MapStatus->text().toStdString();
+        }
+        // The column's first glyph heads it: top left of the column.
+        EXPECT_EQ(view->glyphRect(head).top(), 0) << c;
+        if (c > 0) {
+            EXPECT_GT(view->glyphRect(head).left(), view->glyphRect(head - 1).right() + 4) << c; // a gap between
+            EXPECT_EQ(view->glyphRect(head - 1).top(), (perColumn - 1) * view->glyphGeometry().cellHeight()) << c;
+            pointAt(QPoint(view->glyphRect(head).left() - 3, view->glyphRect(head).center().y()));
+            EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph rows"))) << map->MapStatus->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(view->glyphRect(std::int64_t(flow.columns()) * perColumnGlyphs + 4).isEmpty()); // below the view's foot
+
+    // A click in the second column loads that glyph.
+    const std::int64_t picked = perColumnGlyphs + 6;
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->glyphRect(picked).center());
+    ASSERT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(window->Offset[0]->text(), QString::number(FontAt + picked * Stride, 16).toUpper());
+    EXPECT_EQ(window->bufferText(), BytesToBufferText(fontDump().mid(FontAt + int(picked) * Stride, 8)));
+    // The strip marks the rows of all columns as in view.
+    const std::int64_t rows = view->glyphGeometry().rowCount();
+    EXPECT_DOUBLE_EQ(map->strip()->shown().second, double(view->visibleRows()) / double(rows));
+
+    // Keys move by the rows of all columns; "go to" brings a glyph into view.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(view->topRow(), std::min(view->visibleRows(), view->lastTop()));
+    QTest::keyClick(view, Qt::Key_Home);
+    setField(map->MapColumns, 2);
+    EXPECT_EQ(flow.columns(), 2);
+    map->MapGoto->setFocus();
+    QTest::keyClicks(map->MapGoto, QStringLiteral("#120"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    const QRect shown = view->glyphRect(120);
+    ASSERT_FALSE(shown.isEmpty());
+    pointAt(shown.center());
+    EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 120 at 0x"))) << map->MapStatus->text().toStdString();
 }
