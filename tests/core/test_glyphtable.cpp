@@ -287,3 +287,88 @@ TEST(GlyphMapGeometry, GlyphUnderAPointAndOfAnOffset)
     EXPECT_EQ(g.glyphBox(7, 0), (MapBox{33, 17, 10, 16}));
     EXPECT_EQ(g.lastTop(10), g.rowCount() - 10);
 }
+
+TEST(GlyphFlow, RowsOfGlyphsFlowDownEachColumnThenOnInTheNext)
+{
+    GlyphTable t;
+    t.width = 5;
+    t.height = 8;
+    t.perRow = 4;
+    t.stride = 6;
+    // Cells 11 x 17 screen pixels: a column is 44 pixels across, 8 between
+    // columns. A view of 150 x 60 holds three columns of three whole rows,
+    // and the last column also the row its foot cuts.
+    const GlyphMapGeometry g(std::int64_t(64) << 30, 3, t, Layout::Columns, 2);
+    const GlyphFlow f(g, 0, 150, 60);
+    ASSERT_EQ(f.flow().columns(), 3);
+    ASSERT_EQ(f.flow().bandsPerColumn(), 3);
+    EXPECT_EQ(f.visibleRows(), 9);
+    EXPECT_EQ(f.rowsPainted(), 10);
+    const std::int64_t lastRow = g.rowCount() - 1;
+    struct Case {
+        const char *name;
+        int x, y;
+        std::int64_t top;
+        std::optional<std::int64_t> glyph;
+    };
+    const Case cases[] = {
+        {"first column, first pixel", 0, 0, 0, 0},
+        {"second column heads on from the first's foot", 52, 0, 0, 12},
+        {"third column, second row, last cell", 104 + 33 + 1, 17 + 1, 0, 31},
+        {"gap between columns", 45, 1, 0, std::nullopt},
+        {"separator at a column's right", 52 + 43, 1, 0, std::nullopt},
+        {"below the first column's whole rows", 1, 3 * 17 + 1, 0, std::nullopt},
+        {"the row the foot cuts, last column", 105, 3 * 17 + 1, 0, 36},
+        {"past the last column", 156, 1, 0, std::nullopt},
+        {"rows scrolled, second column", 53, 1, 1000, 1003 * 4},
+        {"past the last glyph", 104 + 33 + 1, 1, lastRow - 6, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.glyphAt(c.x, c.y, c.top), c.glyph) << c.name;
+    // And back: each glyph's box holds the point that names it.
+    EXPECT_EQ(f.glyphBox(31, 0), (MapBox{104 + 33, 17, 10, 16}));
+    EXPECT_EQ(f.glyphBox(12, 0), (MapBox{52, 0, 10, 16}));
+    EXPECT_EQ(f.glyphBox(36, 0), (MapBox{104, 51, 10, 16}));
+    EXPECT_EQ(f.glyphBox(40, 0), std::nullopt); // below the cut row
+    EXPECT_EQ(f.glyphBox(3, 1), std::nullopt);  // above the top row
+    for (std::int64_t i = 0; i < 40; ++i) {
+        const std::optional<MapBox> box = f.glyphBox(i, 0);
+        ASSERT_TRUE(box) << i;
+        EXPECT_EQ(f.glyphAt(box->x + box->width - 1, box->y + box->height - 1, 0), i);
+    }
+
+    // A choice of columns is kept; a column wider than the view stays one.
+    EXPECT_EQ(GlyphFlow(g, 2, 150, 60).visibleRows(), 6);
+    EXPECT_EQ(GlyphFlow(g, 2, 150, 60).rowsPainted(), 7);
+    EXPECT_EQ(GlyphFlow(g, 0, 30, 60).flow().columns(), 1);
+}
+
+TEST(GlyphFlow, CellsDecodedFromAPixelAcrossMatchTheWholeRow)
+{
+    GlyphTable t;
+    t.width = 6;
+    t.height = 5;
+    t.perRow = 5;
+    std::vector<std::uint8_t> bytes(200);
+    QRandomGenerator random(3);
+    for (std::uint8_t &b : bytes)
+        b = std::uint8_t(random.bounded(256));
+    for (const int scale : {1, 3}) {
+        const GlyphMapGeometry g(std::int64_t(bytes.size()), 0, t, Layout::Rows, scale);
+        const GlyphBitPixels bits = GlyphBitPlaces(g.table(), Layout::Rows);
+        const int w = 5 * g.cellWidth();
+        const int h = 2 * g.cellHeight();
+        std::vector<std::uint32_t> whole(std::size_t(w * h), 0), part(std::size_t(w * h), 0);
+        DecodeGlyphCells(g, false, bits, bytes.data(), std::int64_t(bytes.size()), 0, 10, whole.data(), w, 0, w, h, {},
+                         0xff00ff00);
+        // From inside a cell to inside another, as a column half scrolled across shows it.
+        const int left = g.cellWidth() + 2;
+        const int width = 2 * g.cellWidth();
+        DecodeGlyphCells(g, false, bits, bytes.data(), std::int64_t(bytes.size()), 0, 10, part.data(), w, left, width,
+                         h, {}, 0xff00ff00);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(part[std::size_t(y * w + x)], whole[std::size_t(y * w + left + x)]) << scale << " " << x << ", " << y;
+        EXPECT_EQ(part[std::size_t(width)], 0u) << scale; // nothing past the width
+    }
+}
