@@ -116,7 +116,7 @@ int glyphShot(QApplication &app, const QString &path)
     map->MapGlyphs->setChecked(true);
     map->MapGlyphWidth->setValue(8);
     map->MapGlyphHeight->setValue(16);
-    map->MapGlyphsPerRow->setValue(16);
+    map->MapGlyphsPerRow->setValue(8); // rows of eight, flowing on in columns across the view
     map->MapFirstChar->setValue(32);
     map->MapPhase->setValue(int(fontAt));
     const QRect screen = window.screen()->availableGeometry();
