@@ -106,6 +106,7 @@ TEST_F(GlyphMapTest, SwitchShowsTheTableWithNamedFields)
         {"MapGlyphs", "Glyphs"},           {"MapGlyphWidth", "Glyph width"}, {"MapGlyphHeight", "Glyph height"},
         {"MapGlyphsPerRow", "Glyphs per row"}, {"MapGlyphStride", "Stride"}, {"MapFirstChar", "First character"},
         {"MapGlyphView", "Glyph table"},   {"MapGlyphScroll", "Position in the glyph table"},
+        {"MapGlyphScrollAcross", "Position across the glyph table"},
     };
     for (const auto &[name, spoken] : names) {
         auto *w = map->findChild<QWidget *>(QLatin1String(name));
