@@ -303,4 +303,21 @@ TEST_F(GlyphMapTest, RowsFlowInColumnsAndEachAnswersPointerClickAndGoTo)
     ASSERT_FALSE(shown.isEmpty());
     pointAt(shown.center());
     EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 120 at 0x"))) << map->MapStatus->text().toStdString();
+
+    // More columns than fit: the view moves across to a glyph far right, and
+    // the pointer still names it.
+    setField(map->MapColumns, 9);
+    ASSERT_GT(flow.contentWidth(), view->width());
+    EXPECT_TRUE(map->MapGlyphScrollAcross->isVisible());
+    map->MapGoto->setFocus();
+    QTest::keyClick(map->MapGoto, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(map->MapGoto, QStringLiteral("#125"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    EXPECT_GT(view->leftPixel(), 0);
+    EXPECT_EQ(map->MapGlyphScrollAcross->value(), view->leftPixel());
+    const QRect far = view->glyphRect(125);
+    ASSERT_TRUE(view->rect().contains(far));
+    pointAt(far.center());
+    EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 125 at 0x"))) << map->MapStatus->text().toStdString();
+    EXPECT_TRUE(dialogs->messages.empty());
 }
