@@ -204,6 +204,143 @@ void atkinson(Rows &plane, int level, BitPicture &out)
     }
 }
 
+// How the box filter reads a source pixel: as it is (RGB32 or already
+// premultiplied), made opaque (the colour under the alpha counts), or
+// premultiplied on the way (ARGB32 laid over paper).
+enum class PixelRead { AsIs, Opaque, Premultiply };
+
+template <PixelRead Read>
+inline QRgb readPixel(QRgb p)
+{
+    if constexpr (Read == PixelRead::Opaque)
+        return p | 0xFF000000u;
+    else if constexpr (Read == PixelRead::Premultiply)
+        return qPremultiply(p);
+    else
+        return p;
+}
+
+// Area-average downscaling of a source to size (neither side larger): each
+// result pixel is the mean of the source area it covers, edge pixels
+// weighted by the share they lie inside, on integers, rounded. One pass
+// over the source, no intermediate picture: fitting a large picture into
+// the graph is what the preview waits for.
+//
+// Source pixel x covers [x * dw, (x + 1) * dw) and result pixel X covers
+// [X * sw, (X + 1) * sw) on a common scale, so every overlap is a whole
+// number and a result pixel's weights add up to sw (sh down the side).
+template <PixelRead Read>
+QImage boxDownscale(const QImage &source, QSize size, QImage::Format format)
+{
+    const qint64 sw = source.width(), sh = source.height();
+    const int dw = size.width(), dh = size.height();
+    QImage out(size, format);
+    if (out.isNull())
+        return out;
+
+    // Each result column: its first and last source pixels with their
+    // weights, the whole pixels between weighing dw each.
+    struct Span {
+        qint64 first, last;
+        quint64 firstWeight, lastWeight;
+    };
+    const std::size_t columns = std::size_t(dw);
+    std::vector<Span> spans(columns);
+    for (int X = 0; X < dw; ++X) {
+        const qint64 begin = X * sw, end = begin + sw;
+        Span &s = spans[std::size_t(X)];
+        s.first = begin / dw;
+        s.last = (end - 1) / dw;
+        s.firstWeight = quint64(std::min(end, (s.first + 1) * dw) - begin);
+        s.lastWeight = s.last > s.first ? quint64(end - s.last * dw) : 0;
+    }
+
+    // Channel sums of one source row for each result column (B, G, R, A),
+    // and of the result row being gathered and the one after it, which a
+    // source row across their border shares.
+    std::vector<quint64> rowSums(columns * 4), gather(columns * 4), nextGather(columns * 4);
+    const auto addWeighted = [](quint64 *sums, QRgb p, quint64 weight) {
+        sums[0] += weight * qBlue(p);
+        sums[1] += weight * qGreen(p);
+        sums[2] += weight * qRed(p);
+        sums[3] += weight * qAlpha(p);
+    };
+    const quint64 total = quint64(sw) * quint64(sh);
+    int Y = 0;
+    for (qint64 y = 0; y < sh; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(int(y)));
+        for (int X = 0; X < dw; ++X) {
+            const Span &s = spans[std::size_t(X)];
+            quint64 *sums = rowSums.data() + 4 * X;
+            sums[0] = sums[1] = sums[2] = sums[3] = 0;
+            addWeighted(sums, readPixel<Read>(line[s.first]), s.firstWeight);
+            if (s.last > s.first)
+                addWeighted(sums, readPixel<Read>(line[s.last]), s.lastWeight);
+            // The whole pixels: all four channels in 16-bit lanes of one
+            // 64-bit sum (B, R, G, A), emptied before 257 pixels could
+            // overflow a lane.
+            for (qint64 x = s.first + 1; x < s.last;) {
+                const qint64 stop = std::min(s.last, x + 256);
+                quint64 lanes = 0;
+                for (; x < stop; ++x) {
+                    const quint64 p = readPixel<Read>(line[x]);
+                    lanes += (p & 0x00FF00FFu) | ((p & 0xFF00FF00u) << 24);
+                }
+                sums[0] += quint64(dw) * (lanes & 0xFFFF);
+                sums[2] += quint64(dw) * ((lanes >> 16) & 0xFFFF);
+                sums[1] += quint64(dw) * ((lanes >> 32) & 0xFFFF);
+                sums[3] += quint64(dw) * (lanes >> 48);
+            }
+        }
+        // The source row's share of the result row being gathered; the
+        // rest, if any, belongs to the next one.
+        const qint64 top = y * dh, bottom = top + dh, rowEnd = qint64(Y + 1) * sh;
+        const quint64 here = quint64(std::min(bottom, rowEnd) - top), below = quint64(dh) - here;
+        for (std::size_t i = 0; i < rowSums.size(); ++i) {
+            gather[i] += here * rowSums[i];
+            nextGather[i] += below * rowSums[i];
+        }
+        if (bottom >= rowEnd) {
+            QRgb *outLine = reinterpret_cast<QRgb *>(out.scanLine(Y));
+            for (int X = 0; X < dw; ++X) {
+                const quint64 *g = gather.data() + 4 * X;
+                const auto mean = [&](int c) { return int((g[c] + total / 2) / total); };
+                outLine[X] = qRgba(mean(2), mean(1), mean(0), mean(3));
+            }
+            std::swap(gather, nextGather);
+            std::fill(nextGather.begin(), nextGather.end(), 0);
+            ++Y;
+        }
+    }
+    return out;
+}
+
+// Fits a picture that shrinks (both sides at most the picture's) by the box
+// filter, reading RGB32 and ARGB32 in place and converting anything else
+// first. Returns RGB32, or premultiplied ARGB32 when transparency counts.
+QImage shrink(const QImage &picture, QSize size, bool alpha)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+        return boxDownscale<PixelRead::Opaque>(picture, size, format);
+    case QImage::Format_ARGB32:
+        return alpha ? boxDownscale<PixelRead::Premultiply>(picture, size, format)
+                     : boxDownscale<PixelRead::Opaque>(picture, size, format);
+    case QImage::Format_ARGB32_Premultiplied:
+        if (alpha)
+            return boxDownscale<PixelRead::AsIs>(picture, size, format);
+        break;
+    default:
+        break;
+    }
+    if (alpha)
+        return boxDownscale<PixelRead::AsIs>(picture.convertToFormat(format), size, format);
+    // Straight colours first, so that the colour under a zero alpha counts.
+    return boxDownscale<PixelRead::Opaque>(
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32), size, format);
+}
+
 } // namespace
 
 QString DitheringName(Dithering dithering)
@@ -240,6 +377,15 @@ SizedPicture SizePicture(const QImage &picture, const ConvertOptions &options)
         return sized;
     QImage image = picture;
     const bool alpha = image.hasAlphaChannel() && options.transparentAsBackground;
+    if (options.fit) {
+        const QSize size = FittedSize(image.size(), QSize(options.fitWidth, options.fitHeight));
+        if (size.isEmpty())
+            return sized;
+        if (size != image.size() && size.width() <= image.width() && size.height() <= image.height()) {
+            sized.image = shrink(image, size, alpha);
+            return sized;
+        }
+    }
     if (!alpha) {
         // The colour under the alpha counts: alpha set to opaque before any
         // scaling could mix it in.
