@@ -57,9 +57,10 @@ void BM_PictureToOneBit4096(benchmark::State &state)
 }
 BENCHMARK(BM_PictureToOneBit4096)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// The preview when the dialog opens or a size choice is first made: scaling
-// the source to 96 x 64 (Qt's smooth scaling, on its own threads) and
-// dithering it. Timed by the wall clock.
+// The preview when the dialog opens or a size choice is first made: fitting
+// the source into 96 x 64 (the area average, one pass over the source, its
+// halves on two threads) and dithering it. Timed by the wall clock; the CPU
+// time is all threads' together.
 void BM_PicturePreviewFromScratch96x64(benchmark::State &state)
 {
     const QImage &image = source4096();
@@ -71,7 +72,30 @@ void BM_PicturePreviewFromScratch96x64(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(ConvertPicture(image, options));
 }
-BENCHMARK(BM_PicturePreviewFromScratch96x64)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_PicturePreviewFromScratch96x64)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(3);
+
+// The same preview scaled by Qt's smooth scaling (on its own threads), as
+// it was made before the area average: the figure to compare with.
+void BM_PicturePreviewFromScratchQtScaling96x64(benchmark::State &state)
+{
+    const QImage &image = source4096();
+    ConvertOptions options;
+    options.dithering = Dithering::FloydSteinberg;
+    const QSize size = FittedSize(image.size(), QSize(96, 64));
+    for (auto _ : state) {
+        const SizedPicture sized{image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {}};
+        benchmark::DoNotOptimize(DitherLuminance(PictureLuminance(sized, options), options));
+    }
+}
+BENCHMARK(BM_PicturePreviewFromScratchQtScaling96x64)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(3);
 
 // The preview after a change of any option once the dialog has scaled the
 // picture for the size choice (it keeps the scaled picture): luminance,

@@ -3,8 +3,10 @@
 #include <QColorSpace>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -76,6 +78,216 @@ int linearToSrgb(qint16 v)
 int linearToByte(qint16 v)
 {
     return int(std::lround(std::clamp(double(v) / 8192.0, 0.0, 1.0) * 255.0));
+}
+
+// ITU-T T.4's Modified Huffman codes (the one-dimensional coding of fax
+// Group 3): a run is zero or more make-up codes (multiples of 64) and one
+// terminating code (0..63).
+struct RunCode {
+    const char *bits;
+    quint16 run;
+};
+constexpr RunCode WhiteCodes[] = {
+    {"00110101", 0},    {"000111", 1},      {"0111", 2},        {"1000", 3},        {"1011", 4},
+    {"1100", 5},        {"1110", 6},        {"1111", 7},        {"10011", 8},       {"10100", 9},
+    {"00111", 10},      {"01000", 11},      {"001000", 12},     {"000011", 13},     {"110100", 14},
+    {"110101", 15},     {"101010", 16},     {"101011", 17},     {"0100111", 18},    {"0001100", 19},
+    {"0001000", 20},    {"0010111", 21},    {"0000011", 22},    {"0000100", 23},    {"0101000", 24},
+    {"0101011", 25},    {"0010011", 26},    {"0100100", 27},    {"0011000", 28},    {"00000010", 29},
+    {"00000011", 30},   {"00011010", 31},   {"00011011", 32},   {"00010010", 33},   {"00010011", 34},
+    {"00010100", 35},   {"00010101", 36},   {"00010110", 37},   {"00010111", 38},   {"00101000", 39},
+    {"00101001", 40},   {"00101010", 41},   {"00101011", 42},   {"00101100", 43},   {"00101101", 44},
+    {"00000100", 45},   {"00000101", 46},   {"00001010", 47},   {"00001011", 48},   {"01010010", 49},
+    {"01010011", 50},   {"01010100", 51},   {"01010101", 52},   {"00100100", 53},   {"00100101", 54},
+    {"01011000", 55},   {"01011001", 56},   {"01011010", 57},   {"01011011", 58},   {"01001010", 59},
+    {"01001011", 60},   {"00110010", 61},   {"00110011", 62},   {"00110100", 63},
+    {"11011", 64},      {"10010", 128},     {"010111", 192},    {"0110111", 256},   {"00110110", 320},
+    {"00110111", 384},  {"01100100", 448},  {"01100101", 512},  {"01101000", 576},  {"01100111", 640},
+    {"011001100", 704}, {"011001101", 768}, {"011010010", 832}, {"011010011", 896}, {"011010100", 960},
+    {"011010101", 1024}, {"011010110", 1088}, {"011010111", 1152}, {"011011000", 1216}, {"011011001", 1280},
+    {"011011010", 1344}, {"011011011", 1408}, {"010011000", 1472}, {"010011001", 1536}, {"010011010", 1600},
+    {"011000", 1664},   {"010011011", 1728},
+};
+constexpr RunCode BlackCodes[] = {
+    {"0000110111", 0},     {"010", 1},            {"11", 2},             {"10", 3},             {"011", 4},
+    {"0011", 5},           {"0010", 6},           {"00011", 7},          {"000101", 8},         {"000100", 9},
+    {"0000100", 10},       {"0000101", 11},       {"0000111", 12},       {"00000100", 13},      {"00000111", 14},
+    {"000011000", 15},     {"0000010111", 16},    {"0000011000", 17},    {"0000001000", 18},    {"00001100111", 19},
+    {"00001101000", 20},   {"00001101100", 21},   {"00000110111", 22},   {"00000101000", 23},   {"00000010111", 24},
+    {"00000011000", 25},   {"000011001010", 26},  {"000011001011", 27},  {"000011001100", 28},  {"000011001101", 29},
+    {"000001101000", 30},  {"000001101001", 31},  {"000001101010", 32},  {"000001101011", 33},  {"000011010010", 34},
+    {"000011010011", 35},  {"000011010100", 36},  {"000011010101", 37},  {"000011010110", 38},  {"000011010111", 39},
+    {"000001101100", 40},  {"000001101101", 41},  {"000011011010", 42},  {"000011011011", 43},  {"000001010100", 44},
+    {"000001010101", 45},  {"000001010110", 46},  {"000001010111", 47},  {"000001100100", 48},  {"000001100101", 49},
+    {"000001010010", 50},  {"000001010011", 51},  {"000000100100", 52},  {"000000110111", 53},  {"000000111000", 54},
+    {"000000100111", 55},  {"000000101000", 56},  {"000001011000", 57},  {"000001011001", 58},  {"000000101011", 59},
+    {"000000101100", 60},  {"000001011010", 61},  {"000001100110", 62},  {"000001100111", 63},
+    {"0000001111", 64},    {"000011001000", 128}, {"000011001001", 192}, {"000001011011", 256}, {"000000110011", 320},
+    {"000000110100", 384}, {"000000110101", 448}, {"0000001101100", 512}, {"0000001101101", 576}, {"0000001001010", 640},
+    {"0000001001011", 704}, {"0000001001100", 768}, {"0000001001101", 832}, {"0000001110010", 896}, {"0000001110011", 960},
+    {"0000001110100", 1024}, {"0000001110101", 1088}, {"0000001110110", 1152}, {"0000001110111", 1216},
+    {"0000001010010", 1280}, {"0000001010011", 1344}, {"0000001010100", 1408}, {"0000001010101", 1472},
+    {"0000001011010", 1536}, {"0000001011011", 1600}, {"0000001100100", 1664}, {"0000001100101", 1728},
+};
+// The long make-up codes both colours share.
+constexpr RunCode SharedMakeUpCodes[] = {
+    {"00000001000", 1792},  {"00000001100", 1856},  {"00000001101", 1920},  {"000000010010", 1984},
+    {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
+    {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
+    {"000000011111", 2560},
+};
+// No code is longer than 13 bits; EOL is eleven zeros and a one, after
+// any number of zero fill bits.
+constexpr int LongestCode = 13;
+constexpr int EolZeros = 11;
+
+// The code each 13-bit window of the stream begins with, for one colour:
+// its length (0: none) and run.
+struct RunTable {
+    std::array<quint8, 1 << LongestCode> length{};
+    std::array<quint16, 1 << LongestCode> run{};
+    template <std::size_t N>
+    void add(const RunCode (&codes)[N])
+    {
+        for (const RunCode &c : codes) {
+            const int bits = int(std::strlen(c.bits));
+            quint32 code = 0;
+            for (int i = 0; i < bits; ++i)
+                code = (code << 1) | quint32(c.bits[i] == '1');
+            const quint32 first = code << (LongestCode - bits), count = 1u << (LongestCode - bits);
+            for (quint32 w = first; w < first + count; ++w) {
+                length[w] = quint8(bits);
+                run[w] = c.run;
+            }
+        }
+    }
+};
+
+const RunTable &runTable(bool black)
+{
+    static const std::array<RunTable, 2> tables = [] {
+        std::array<RunTable, 2> t;
+        t[0].add(WhiteCodes);
+        t[0].add(SharedMakeUpCodes);
+        t[1].add(BlackCodes);
+        t[1].add(SharedMakeUpCodes);
+        return t;
+    }();
+    return tables[black ? 1 : 0];
+}
+
+// Reads a bit stream most significant bit first; past its end it reads
+// zeros, which callers tell from data by the position.
+struct BitStream {
+    const uchar *data;
+    qint64 bits;
+    qint64 pos = 0;
+    quint32 peek(int n) const
+    {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i) {
+            const qint64 at = pos + i;
+            v = (v << 1) | (at < bits ? (data[at >> 3] >> (7 - (at & 7))) & 1u : 0u);
+        }
+        return v;
+    }
+    // Zero bits from here, up to `limit`.
+    qint64 zeros(qint64 limit) const
+    {
+        qint64 n = 0;
+        while (n < limit && pos + n < bits && !((data[(pos + n) >> 3] >> (7 - ((pos + n) & 7))) & 1))
+            ++n;
+        return n;
+    }
+    // Skips an EOL (with its fill bits) if one starts here.
+    bool skipEol()
+    {
+        const qint64 n = zeros(bits - pos);
+        if (pos + n >= bits) {
+            pos = bits; // only fill bits are left
+            return false;
+        }
+        if (n < EolZeros)
+            return false;
+        pos += n + 1;
+        return true;
+    }
+};
+
+// OS/2's "Huffman 1D" one-bit pictures: the rows, bottom first as in any
+// BMP, each alternating white and black runs starting with white, each
+// after an EOL; six EOLs may end the page. White is palette index 0,
+// black index 1. The stream is read most significant bit first, which is
+// how fax data is filled by default; the header has no field to say
+// otherwise. Anything else is refused with the row it happens in (counted
+// from the top, as the picture shows).
+bool decodeModifiedHuffman(const uchar *data, qint64 size, qint64 width, qint64 height, std::vector<quint8> &indices,
+                           QString &failure)
+{
+    BitStream s{data, size * 8};
+    indices.assign(std::size_t(width * height), 0);
+    for (qint64 row = 0; row < height; ++row) {
+        const qint64 shownRow = height - 1 - row;
+        if (s.skipEol() && s.skipEol()) {
+            failure = QStringLiteral("the Huffman-coded data marks the page's end after %1 of %2 rows").arg(row).arg(height);
+            return false;
+        }
+        if (s.pos >= s.bits) {
+            failure = QStringLiteral("the Huffman-coded data ends after %1 of %2 rows").arg(row).arg(height);
+            return false;
+        }
+        quint8 *out = indices.data() + std::size_t(row * width);
+        qint64 x = 0;
+        bool black = false;
+        while (true) {
+            const RunTable &table = runTable(black);
+            qint64 run = 0;
+            while (true) {
+                if (s.pos >= s.bits) {
+                    failure = QStringLiteral("the Huffman-coded data ends inside row %1").arg(shownRow);
+                    return false;
+                }
+                const quint32 window = s.peek(LongestCode);
+                const int length = table.length[window];
+                if (!length) {
+                    // Zeros to the end are the last byte's fill: the data stops here.
+                    const qint64 zeros = s.zeros(s.bits - s.pos);
+                    if (s.pos + zeros >= s.bits)
+                        failure = QStringLiteral("the Huffman-coded data ends inside row %1").arg(shownRow);
+                    else if (zeros >= EolZeros)
+                        failure = QStringLiteral("row %1 of the Huffman-coded data ends after %2 of %3 pixels")
+                                      .arg(shownRow)
+                                      .arg(x + run)
+                                      .arg(width);
+                    else
+                        failure = QStringLiteral("row %1 of the Huffman-coded data holds a bit pattern that is no %2 run's code")
+                                      .arg(shownRow)
+                                      .arg(QLatin1String(black ? "black" : "white"));
+                    return false;
+                }
+                if (s.pos + length > s.bits) {
+                    failure = QStringLiteral("the Huffman-coded data ends inside row %1").arg(shownRow);
+                    return false;
+                }
+                s.pos += length;
+                run += table.run[window];
+                if (x + run > width) {
+                    failure = QStringLiteral("row %1 of the Huffman-coded data runs past the picture's width of %2 pixels")
+                                  .arg(shownRow)
+                                  .arg(width);
+                    return false;
+                }
+                if (table.run[window] < 64)
+                    break; // a terminating code ends the run
+            }
+            std::fill(out + x, out + x + run, quint8(black ? 1 : 0));
+            x += run;
+            if (x == width)
+                break;
+            black = !black;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -150,8 +362,8 @@ QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
         return refuse(QStringLiteral("the pixel density %1 x %2 a metre is not a real one").arg(densityX).arg(densityY));
 
     // OS/2's headers number their compressions differently: 3 is its
-    // Huffman code for one-bit pictures, 4 its RLE24.
-    enum class Coding { Plain, Rle8, Rle4, Rle24, Fields, Embedded } coding;
+    // Modified Huffman code for one-bit pictures, 4 its RLE24.
+    enum class Coding { Plain, Rle8, Rle4, Rle24, Huffman, Fields, Embedded } coding;
     const bool os2Numbers = os2v2 || (headerSize == 40 && (compression == 3 || compression == 4) && bitsPerPixel != 16
                                       && bitsPerPixel != 32 && !(compression == 4 && r.u16(dataOffset) == 0xD8FF));
     bool alphaMaskInFile = false;
@@ -171,8 +383,12 @@ QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
         break;
     case BitFields:
     case AlphaBitFields:
-        if (os2Numbers && compression == 3)
-            return refuse(QStringLiteral("OS/2 Huffman-coded bitmaps cannot be read"));
+        if (os2Numbers && compression == 3) {
+            coding = Coding::Huffman;
+            if (bitsPerPixel != 1)
+                return refuse(QStringLiteral("Huffman compression needs 1 bit per pixel, not %1").arg(bitsPerPixel));
+            break;
+        }
         coding = Coding::Fields;
         alphaMaskInFile = compression == AlphaBitFields || headerSize >= 56;
         if (bitsPerPixel != 16 && bitsPerPixel != 32)
@@ -194,7 +410,7 @@ QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
         return refuse(QStringLiteral("the compression %1 is none a BMP has").arg(compression));
     }
     const bool rle = coding == Coding::Rle8 || coding == Coding::Rle4 || coding == Coding::Rle24;
-    if (rle && topDown)
+    if ((rle || coding == Coding::Huffman) && topDown)
         return refuse(QStringLiteral("a run-length coded picture cannot be stored top down"));
     if (dataOffset >= quint64(r.size()))
         return refuse(QStringLiteral("the pixel data would start at byte %1, past the file's end").arg(dataOffset));
@@ -303,6 +519,23 @@ QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
         }
         return std::move(img);
     };
+
+    if (coding == Coding::Huffman) {
+        const qint64 end = imageSize ? std::min<qint64>(r.size(), qint64(dataOffset) + imageSize) : r.size();
+        std::vector<quint8> indices;
+        QString why;
+        if (!decodeModifiedHuffman(r.at(dataOffset), end - dataOffset, width, height, indices, why))
+            return refuse(why);
+        for (qint64 row = 0; row < height; ++row) {
+            const qint64 imageY = height - 1 - row;
+            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(imageY)));
+            const quint8 *in = indices.data() + std::size_t(row * width);
+            for (qint64 x = 0; x < width; ++x)
+                if (!colourAt(in[x], x, imageY, out[x]))
+                    return refuse(r.failure);
+        }
+        return image;
+    }
 
     if (rle) {
         // Pixels the runs skip over stay transparent.

@@ -2,7 +2,8 @@
 // An exact reader of BMP files, Windows and OS/2 kinds: every header size
 // (12, 16..64, 40, 52, 56, 108, 124), 1, 2, 4, 8, 16, 24, 32 and 64 bits a
 // pixel, palettes, bit fields of any width with or without alpha, RLE4,
-// RLE8 and OS/2's RLE24, and an embedded PNG or JPEG. Anything the header
+// RLE8, OS/2's RLE24 and its one-bit Huffman code (fax Group 3's
+// one-dimensional code), and an embedded PNG or JPEG. Anything the header
 // and the data do not agree on is refused with what is wrong, rather than
 // guessed at. QtGui only.
 

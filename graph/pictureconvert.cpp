@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 
 namespace {
 
@@ -204,6 +205,170 @@ void atkinson(Rows &plane, int level, BitPicture &out)
     }
 }
 
+// How the box filter reads a source pixel: as it is (RGB32 or already
+// premultiplied), made opaque (the colour under the alpha counts), or
+// premultiplied on the way (ARGB32 laid over paper).
+enum class PixelRead { AsIs, Opaque, Premultiply };
+
+template <PixelRead Read>
+inline QRgb readPixel(QRgb p)
+{
+    if constexpr (Read == PixelRead::Opaque)
+        return p | 0xFF000000u;
+    else if constexpr (Read == PixelRead::Premultiply)
+        return qPremultiply(p);
+    else
+        return p;
+}
+
+// Area-average downscaling of a source to a smaller size: each result
+// pixel is the mean of the source area it covers, edge pixels weighted by
+// the share they lie inside, on integers, rounded. One pass over the
+// source, no intermediate picture: fitting a large picture into the graph
+// is what the preview waits for.
+//
+// Source pixel x covers [x * dw, (x + 1) * dw) and result pixel X covers
+// [X * sw, (X + 1) * sw) on a common scale, so every overlap is a whole
+// number and a result pixel's weights add up to sw (sh down the side).
+struct BoxSpan {
+    // A result column's first and last source pixels with their weights;
+    // the whole pixels between weigh dw each.
+    qint64 first, last;
+    quint64 firstWeight, lastWeight;
+};
+
+// Result rows [Y0, Y1) of the box filter into `out` (rows `stride` bytes
+// apart), reading only the source rows they cover.
+template <PixelRead Read>
+void boxRows(const QImage &source, QSize size, const std::vector<BoxSpan> &spans, uchar *out, qsizetype stride, int Y0,
+             int Y1)
+{
+    const qint64 sw = source.width(), sh = source.height();
+    const int dw = size.width(), dh = size.height();
+    // Channel sums (B, G, R, A) of one source row for each result column,
+    // and of the result row being gathered and the one after it, which a
+    // source row across their border shares.
+    const std::size_t sums = std::size_t(dw) * 4;
+    std::vector<quint64> rowSums(sums), gather(sums), nextGather(sums);
+    const auto addWeighted = [](quint64 *sum, QRgb p, quint64 weight) {
+        sum[0] += weight * qBlue(p);
+        sum[1] += weight * qGreen(p);
+        sum[2] += weight * qRed(p);
+        sum[3] += weight * qAlpha(p);
+    };
+    const quint64 total = quint64(sw) * quint64(sh);
+    int Y = Y0;
+    for (qint64 y = qint64(Y0) * sh / dh; Y < Y1; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(int(y)));
+        for (int X = 0; X < dw; ++X) {
+            const BoxSpan &s = spans[std::size_t(X)];
+            quint64 *sum = rowSums.data() + 4 * X;
+            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+            addWeighted(sum, readPixel<Read>(line[s.first]), s.firstWeight);
+            if (s.last > s.first)
+                addWeighted(sum, readPixel<Read>(line[s.last]), s.lastWeight);
+            // The whole pixels: all four channels in 16-bit lanes of one
+            // 64-bit sum (B, R, G, A), emptied before 257 pixels could
+            // overflow a lane.
+            for (qint64 x = s.first + 1; x < s.last;) {
+                const qint64 stop = std::min(s.last, x + 256);
+                quint64 lanes = 0;
+                for (; x < stop; ++x) {
+                    const quint64 p = readPixel<Read>(line[x]);
+                    lanes += (p & 0x00FF00FFu) | ((p & 0xFF00FF00u) << 24);
+                }
+                sum[0] += quint64(dw) * (lanes & 0xFFFF);
+                sum[2] += quint64(dw) * ((lanes >> 16) & 0xFFFF);
+                sum[1] += quint64(dw) * ((lanes >> 32) & 0xFFFF);
+                sum[3] += quint64(dw) * (lanes >> 48);
+            }
+        }
+        // The source row's share of the result row being gathered; what
+        // lies past that row's end belongs to the next one.
+        const qint64 top = y * dh, bottom = top + dh, rowStart = qint64(Y) * sh, rowEnd = rowStart + sh;
+        const quint64 here = quint64(std::min(bottom, rowEnd) - std::max(top, rowStart));
+        const quint64 below = bottom > rowEnd ? quint64(bottom - rowEnd) : 0;
+        for (std::size_t i = 0; i < sums; ++i) {
+            gather[i] += here * rowSums[i];
+            nextGather[i] += below * rowSums[i];
+        }
+        if (bottom >= rowEnd) {
+            QRgb *outLine = reinterpret_cast<QRgb *>(out + stride * Y);
+            for (int X = 0; X < dw; ++X) {
+                const quint64 *g = gather.data() + 4 * X;
+                const auto mean = [&](int c) { return int((g[c] + total / 2) / total); };
+                outLine[X] = qRgba(mean(2), mean(1), mean(0), mean(3));
+            }
+            std::swap(gather, nextGather);
+            std::fill(nextGather.begin(), nextGather.end(), 0);
+            ++Y;
+        }
+    }
+}
+
+template <PixelRead Read>
+QImage boxDownscale(const QImage &source, QSize size, QImage::Format format)
+{
+    const qint64 sw = source.width();
+    const int dw = size.width(), dh = size.height();
+    QImage out(size, format);
+    if (out.isNull())
+        return out;
+    std::vector<BoxSpan> spans;
+    spans.reserve(std::size_t(dw));
+    for (int X = 0; X < dw; ++X) {
+        const qint64 begin = X * sw, end = begin + sw;
+        BoxSpan s;
+        s.first = begin / dw;
+        s.last = (end - 1) / dw;
+        s.firstWeight = quint64(std::min(end, (s.first + 1) * dw) - begin);
+        s.lastWeight = s.last > s.first ? quint64(end - s.last * dw) : 0;
+        spans.push_back(s);
+    }
+    // The top and bottom halves of the result apart, the bottom on a second
+    // core when there is one: reading the source is all the time it takes.
+    // The pointer is taken once: scanLine() may not be called from two
+    // threads at once.
+    uchar *bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const int half = dh / 2;
+    if (half > 0 && std::thread::hardware_concurrency() > 1) {
+        std::thread bottom([&] { boxRows<Read>(source, size, spans, bits, stride, half, dh); });
+        boxRows<Read>(source, size, spans, bits, stride, 0, half);
+        bottom.join();
+    } else {
+        boxRows<Read>(source, size, spans, bits, stride, 0, half);
+        boxRows<Read>(source, size, spans, bits, stride, half, dh);
+    }
+    return out;
+}
+
+// Fits a picture that shrinks (both sides at most the picture's) by the box
+// filter, reading RGB32 and ARGB32 in place and converting anything else
+// first. Returns RGB32, or premultiplied ARGB32 when transparency counts.
+QImage shrink(const QImage &picture, QSize size, bool alpha)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    switch (picture.format()) {
+    case QImage::Format_RGB32:
+        return boxDownscale<PixelRead::Opaque>(picture, size, format);
+    case QImage::Format_ARGB32:
+        return alpha ? boxDownscale<PixelRead::Premultiply>(picture, size, format)
+                     : boxDownscale<PixelRead::Opaque>(picture, size, format);
+    case QImage::Format_ARGB32_Premultiplied:
+        if (alpha)
+            return boxDownscale<PixelRead::AsIs>(picture, size, format);
+        break;
+    default:
+        break;
+    }
+    if (alpha)
+        return boxDownscale<PixelRead::AsIs>(picture.convertToFormat(format), size, format);
+    // Straight colours first, so that the colour under a zero alpha counts.
+    return boxDownscale<PixelRead::Opaque>(
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32), size, format);
+}
+
 } // namespace
 
 QString DitheringName(Dithering dithering)
@@ -240,6 +405,15 @@ SizedPicture SizePicture(const QImage &picture, const ConvertOptions &options)
         return sized;
     QImage image = picture;
     const bool alpha = image.hasAlphaChannel() && options.transparentAsBackground;
+    if (options.fit) {
+        const QSize size = FittedSize(image.size(), QSize(options.fitWidth, options.fitHeight));
+        if (size.isEmpty())
+            return sized;
+        if (size != image.size() && size.width() <= image.width() && size.height() <= image.height()) {
+            sized.image = shrink(image, size, alpha);
+            return sized;
+        }
+    }
     if (!alpha) {
         // The colour under the alpha counts: alpha set to opaque before any
         // scaling could mix it in.

@@ -31,8 +31,9 @@ struct ConvertOptions {
     bool invert = false;                 // light pixels become ink
     bool transparentAsBackground = true; // else the colour under the alpha counts
     // Fit the picture into fitWidth x fitHeight keeping its aspect (smooth
-    // scaling, larger or smaller); otherwise keep its size and crop it to
-    // keepWidth x keepHeight from the top left.
+    // scaling: the exact area average when it shrinks, Qt's smooth scaling
+    // when it grows); otherwise keep its size and crop it to keepWidth x
+    // keepHeight from the top left.
     bool fit = false;
     int fitWidth = 0;
     int fitHeight = 0;

@@ -1,6 +1,7 @@
 #include "graph/pictureconvert.h"
 
 #include <QColor>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +201,63 @@ TEST(PictureConvert, FitKeepsTheAspectAndScalesSmoothly)
     EXPECT_EQ(inkIn(ConvertPicture(chequer, o), 0, 20), 0);
     o.threshold = 55;
     EXPECT_EQ(inkIn(ConvertPicture(chequer, o), 0, 20), 400);
+}
+
+TEST(PictureConvert, ShrinkingAveragesEachAreaExactly)
+{
+    // 37 x 23 into 10 x 10 is 10 x 6: every result pixel covers 3.7 x 3.83
+    // source pixels, so most edge pixels count in part. The reference sums
+    // the covered areas in floating point; with 37 * 23 odd no mean lies on
+    // a half, so both must agree exactly.
+    QImage picture(37, 23, QImage::Format_ARGB32);
+    quint32 seed = 24;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Some pixels fully transparent, some opaque, the rest between.
+            const int a = (seed >> 24) < 40 ? 0 : (seed >> 24) > 200 ? 255 : int(seed >> 24);
+            picture.setPixel(x, y, qRgba(int(seed >> 16) & 255, int(seed >> 8) & 255, int(seed) & 255, a));
+        }
+    struct Case {
+        const char *name;
+        QImage::Format format;
+        bool background;
+    };
+    for (const Case c : {Case{"colour under the alpha", QImage::Format_ARGB32, false},
+                         Case{"laid over paper", QImage::Format_ARGB32, true},
+                         Case{"premultiplied over paper", QImage::Format_ARGB32_Premultiplied, true},
+                         Case{"opaque", QImage::Format_RGB32, true}, Case{"24-bit", QImage::Format_RGB888, true},
+                         Case{"with alpha, 64-bit", QImage::Format_RGBA64, true}}) {
+        SCOPED_TRACE(c.name);
+        const QImage source = picture.convertToFormat(c.format);
+        const bool alpha = source.hasAlphaChannel() && c.background;
+        ConvertOptions o;
+        o.transparentAsBackground = c.background;
+        o.fit = true;
+        o.fitWidth = o.fitHeight = 10;
+        const QImage sized = SizePicture(source, o).image;
+        ASSERT_EQ(sized.size(), QSize(10, 6));
+        ASSERT_EQ(sized.format(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        const double sx = 37.0 / 10, sy = 23.0 / 6;
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 10; ++X) {
+                double sum[4] = {};
+                for (int y = 0; y < 23; ++y)
+                    for (int x = 0; x < 37; ++x) {
+                        const double w = std::max(0.0, std::min(x + 1.0, (X + 1) * sx) - std::max(double(x), X * sx))
+                                         * std::max(0.0, std::min(y + 1.0, (Y + 1) * sy) - std::max(double(y), Y * sy));
+                        const QRgb straight = picture.pixel(x, y);
+                        const QRgb p = alpha ? qPremultiply(straight) : (straight | 0xFF000000u);
+                        sum[0] += w * qRed(p);
+                        sum[1] += w * qGreen(p);
+                        sum[2] += w * qBlue(p);
+                        sum[3] += w * qAlpha(p);
+                    }
+                const auto mean = [&](int c) { return int(std::floor(sum[c] / (sx * sy) + 0.5)); };
+                const QRgb got = reinterpret_cast<const QRgb *>(sized.constScanLine(Y))[X];
+                EXPECT_EQ(got, qRgba(mean(0), mean(1), mean(2), mean(3))) << X << ", " << Y;
+            }
+    }
 }
 
 TEST(PictureConvert, KeptSizeIsCroppedFromTheTopLeftWithANote)

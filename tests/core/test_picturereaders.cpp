@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,10 +31,11 @@ struct Bmp {
     std::vector<quint32> masks; // R, G, B[, A], in a V5 header
     std::vector<QRgb> palette;
     QByteArray pixels;
+    quint32 header = 0; // the header's size: 40, or 124 with masks, when 0
 
     QByteArray file() const
     {
-        const quint32 headerSize = masks.empty() ? 40 : 124;
+        const quint32 headerSize = header ? header : masks.empty() ? 40 : 124;
         QByteArray h;
         put32(h, headerSize);
         put32(h, quint32(width));
@@ -109,6 +111,28 @@ QByteArray png(int width, int height, int depth, int colourType, const QByteArra
     // qCompress puts the length in front of a zlib stream.
     const QByteArray zlib = qCompress(raw).mid(4);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + extra + chunk("IDAT", zlib) + chunk("IEND", {});
+}
+
+// Bits written as '0' and '1' (spaces between codes for reading), packed
+// first bit highest, the last byte filled with zeros.
+QByteArray packBits(const std::string &bits)
+{
+    QByteArray out;
+    int count = 0;
+    quint8 byte = 0;
+    for (char c : bits) {
+        if (c == ' ')
+            continue;
+        byte = quint8((byte << 1) | (c == '1' ? 1 : 0));
+        if (++count == 8) {
+            out.append(char(byte));
+            byte = 0;
+            count = 0;
+        }
+    }
+    if (count)
+        out.append(char(byte << (8 - count)));
+    return out;
 }
 
 class PictureReaders : public ::testing::Test {
@@ -307,4 +331,73 @@ TEST_F(PictureReaders, RunLengthBmpsLeaveSkippedPixelsTransparent)
     EXPECT_EQ(qAlpha(p.picture.pixel(0, 0)), 0);
     EXPECT_EQ(p.picture.pixel(3, 0), qRgb(255, 255, 255));
     EXPECT_EQ(qAlpha(p.picture.pixel(2, 0)), 0);
+}
+
+TEST_F(PictureReaders, HuffmanCodedOs2Bmp)
+{
+    // 70 x 2 in fax Group 3's one-dimensional code, bottom row first, each
+    // row after an EOL, white runs first; the codes from ITU-T T.4's tables.
+    const std::string eol = "000000000001 ";
+    const std::string bottom = "00110101 010 11011 1100 ";        // white 0, black 1, white 64 + 5
+    const std::string top = "1000 0000001111 11 000111 ";          // white 3, black 64 + 2, white 1
+    std::string pageEnd;
+    for (int i = 0; i < 6; ++i)
+        pageEnd += eol;
+    const auto huffman = [](const std::string &bits) {
+        Bmp b;
+        b.header = 64; // OS/2 2.x
+        b.width = 70;
+        b.height = 2;
+        b.bitsPerPixel = 1;
+        b.compression = 3;
+        // Index 0 (white runs) and 1 (black runs) as the palette colours them.
+        b.palette = {qRgb(255, 255, 0), qRgb(0, 0, 128)};
+        b.pixels = packBits(bits);
+        return b;
+    };
+
+    // Zero fill bits before the second EOL, as writers that align EOLs put.
+    const PictureLoad p = load(huffman(eol + bottom + "0000" + eol + top + pageEnd).file());
+    ASSERT_FALSE(p.picture.isNull()) << p.failure.toStdString();
+    ASSERT_EQ(p.picture.size(), QSize(70, 2));
+    const auto row = [&](int y) {
+        std::string s;
+        for (int x = 0; x < 70; ++x) {
+            const QRgb c = p.picture.pixel(x, y);
+            s += c == qRgb(255, 255, 0) ? 'w' : c == qRgb(0, 0, 128) ? 'b' : '?';
+        }
+        return s;
+    };
+    EXPECT_EQ(row(0), std::string(3, 'w') + std::string(66, 'b') + "w");
+    EXPECT_EQ(row(1), "b" + std::string(69, 'w'));
+
+    Bmp fourBits = huffman(eol + bottom + eol + top);
+    fourBits.bitsPerPixel = 4;
+    Bmp topDown = huffman(eol + bottom + eol + top);
+    topDown.height = -2;
+    Bmp onePaletteColour = huffman(eol + bottom + eol + top);
+    onePaletteColour.palette.pop_back();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *reasonPart;
+    };
+    const Case cases[] = {
+        {"a row longer than the width", huffman(eol + bottom + eol + "1000 0000001111 11 0111 " + pageEnd).file(),
+         "row 0 of the Huffman-coded data runs past the picture's width of 70"},
+        {"data ending after a row", huffman(eol + bottom).file(), "ends after 1 of 2 rows"},
+        {"the page's end too early", huffman(eol + bottom + pageEnd).file(), "page's end after 1 of 2 rows"},
+        {"data ending inside a row", huffman(eol + bottom + eol + "1000 0000001111").file(), "ends inside row 0"},
+        {"eight zeros are no code", huffman(eol + "00000000 1000 " + eol + top).file(), "row 1 of the Huffman-coded data holds a bit pattern that is no white run's code"},
+        {"an EOL inside a row", huffman(eol + "00110101 010 " + eol + top).file(), "row 1 of the Huffman-coded data ends after 1 of 70 pixels"},
+        {"four bits a pixel", fourBits.file(), "needs 1 bit per pixel, not 4"},
+        {"top down", topDown.file(), "top down"},
+        {"a black run with one palette colour", onePaletteColour.file(), "uses colour 1 of a palette of 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureLoad bad = load(c.bytes);
+        EXPECT_TRUE(bad.picture.isNull());
+        EXPECT_TRUE(bad.failure.contains(QLatin1String(c.reasonPart))) << bad.failure.toStdString();
+    }
 }
