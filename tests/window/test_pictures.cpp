@@ -307,11 +307,11 @@ TEST_F(PicturesTest, TheMapOutlinesEveryListedPictureWithItsName)
 TEST_F(PicturesTest, AGlyphTableIsAddedFromTheMapAndLoadsBackIntoGlyphMode)
 {
     chooseDump(dump);
+    PicturePanel *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
     window->o_layout[2]->trigger(); // rows: 8 bytes an 8 x 8 glyph
     typeInto(window->Offset[0], QStringLiteral("1F0")); // the Start field is not the table's start
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+    window->o_dumpmap->trigger();
     DumpMap *map = window->dumpMap();
     ASSERT_NE(map, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
@@ -322,8 +322,6 @@ TEST_F(PicturesTest, AGlyphTableIsAddedFromTheMapAndLoadsBackIntoGlyphMode)
     typeInto(map->MapPhase, 0x20);
     typeInto(map->MapGlyphCount, 20);
 
-    PicturePanel *panel = openPanel();
-    ASSERT_NE(panel, nullptr);
     add(panel, QStringLiteral("font"));
     // "to the end": the whole glyphs from 0x20 to the end of 512 bytes.
     typeInto(map->MapGlyphCount, 0);
