@@ -134,9 +134,26 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
             [this] { findStep(-1); });
 
-    connect(MapGlyphs, &QCheckBox::toggled, this, &DumpMap::setGlyphMode);
-    for (QSpinBox *field : {MapGlyphWidth, MapGlyphHeight, MapGlyphsPerRow, MapGlyphStride, MapFirstChar})
-        connect(field, &QSpinBox::valueChanged, this, &DumpMap::followGlyphFields);
+    connect(MapGlyphs, &QCheckBox::toggled, this, [this](bool on) {
+        if (!doc_)
+            return setGlyphMode(on);
+        // Switched on, the table starts at the phase and takes the fields.
+        if (!on)
+            doc_->setGlyphTable(std::nullopt, 0);
+        else
+            editGlyphs([](GlyphTable &) {}, MapPhase->value());
+    });
+    const std::pair<QSpinBox *, void (*)(GlyphTable &, int)> glyphFields[] = {
+        {MapGlyphWidth, [](GlyphTable &t, int v) { t.width = v; }},
+        {MapGlyphHeight, [](GlyphTable &t, int v) { t.height = v; }},
+        {MapGlyphsPerRow, [](GlyphTable &t, int v) { t.perRow = v; }},
+        {MapGlyphStride, [](GlyphTable &t, int v) { t.stride = v; }},
+        {MapGlyphCount, [](GlyphTable &t, int v) { t.count = v; }},
+        {MapFirstChar, [](GlyphTable &t, int v) { t.firstChar = v >= 0 ? std::optional<int>(v) : std::nullopt; }},
+    };
+    for (const auto &[field, put] : glyphFields)
+        connect(field, &QSpinBox::valueChanged, this, [this, put](int v) { editGlyphs([&](GlyphTable &t) { put(t, v); }); });
+    connect(MapPhase, &QSpinBox::valueChanged, this, [this](int phase) { editGlyphs([](GlyphTable &) {}, phase); });
     connect(MapScale, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setScale);
     connect(MapColumns, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setColumns);
     connect(MapPhase, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setStart);
@@ -156,6 +173,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         // The columns layout's strips are as tall as the graph.
         connect(doc_, &Document::graphSizeChanged, this, &DumpMap::followLayout);
         connect(doc_->pictures(), &PictureBook::changed, this, &DumpMap::showListed);
+        connect(doc_, &Document::glyphTableChanged, this, &DumpMap::showGlyphs);
         showListed();
         // The map starts at the graph's width.
         const std::optional<double> w = doc_->graphSize().width;
@@ -165,6 +183,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     followLayout();
     followDumpFile();
     showRange();
+    showGlyphs();
 }
 
 void DumpMap::showListed()
@@ -172,6 +191,7 @@ void DumpMap::showListed()
     std::vector<MapOutline> outlines;
     for (const NamedPicture &p : doc_->pictures()->pictures())
         outlines.push_back({p.start, PictureExtent(p), p.name});
+    glyphView_->setOutlines(outlines);
     mapView_->setOutlines(std::move(outlines));
 }
 
@@ -394,6 +414,10 @@ QWidget *DumpMap::buildGlyphControls()
     spin(MapGlyphStride, "MapGlyphStride", "&Stride:", "Stride",
          QStringLiteral("Bytes from one glyph's start to the next; \"own\": the glyph's own bytes"), 0, 1 << 24, 0);
     MapGlyphStride->setSpecialValueText(QStringLiteral("own"));
+    spin(MapGlyphCount, "MapGlyphCount", "Cou&nt:", "Count",
+         QStringLiteral("Glyphs in the table, as the list of pictures keeps it; \"to the end\": as many as the file holds"),
+         0, INT_MAX, 0);
+    MapGlyphCount->setSpecialValueText(QStringLiteral("to the end"));
     spin(MapFirstChar, "MapFirstChar", "First c&haracter:", "First character",
          QStringLiteral("The character of the first glyph, for a font (32 for one that starts at space); \"none\" when it is none"),
          -1, 0x10FFFF, -1);
@@ -436,21 +460,64 @@ void DumpMap::setGlyphMode(bool on)
     MapPhase->setWrapping(!on);
     mapView_->setPhase(MapPhase->value());
     glyphView_->setStart(MapPhase->value());
-    followGlyphFields();
+    if (on && doc_ && doc_->glyphTable())
+        glyphView_->setTable(*doc_->glyphTable());
     (on ? static_cast<QWidget *>(glyphView_) : mapView_)->setFocus();
     showPosition();
 }
 
-void DumpMap::followGlyphFields()
+template <typename Edit> void DumpMap::editGlyphs(Edit &&edit, std::optional<std::int64_t> start)
 {
+    if (!doc_ || !MapGlyphs->isChecked())
+        return;
+    // The document's table as it is, so that a value the fields cannot show
+    // (a list's wider glyph) stays until its own field is changed.
     GlyphTable t;
-    t.width = MapGlyphWidth->value();
-    t.height = MapGlyphHeight->value();
-    t.perRow = MapGlyphsPerRow->value();
-    t.stride = MapGlyphStride->value();
-    if (MapFirstChar->value() >= 0)
-        t.firstChar = MapFirstChar->value();
-    glyphView_->setTable(t);
+    if (doc_->glyphTable()) {
+        t = *doc_->glyphTable();
+    } else {
+        t.width = MapGlyphWidth->value();
+        t.height = MapGlyphHeight->value();
+        t.perRow = MapGlyphsPerRow->value();
+        t.stride = MapGlyphStride->value();
+        t.count = MapGlyphCount->value();
+        if (MapFirstChar->value() >= 0)
+            t.firstChar = MapFirstChar->value();
+    }
+    edit(t);
+    // The start only where the phase gives it: the document's may lie past
+    // what the phase field counts.
+    doc_->setGlyphTable(t, start.value_or(doc_->glyphTable() ? doc_->glyphStart() : MapPhase->value()));
+}
+
+void DumpMap::showGlyphs()
+{
+    if (!doc_)
+        return;
+    const std::optional<GlyphTable> &t = doc_->glyphTable();
+    {
+        const QSignalBlocker quiet(MapGlyphs);
+        MapGlyphs->setChecked(t.has_value());
+    }
+    if (t.has_value() != glyphsShown_) {
+        glyphsShown_ = t.has_value();
+        setGlyphMode(glyphsShown_);
+    }
+    if (!t)
+        return;
+    const auto show = [](QSpinBox *field, std::int64_t value) {
+        const QSignalBlocker quiet(field);
+        field->setValue(int(std::clamp<std::int64_t>(value, field->minimum(), field->maximum())));
+    };
+    show(MapGlyphWidth, t->width);
+    show(MapGlyphHeight, t->height);
+    show(MapGlyphsPerRow, t->perRow);
+    show(MapGlyphStride, t->stride);
+    show(MapGlyphCount, t->count);
+    show(MapFirstChar, t->firstChar.value_or(-1));
+    show(MapPhase, doc_->glyphStart());
+    glyphView_->setTable(*t);
+    glyphView_->setStart(doc_->glyphStart());
     showPosition();
 }
 

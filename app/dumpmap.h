@@ -88,7 +88,10 @@ private:
     void tell(const QString &text);
     QWidget *buildGlyphControls();
     void setGlyphMode(bool on);
-    void followGlyphFields();
+    // The glyph fields and the glyph view show the document's table; the
+    // fields and the switch write to it.
+    void showGlyphs();
+    template <typename Edit> void editGlyphs(Edit &&edit, std::optional<std::int64_t> start = std::nullopt);
     int phaseMaximum() const;
     void showGlyphPointer(std::int64_t index);
     void runFind(const QByteArray &pattern);
@@ -114,6 +117,7 @@ public:
     QSpinBox *MapGlyphHeight = nullptr;
     QSpinBox *MapGlyphsPerRow = nullptr;
     QSpinBox *MapGlyphStride = nullptr;
+    QSpinBox *MapGlyphCount = nullptr;
     QSpinBox *MapFirstChar = nullptr;
     QScrollBar *MapGlyphScroll = nullptr;
     QScrollBar *MapGlyphScrollAcross = nullptr;
@@ -128,6 +132,7 @@ private:
     MapStrip *mapStrip_ = nullptr;
     GlyphMapView *glyphView_ = nullptr;
     QWidget *glyphBar_ = nullptr;
+    bool glyphsShown_ = false; // the map is switched to glyph mode
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *rescan_ = nullptr;
     QThread *scan_ = nullptr;

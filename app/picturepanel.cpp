@@ -1,6 +1,7 @@
 #include "app/picturepanel.h"
 
 #include "doc/document.h"
+#include "dump/filehandle.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "widgets/accessiblefactory.h"
@@ -97,13 +98,15 @@ void PicturePanel::buildControls()
         return b;
     };
     PictureAdd = button("PictureAdd", "&Add",
-                        QStringLiteral("Adds the picture the offset fields, the graph size and the layout now give"));
+                        QStringLiteral("Adds the picture the offset fields, the graph size and the layout now give; in the dump "
+                                       "map's glyph mode, its glyph table"));
     PictureRename = button("PictureRename", "&Rename", QStringLiteral("Gives the chosen picture the name typed"));
     PictureRemove = button("PictureRemove", "Remo&ve", QStringLiteral("Takes the chosen picture out of the list"));
     PictureUp = button("PictureUp", "Move &up", QStringLiteral("Moves the chosen picture up the list"));
     PictureDown = button("PictureDown", "Move &down", QStringLiteral("Moves the chosen picture down the list"));
     PictureLoad = button("PictureLoad", "&Load",
-                         QStringLiteral("Sets the offset fields, the graph size and the layout to the chosen picture and loads it"));
+                         QStringLiteral("Sets the offset fields, the graph size and the layout to the chosen picture and loads it; a "
+                                        "glyph table also puts the dump map into glyph mode"));
     PictureListNote = new QLabel(this);
     PictureListNote->setObjectName(QStringLiteral("PictureListNote"));
     PictureListNote->setAccessibleName(QStringLiteral("List file"));
@@ -200,19 +203,32 @@ void PicturePanel::addPicture()
     }
     NamedPicture p;
     p.name = PictureName->text();
-    const GraphSize &size = doc_->graphSize();
-    const std::optional<int> width = wholeSide(size.width, GraphSizeLimits[WidthField]);
-    const std::optional<int> height = wholeSide(size.height, GraphSizeLimits[HeightField]);
-    if (!doc_->range().start || !width || !height) {
-        tell(QStringLiteral("Cannot add \"%1\": the Start field and the graph's width and height must each hold a whole "
-                            "number.")
-                 .arg(p.name));
-        return;
-    }
-    p.start = *doc_->range().start;
-    p.width = *width;
-    p.height = *height;
     p.choice = doc_->layout();
+    if (const std::optional<GlyphTable> &table = doc_->glyphTable()) {
+        // The map's glyph table, from where it starts, not the Start field:
+        // the graph shows one glyph of it at most.
+        std::int64_t dumpSize = 0;
+        if (const FileHandle dump(doc_->dumpPath(), FileHandle::Mode::Peek); dump.isOpen())
+            if (const FileHandle::Status status = dump.status(); !status.error)
+                dumpSize = status.size;
+        if (const std::optional<QString> why = SetListedGlyphs(p, *table, doc_->glyphStart(), dumpSize)) {
+            tell(QStringLiteral("Cannot add \"%1\": %2.").arg(p.name, *why));
+            return;
+        }
+    } else {
+        const GraphSize &size = doc_->graphSize();
+        const std::optional<int> width = wholeSide(size.width, GraphSizeLimits[WidthField]);
+        const std::optional<int> height = wholeSide(size.height, GraphSizeLimits[HeightField]);
+        if (!doc_->range().start || !width || !height) {
+            tell(QStringLiteral("Cannot add \"%1\": the Start field and the graph's width and height must each hold a "
+                                "whole number.")
+                     .arg(p.name));
+            return;
+        }
+        p.start = *doc_->range().start;
+        p.width = *width;
+        p.height = *height;
+    }
     if (const std::optional<QString> why = doc_->pictures()->add(p)) {
         tell(QStringLiteral("Cannot add the picture: %1.").arg(*why));
         return;
@@ -278,6 +294,9 @@ void PicturePanel::loadChosen()
         tell(*why);
         return;
     }
+    // A glyph table comes back as the map's glyph mode too.
+    if (p.glyphs)
+        doc_->setGlyphTable(p.glyphs, p.start);
     doc_->requestGraphSize(p.width, p.height);
     doc_->requestLayout(p.choice);
     doc_->requestLoad();

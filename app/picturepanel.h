@@ -1,8 +1,9 @@
 #pragma once
 // The "Pictures" window: the named pictures of the current dump, kept in
 // the list beside it. "Add" stores what the offset fields, the graph size
-// and the layout now say; a double-click (or Enter, or "Load") puts them
-// back and loads as "L" does. It talks to the document alone.
+// and the layout now say (in the map's glyph mode, the glyph table); a
+// double-click (or Enter, or "Load") puts them back, a table as glyph mode,
+// and loads as "L" does. It talks to the document alone.
 
 #include "dialogs/userdialogs.h"
 

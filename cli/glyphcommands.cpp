@@ -3,12 +3,11 @@
 #include "cli/commandstreams.h"
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
-#include "graph/bitmapfile.h"
+#include "graph/bitpicturefile.h"
 #include "text/carray.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
 #include <QRegularExpression>
 #include <limits>
 
@@ -70,24 +69,6 @@ QString fitProblem(const GlyphTable &t, Layout layout, std::int64_t start, std::
         .arg(dumpSize)
         .arg(QString::number(start, 16).toUpper())
         .arg(fit);
-}
-
-// The sheet as a one-bit picture, black ink on white: a PNG or BMP of it is
-// a one-bit file, a small fraction of the work of a 32-bit one.
-QImage sheetImage(const InkPicture &sheet)
-{
-    QImage image(sheet.width(), sheet.height(), QImage::Format_Mono);
-    if (image.isNull())
-        return {};
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    image.fill(0);
-    for (int y = 0; y < sheet.height(); ++y) {
-        uchar *row = image.scanLine(y);
-        for (int x = 0; x < sheet.width(); ++x)
-            if (sheet.at(x, y))
-                row[x >> 3] |= uchar(0x80 >> (x & 7));
-    }
-    return image;
 }
 
 // The table's span, read whole.
@@ -302,16 +283,20 @@ int RunGlyphExport(const CommandArguments &a, const CExportOptions &c, const Gly
         encoded = cSource(read.bytes, a, c, t);
     } else {
         const QString name = IsStandardStream(a.output) ? QStringLiteral("font") : QFileInfo(a.output).completeBaseName();
-        const InkPicture sheet = GlyphTableToPicture(read.bytes, t, a.choice);
-        if (QString why = EncodePicture(sheetImage(sheet), a.format.toLatin1(), name, encoded); !why.isEmpty())
-            return fileFault(err, command, StreamLabel(a.output, true), why);
+        // Packed bits from the dump to the file through the one-bit writers,
+        // as the single export writes its picture: the same pixels give the
+        // same bytes.
+        const BitPicture sheet = GlyphTableToBits(read.bytes, t, a.choice);
+        if (sheet.isNull())
+            return fileFault(err, command, StreamLabel(a.output, true), QStringLiteral("There is no picture to save"));
+        encoded = EncodeBitPicture(sheet, *BitFormatNamed(a.format, a.plain), name);
     }
     if (const QString reason = WriteCommandOutput(a.output, encoded); !reason.isEmpty())
         return fileFault(err, command, StreamLabel(a.output, true), reason);
     return ExitDone;
 }
 
-int RunGlyphImport(const CommandArguments &a, const GlyphOptions &glyphs, const InkPicture &sheet,
+int RunGlyphImport(const CommandArguments &a, const GlyphOptions &glyphs, const BitPicture &sheet,
                    const QString &sheetLabel, QTextStream &err, const FileSystemOps &fs)
 {
     const QString command = QStringLiteral("import");

@@ -5,7 +5,8 @@
 //   quillbit import SHEET DUMP --start N --glyph WxH [--count C] [--per-row K] [--stride S]
 //                        [--layout L] [--invert]
 // Export draws the table as one sheet of K cells a row (graph/glyphtable.h),
-// or writes a C file of one glyph a line. Import writes each glyph of the
+// one bit a pixel through the one-bit writers (--plain: a PBM as digits), or
+// writes a C file of one glyph a line. Import writes each glyph of the
 // sheet back at N + i x S; every other byte keeps its value. Both refuse a
 // table whose last glyph runs past the dump's end, saying how many fit,
 // before anything is written.
@@ -33,7 +34,7 @@ GlyphOptions TakeGlyphOptions(QStringList &args, bool exporting);
 
 // The rest of an export or import once its arguments are read; the exit status.
 int RunGlyphExport(const CommandArguments &args, const CExportOptions &c, const GlyphOptions &glyphs, QTextStream &err);
-int RunGlyphImport(const CommandArguments &args, const GlyphOptions &glyphs, const InkPicture &sheet,
+int RunGlyphImport(const CommandArguments &args, const GlyphOptions &glyphs, const BitPicture &sheet,
                    const QString &sheetLabel, QTextStream &err, const FileSystemOps &fs);
 
 // The comment of glyph `index` in C output: its index, or with a first

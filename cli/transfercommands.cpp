@@ -256,7 +256,7 @@ QString CommandLineUsage()
         "  quillbit import PICTURE DUMP --start N [--layout L] [--invert]\n"
         "  quillbit import SOURCE.c|.h DUMP --start N [--array NAME]\n"
         "  quillbit export DUMP --start N --glyph WxH --count C [--per-row K] [--stride S]\n"
-        "      [--first-char F] [--layout L] [--invert] -o OUT\n"
+        "      [--first-char F] [--layout L] [--invert] [--plain] -o OUT\n"
         "  quillbit import SHEET DUMP --start N --glyph WxH [--count C] [--per-row K]\n"
         "      [--stride S] [--layout L] [--invert]\n"
         "  quillbit convert PICTURE -o OUT [--threshold P] [--dither D] [--fit WxH]\n"
@@ -393,7 +393,7 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return fileFault(err, command, pictureLabel, read.failure);
     const BitPicture &picture = read.picture;
     if (glyphs.given)
-        return RunGlyphImport(a, glyphs, BitsToInk(picture), pictureLabel, err, fs);
+        return RunGlyphImport(a, glyphs, picture, pictureLabel, err, fs);
     const std::int64_t count = LayoutByteCount(a.choice.layout, picture.width(), picture.height());
     if (count > MaxOffset - a.start)
         return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));

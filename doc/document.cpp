@@ -2,6 +2,8 @@
 
 #include "map/mapgeometry.h"
 
+#include <algorithm>
+
 Document::Document(QObject *parent)
     : QObject(parent), pictures_(new PictureBook(this)),
       graphUndo_(new HistoryStack([this](bool undo) { restoreGraphStep(undo); }, this))
@@ -46,6 +48,24 @@ void Document::setLayout(const LayoutChoice &choice)
 {
     layout_ = choice;
     emit layoutChanged();
+}
+
+void Document::setGlyphTable(const std::optional<GlyphTable> &table, std::int64_t start)
+{
+    std::optional<GlyphTable> held = table;
+    if (held) {
+        held->width = std::max(held->width, 1);
+        held->height = std::max(held->height, 1);
+        held->perRow = std::max(held->perRow, 1);
+        held->count = std::max<std::int64_t>(held->count, 0);
+        held->stride = std::max<std::int64_t>(held->stride, 0);
+    }
+    start = std::max<std::int64_t>(start, 0);
+    if (held == glyphTable_ && start == glyphStart_)
+        return;
+    glyphTable_ = held;
+    glyphStart_ = start;
+    emit glyphTableChanged();
 }
 
 bool Document::beginGraphStep(const QString &name)

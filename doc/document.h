@@ -7,6 +7,7 @@
 #include "doc/historystack.h"
 #include "dump/unsavedwork.h"
 #include "graph/cellgrid.h"
+#include "graph/glyphtable.h"
 #include "graph/graphsize.h"
 #include "graph/gridhistory.h"
 #include "graph/layouts.h"
@@ -71,6 +72,17 @@ public:
     // Asks the "View:" items to choose a layout, as a click on them does.
     void requestLayout(const LayoutChoice &choice) { emit layoutRequested(choice); }
 
+    // ------------------------------------------------------------ glyph table
+    // The dump map's glyph mode: the table it draws, glyph 0 at glyphStart();
+    // none while the map shows plain bands. The table's count 0 runs it to the
+    // end of the file. Kept here, not in the map's fields, because the list of
+    // pictures stores it and puts it back as well as the map.
+    const std::optional<GlyphTable> &glyphTable() const { return glyphTable_; }
+    std::int64_t glyphStart() const { return glyphStart_; }
+    // A negative start, count or stride is taken as 0, sides and glyphs a
+    // row below 1 as 1.
+    void setGlyphTable(const std::optional<GlyphTable> &table, std::int64_t start);
+
     // ------------------------------------------------------------ picture
     CellGrid &grid() { return grid_; }
     const CellGrid &grid() const { return grid_; }
@@ -111,6 +123,7 @@ signals:
     void graphSizeRequested(std::int64_t width, std::optional<std::int64_t> height);
     void layoutChanged();
     void layoutRequested(const LayoutChoice &choice);
+    void glyphTableChanged();
     // A step of the picture was recorded; byUser as endGraphStep got it.
     void graphStepRecorded(bool byUser);
     // Undo or redo put these cells back.
@@ -124,6 +137,8 @@ private:
     DocumentRange range_;
     GraphSize graphSize_;
     LayoutChoice layout_;
+    std::optional<GlyphTable> glyphTable_;
+    std::int64_t glyphStart_ = 0;
     CellGrid grid_;
     GridHistory history_;
     HistoryStack *graphUndo_ = nullptr;

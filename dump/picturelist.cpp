@@ -196,6 +196,38 @@ std::int64_t PictureExtent(const NamedPicture &picture)
     return std::max(own, (g.count - 1) * step + glyph);
 }
 
+std::optional<QString> SetListedGlyphs(NamedPicture &picture, const GlyphTable &table, std::int64_t start,
+                                       std::int64_t dumpSize)
+{
+    if (table.width > MaxListedSide || table.height > MaxListedSide || table.perRow > MaxListedSide)
+        return QStringLiteral("a listed glyph table has glyphs of at most %1 x %1 pixels and at most %1 a row")
+            .arg(MaxListedSide);
+    GlyphTable t = table;
+    const Layout layout = picture.choice.layout;
+    const std::int64_t fit = GlyphsThatFit(t, layout, start, dumpSize);
+    if (t.count <= 0)
+        t.count = fit;
+    if (t.count <= 0)
+        return QStringLiteral("no whole glyph of %1 x %2 lies between 0x%3 and the end of the dump")
+            .arg(t.width)
+            .arg(t.height)
+            .arg(QString::number(start, 16).toUpper());
+    if (t.count > fit)
+        return QStringLiteral("the table of %1 glyphs runs past the end of the dump; from 0x%2 it holds %3 of them")
+            .arg(t.count)
+            .arg(QString::number(start, 16).toUpper())
+            .arg(fit);
+    // What the list file reads back (readGlyphs).
+    if (t.count > (std::int64_t(1) << 32) || t.stride > (std::int64_t(1) << 32))
+        return QStringLiteral("a listed glyph table holds at most %1 glyphs, at most %1 bytes apart; give Count")
+            .arg(std::int64_t(1) << 32);
+    picture.start = start;
+    picture.width = t.width;
+    picture.height = t.height;
+    picture.glyphs = t;
+    return std::nullopt;
+}
+
 QString PictureListPath(const QString &dumpPath)
 {
     return dumpPath + QStringLiteral(".quillbit");

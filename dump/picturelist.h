@@ -37,6 +37,14 @@ struct NamedPicture {
 // its glyph table when that reaches further.
 std::int64_t PictureExtent(const NamedPicture &picture);
 
+// Makes `picture` the glyph table `table` from `start` in the picture's
+// layout, as the window lists it: the glyph's size is the picture's (the
+// graph loads glyph 0), and a count of 0 (the table runs to the end) becomes
+// the whole glyphs up to the dump's end. None when done; otherwise why the
+// table cannot be listed, and the picture is left as it was.
+std::optional<QString> SetListedGlyphs(NamedPicture &picture, const GlyphTable &table, std::int64_t start,
+                                       std::int64_t dumpSize);
+
 struct PictureList {
     std::vector<NamedPicture> pictures;
     QJsonObject unknown; // top-level fields this version does not read

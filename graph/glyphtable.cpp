@@ -97,14 +97,19 @@ PixelPlace GlyphCellCorner(const GlyphTable &table, std::int64_t index)
     return {index % perRow * table.width, index / perRow * table.height};
 }
 
-InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice)
+namespace {
+
+// The sheet of a table, of either picture type: both set and read a pixel
+// by its place.
+template <typename Picture>
+Picture tableToSheet(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice)
 {
     const std::int64_t width = GlyphSheetWidth(table);
     const std::int64_t height = GlyphSheetHeight(table);
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max()
         || height > std::numeric_limits<int>::max())
         return {};
-    InkPicture sheet{int(width), int(height)};
+    Picture sheet{int(width), int(height)};
     const GlyphBitPixels bits = GlyphBitPlaces(table, choice.layout);
     const std::int64_t glyphBytes = GlyphBytes(table, choice.layout);
     for (std::int64_t i = 0; i < table.count; ++i) {
@@ -123,8 +128,9 @@ InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, co
     return sheet;
 }
 
-QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
-                               const InkPicture &sheet)
+template <typename Picture>
+QByteArray sheetToTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
+                        const Picture &sheet)
 {
     QByteArray out = oldBytes;
     if (sheet.width() != GlyphSheetWidth(table) || sheet.height() != GlyphSheetHeight(table))
@@ -148,4 +154,28 @@ QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &tab
         }
     }
     return out;
+}
+
+} // namespace
+
+InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice)
+{
+    return tableToSheet<InkPicture>(bytes, table, choice);
+}
+
+BitPicture GlyphTableToBits(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice)
+{
+    return tableToSheet<BitPicture>(bytes, table, choice);
+}
+
+QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
+                               const InkPicture &sheet)
+{
+    return sheetToTable(oldBytes, table, choice, sheet);
+}
+
+QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
+                               const BitPicture &sheet)
+{
+    return sheetToTable(oldBytes, table, choice, sheet);
 }

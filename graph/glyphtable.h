@@ -8,6 +8,7 @@
 // sheet), the table is perRow glyph cells a row, cells abutting, as many rows
 // as the count needs; cells past the last glyph are background.
 
+#include "graph/bitpicture.h"
 #include "graph/layouts.h"
 
 #include <QByteArray>
@@ -61,6 +62,8 @@ GlyphBitPixels GlyphBitPlaces(const GlyphTable &table, Layout layout);
 // The table as one sheet. `bytes` starts at glyph 0; glyph pixels whose byte
 // lies past its end are clear (ink when inverted is not asked for).
 InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice);
+// The same sheet as packed bits, for the command line's one-bit writers.
+BitPicture GlyphTableToBits(QByteArrayView bytes, const GlyphTable &table, const LayoutChoice &choice);
 
 // The old bytes (from glyph 0 on) with every glyph's pixels taken from the
 // sheet's cells; every bit outside the glyphs' pixels and every byte between
@@ -68,3 +71,5 @@ InkPicture GlyphTableToPicture(QByteArrayView bytes, const GlyphTable &table, co
 // table's sides (GlyphSheetWidth x GlyphSheetHeight), else nothing changes.
 QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
                                const InkPicture &sheet);
+QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
+                               const BitPicture &sheet);

@@ -20,6 +20,7 @@ namespace {
 constexpr std::int64_t MaxReadBytes = std::int64_t(16) << 20;
 
 const QColor RangeColour(220, 30, 30);
+const QColor ListedColour(0, 120, 90); // listed pictures, as the map outlines them
 const QColor MarkColour(20, 110, 230);
 constexpr std::uint32_t SeparatorColour = 0xff8c96a8;
 
@@ -306,7 +307,8 @@ QString GlyphMapView::describe() const
         .arg(t.height)
         .arg(geometry_.stride())
         .arg(start_)
-        .arg(size_);
+        .arg(size_)
+        + listedInView();
 }
 
 void GlyphMapView::renderRows(std::int64_t first, int count, int from, int to)
@@ -434,6 +436,10 @@ void GlyphMapView::paintEvent(QPaintEvent *event)
             painter.strokePath(outline, QPen(RangeColour, 2));
         }
     }
+    {
+        const auto [first, last] = glyphsInView();
+        paintOutlines(painter, first, last);
+    }
     if (mark_) {
         const QRect r = glyphRect(*mark_);
         if (!r.isEmpty()) {
@@ -441,6 +447,59 @@ void GlyphMapView::paintEvent(QPaintEvent *event)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(r.adjusted(-1, -1, 0, 0));
         }
+    }
+}
+
+void GlyphMapView::setOutlines(std::vector<MapOutline> outlines)
+{
+    outlines_ = std::move(outlines);
+    update();
+}
+
+std::pair<std::int64_t, std::int64_t> GlyphMapView::glyphsOf(std::int64_t start, std::int64_t length,
+                                                             std::int64_t first, std::int64_t last) const
+{
+    // Glyph i holds a byte of the range when start_ + i x stride < end and
+    // start_ + i x stride + bytes > start.
+    const std::int64_t stride = std::max<std::int64_t>(geometry_.stride(), 1);
+    const auto floorDiv = [](std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0); };
+    const std::int64_t from = floorDiv(start - geometry_.glyphBytes() - start_, stride) + 1;
+    const std::int64_t to = floorDiv(start + length - start_ - 1, stride);
+    return {std::max(first, from), std::min(last, to)};
+}
+
+std::pair<std::int64_t, std::int64_t> GlyphMapView::glyphsInView() const
+{
+    const int perRow = geometry_.table().perRow;
+    return {top_ * perRow, std::min(geometry_.glyphCount(), (top_ + visibleRows()) * perRow) - 1};
+}
+
+QString GlyphMapView::listedInView() const
+{
+    const auto [first, last] = glyphsInView();
+    QStringList shown;
+    for (const MapOutline &listed : outlines_)
+        if (const auto [from, to] = glyphsOf(listed.start, listed.length, first, last); from <= to)
+            shown << listed.name;
+    return shown.isEmpty() ? QString() : QStringLiteral("; pictures in view: ") + shown.join(QStringLiteral(", "));
+}
+
+void GlyphMapView::paintOutlines(QPainter &painter, std::int64_t first, std::int64_t last) const
+{
+    for (const MapOutline &listed : outlines_) {
+        const auto [from, to] = glyphsOf(listed.start, listed.length, first, last);
+        if (from > to)
+            continue;
+        QPainterPath outline;
+        for (std::int64_t i = from; i <= to; ++i)
+            outline.addRect(glyphRect(i));
+        painter.strokePath(outline.simplified(), QPen(ListedColour, 1, Qt::DashLine));
+        // The name on the first glyph shown.
+        const QFontMetrics metrics(font());
+        const QRect label(glyphRect(from).topLeft(), QSize(metrics.horizontalAdvance(listed.name) + 6, metrics.height()));
+        painter.fillRect(label, ListedColour);
+        painter.setPen(Qt::white);
+        painter.drawText(label.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, listed.name);
     }
 }
 

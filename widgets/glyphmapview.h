@@ -6,6 +6,7 @@
 // map's bands do (GlyphFlow).
 
 #include "map/glyphmap.h"
+#include "widgets/mapview.h"
 
 #include <QImage>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
 class QScrollBar;
 
 class GlyphMapView : public QWidget {
@@ -58,6 +60,10 @@ public:
     // The byte range outlined (Start, Length), glyph by glyph; none hides it.
     void setRange(std::optional<std::int64_t> start, std::int64_t length);
 
+    // The listed pictures, each outlined glyph by glyph with its name on it.
+    void setOutlines(std::vector<MapOutline> outlines);
+    const std::vector<MapOutline> &outlines() const { return outlines_; }
+
     // The glyph under a widget position; none between cells or past the last glyph.
     std::optional<std::int64_t> glyphAt(QPoint pos) const;
     // Widget rectangle of a glyph's pixels; empty when not in view.
@@ -94,6 +100,16 @@ private:
     // Reads and decodes rows [first, first + count) into frame_'s top,
     // pixels [from, to) of the table across.
     void renderRows(std::int64_t first, int count, int from, int to);
+    // Glyphs first .. last (those shown) that hold a byte of [start, start + length).
+    std::pair<std::int64_t, std::int64_t> glyphsOf(std::int64_t start, std::int64_t length, std::int64_t first,
+                                                   std::int64_t last) const;
+    // The listed pictures among glyphs first .. last, each outlined with its
+    // name on the first of its glyphs shown.
+    void paintOutlines(QPainter &painter, std::int64_t first, std::int64_t last) const;
+    // "; pictures in view: NAME, ..." for those with a glyph in view; empty for none.
+    QString listedInView() const;
+    // The first and last glyph of the rows in view, in every column.
+    std::pair<std::int64_t, std::int64_t> glyphsInView() const;
 
     QString path_;
     std::optional<QString> problem_;
@@ -112,6 +128,7 @@ private:
     std::optional<std::int64_t> rangeStart_;
     std::int64_t rangeLength_ = 0;
     std::optional<std::int64_t> mark_;
+    std::vector<MapOutline> outlines_;
     std::optional<std::int64_t> pressed_;
 
     std::vector<std::uint8_t> bytes_;

@@ -5,6 +5,7 @@
 #include "graph/layouts.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -253,4 +254,53 @@ TEST_F(GlyphCommands, RefusalsWriteNothing)
         EXPECT_EQ(contents(path("dump.fls")), dump);
         EXPECT_FALSE(QFile::exists(path("out.png")));
     }
+}
+
+TEST_F(GlyphCommands, SheetIsOneBitAPixelAsTheSingleExportWritesIt)
+{
+    // One glyph a row makes a sheet of one column: with a single glyph it is
+    // the picture the plain export draws from the same bytes, and the two
+    // files must be the same bytes in every format.
+    storeRandomBytes(path("dump.fls"), 200);
+    const QStringList single{"--start", "7", "--width", "12", "--height", "10", "--layout", "columns", "--invert"};
+    const QStringList table{"--start", "7", "--glyph", "12x10", "--count", "1", "--per-row", "1", "--layout", "columns", "--invert"};
+    // One name in two folders: an XBM's names come from the file's.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sheet")) && QDir(dir.path()).mkpath(QStringLiteral("picture")));
+    for (const char *format : {"png", "bmp", "pbm", "xbm"}) {
+        SCOPED_TRACE(format);
+        const QString sheet = QStringLiteral("sheet/x.") + QLatin1String(format);
+        const QString picture = QStringLiteral("picture/x.") + QLatin1String(format);
+        ASSERT_EQ(quillbit(QStringList{"export", "dump.fls", "-o", sheet} + table).exitCode, 0);
+        ASSERT_EQ(quillbit(QStringList{"export", "dump.fls", "-o", picture} + single).exitCode, 0);
+        EXPECT_EQ(contents(path(sheet)).toHex(), contents(path(picture)).toHex());
+    }
+    const QByteArray png = contents(path("sheet/x.png"));
+    ASSERT_GT(png.size(), 26);
+    EXPECT_EQ(int(png[24]), 1); // IHDR bit depth
+    const QByteArray bmp = contents(path("sheet/x.bmp"));
+    ASSERT_GT(bmp.size(), 30);
+    EXPECT_EQ(int(bmp[28]), 1); // bits a pixel
+
+    // A larger sheet: one bit a pixel, and --plain writes its PBM as digits
+    // that read back to the same pixels.
+    const QStringList font{"--start", "3", "--glyph", "5x8", "--count", "30", "--per-row", "8", "--layout", "columns"};
+    ASSERT_EQ(quillbit(QStringList{"export", "dump.fls", "-o", "font.png"} + font).exitCode, 0);
+    const QByteArray fontPng = contents(path("font.png"));
+    ASSERT_GT(fontPng.size(), 26);
+    EXPECT_EQ(int(fontPng[24]), 1);
+    const Outcome plain = quillbit(QStringList{"export", "dump.fls", "--plain", "-o", "font.pbm"} + font);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const QByteArray digits = contents(path("font.pbm"));
+    EXPECT_TRUE(digits.startsWith("P1\n")) << digits.left(20).toStdString();
+    const QImage fromPlain = QImage(path("font.pbm")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(fromPlain.size(), QSize(40, 32));
+    EXPECT_EQ(fromPlain, QImage(path("font.png")).convertToFormat(QImage::Format_RGB32));
+    // Both go back as the same bytes.
+    store(path("copy.fls"), QByteArray(200, '\0'));
+    ASSERT_EQ(quillbit(QStringList{"import", "font.pbm", "copy.fls"} + font).exitCode, 0);
+    const QByteArray fromDigits = contents(path("copy.fls"));
+    store(path("copy.fls"), QByteArray(200, '\0'));
+    ASSERT_EQ(quillbit(QStringList{"import", "font.png", "copy.fls"} + font).exitCode, 0);
+    EXPECT_EQ(fromDigits.toHex(), contents(path("copy.fls")).toHex());
+    EXPECT_EQ(fromDigits.mid(3, 30 * 5).toHex(), contents(path("dump.fls")).mid(3, 30 * 5).toHex());
 }

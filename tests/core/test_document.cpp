@@ -118,4 +118,44 @@ TEST(Document, RangeRequestsAreCheckedBeforeTheFieldsHearOfThem)
     EXPECT_FALSE(doc.requestRange(0x80000000LL, std::nullopt)) << "decimal fields reach it";
 }
 
+TEST(Document, GlyphTableIsToldOnceAChangeAndHeldToWhatTheMapDraws)
+{
+    Document doc;
+    int changed = 0;
+    QObject::connect(&doc, &Document::glyphTableChanged, [&] { ++changed; });
+    EXPECT_FALSE(doc.glyphTable());
+
+    GlyphTable font;
+    font.width = 5;
+    font.height = 8;
+    font.stride = 6;
+    font.firstChar = 32;
+    doc.setGlyphTable(font, 0x41);
+    doc.setGlyphTable(font, 0x41);
+    EXPECT_EQ(changed, 1) << "only a change is told";
+    EXPECT_EQ(doc.glyphTable(), std::optional<GlyphTable>(font));
+    EXPECT_EQ(doc.glyphStart(), 0x41);
+    doc.setGlyphTable(font, 0x42); // the start alone is a change
+    EXPECT_EQ(changed, 2);
+
+    GlyphTable bad;
+    bad.width = 0;
+    bad.height = -3;
+    bad.perRow = 0;
+    bad.count = -1;
+    bad.stride = -5;
+    doc.setGlyphTable(bad, -7);
+    ASSERT_TRUE(doc.glyphTable());
+    EXPECT_EQ(doc.glyphTable()->width, 1);
+    EXPECT_EQ(doc.glyphTable()->height, 1);
+    EXPECT_EQ(doc.glyphTable()->perRow, 1);
+    EXPECT_EQ(doc.glyphTable()->count, 0);
+    EXPECT_EQ(doc.glyphTable()->stride, 0);
+    EXPECT_EQ(doc.glyphStart(), 0);
+
+    doc.setGlyphTable(std::nullopt, 0);
+    EXPECT_FALSE(doc.glyphTable());
+    EXPECT_EQ(changed, 4);
+}
+
 } // namespace

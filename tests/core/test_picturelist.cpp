@@ -165,6 +165,58 @@ TEST(PictureListFile, ReadingTheFile)
     EXPECT_TRUE(folder.keep());
 }
 
+TEST(PictureListFile, AGlyphTableIsListedFromItsStartWithItsCount)
+{
+    // 5 x 8 in columns: 5 bytes a glyph; 6 apart with a header byte.
+    GlyphTable font;
+    font.width = 5;
+    font.height = 8;
+    font.stride = 6;
+    font.perRow = 12;
+    font.firstChar = 32;
+    struct Case {
+        const char *name;
+        std::int64_t count, start, dumpSize;
+        std::optional<std::int64_t> listed; // none: refused
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"count kept", 96, 0x41, 0x41 + 95 * 6 + 5, 96, ""},
+        {"to the end: whole glyphs only", 0, 10, 10 + 6 * 7 + 4, 7, ""},
+        {"to the end, exactly", 0, 10, 10 + 6 * 7 + 5, 8, ""},
+        {"past the end", 9, 10, 10 + 6 * 7 + 5, std::nullopt, "from 0xA it holds 8 of them"},
+        {"no glyph fits", 0, 100, 104, std::nullopt, "no whole glyph of 5 x 8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NamedPicture p = picture("font", 0, 16, 16, Layout::Columns);
+        const NamedPicture before = p;
+        GlyphTable t = font;
+        t.count = c.count;
+        const std::optional<QString> why = SetListedGlyphs(p, t, c.start, c.dumpSize);
+        if (!c.listed) {
+            ASSERT_TRUE(why);
+            EXPECT_TRUE(why->contains(QLatin1String(c.problem))) << why->toStdString();
+            EXPECT_EQ(p, before);
+            continue;
+        }
+        ASSERT_FALSE(why) << why->toStdString();
+        EXPECT_EQ(p.start, c.start);
+        EXPECT_EQ(p.width, 5);
+        EXPECT_EQ(p.height, 8);
+        ASSERT_TRUE(p.glyphs);
+        GlyphTable expected = font;
+        expected.count = *c.listed;
+        EXPECT_EQ(*p.glyphs, expected);
+        // What is listed is read back from the list file as it is.
+        PictureList list;
+        list.pictures.push_back(p);
+        const PictureListReading reading = ParsePictureList(PictureListJson(list), c.dumpSize);
+        EXPECT_EQ(reading.status, PictureListReading::Status::Read) << reading.problems.join(u'\n').toStdString();
+        EXPECT_EQ(reading.list, list);
+    }
+}
+
 TEST(PictureListFile, SafeNames)
 {
     for (const char *ok : {"logo", "font 5x8", "-o", "a.b", "...", "ünïcødé", " spaced "})

@@ -104,7 +104,7 @@ TEST_F(GlyphMapTest, SwitchShowsTheTableWithNamedFields)
     EXPECT_FALSE(map->view()->isVisible());
     const std::pair<const char *, const char *> names[] = {
         {"MapGlyphs", "Glyphs"},           {"MapGlyphWidth", "Glyph width"}, {"MapGlyphHeight", "Glyph height"},
-        {"MapGlyphsPerRow", "Glyphs per row"}, {"MapGlyphStride", "Stride"}, {"MapFirstChar", "First character"},
+        {"MapGlyphsPerRow", "Glyphs per row"}, {"MapGlyphStride", "Stride"}, {"MapGlyphCount", "Count"}, {"MapFirstChar", "First character"},
         {"MapGlyphView", "Glyph table"},   {"MapGlyphScroll", "Position in the glyph table"},
         {"MapGlyphScrollAcross", "Position across the glyph table"},
     };

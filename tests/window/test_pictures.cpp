@@ -2,11 +2,13 @@
 
 #include "app/dumpmap.h"
 #include "app/picturepanel.h"
+#include "widgets/glyphmapview.h"
 #include "widgets/mapview.h"
 #include "dump/picturelist.h"
 #include "support/files.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +33,14 @@ void typeInto(QLineEdit *field, const QString &text)
 {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
+}
+
+void typeInto(QSpinBox *field, int value)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QString::number(value));
+    QTest::keyClick(field, Qt::Key_Tab);
 }
 
 // A folder that takes no new file, as a read-only one does (even for root).
@@ -292,6 +302,102 @@ TEST_F(PicturesTest, TheMapOutlinesEveryListedPictureWithItsName)
     EXPECT_EQ(shownNames(panel), QStringList());
     EXPECT_TRUE(view->outlines().empty());
     EXPECT_EQ(outlined(), 0);
+}
+
+TEST_F(PicturesTest, AGlyphTableIsAddedFromTheMapAndLoadsBackIntoGlyphMode)
+{
+    chooseDump(dump);
+    PicturePanel *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    window->o_layout[2]->trigger(); // rows: 8 bytes an 8 x 8 glyph
+    typeInto(window->Offset[0], QStringLiteral("1F0")); // the Start field is not the table's start
+    window->o_dumpmap->trigger();
+    DumpMap *map = window->dumpMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
+    typeInto(map->MapGlyphStride, 9);
+    typeInto(map->MapFirstChar, 65);
+    typeInto(map->MapGlyphsPerRow, 4);
+    typeInto(map->MapPhase, 0x20);
+    typeInto(map->MapGlyphCount, 20);
+
+    add(panel, QStringLiteral("font"));
+    // "to the end": the whole glyphs from 0x20 to the end of 512 bytes.
+    typeInto(map->MapGlyphCount, 0);
+    add(panel, QStringLiteral("all"));
+    // More glyphs than the dump holds: refused, nothing written.
+    typeInto(map->MapGlyphCount, 54);
+    dialogs->messages.clear();
+    add(panel, QStringLiteral("too many"));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(dialogs->messages[0].text.contains(QStringLiteral("holds 53 of them"))) << dialogs->messages[0].text.toStdString();
+    dialogs->messages.clear();
+
+    const PictureList list = onDisk(dump);
+    ASSERT_EQ(list.pictures.size(), 2u);
+    const NamedPicture &font = list.pictures[0];
+    EXPECT_EQ(font.start, 0x20);
+    EXPECT_EQ(font.width, 8);
+    EXPECT_EQ(font.height, 8);
+    EXPECT_EQ(font.choice.layout, Layout::Rows);
+    ASSERT_TRUE(font.glyphs);
+    GlyphTable expected;
+    expected.count = 20;
+    expected.perRow = 4;
+    expected.stride = 9;
+    expected.firstChar = 65;
+    EXPECT_EQ(*font.glyphs, expected);
+    ASSERT_TRUE(list.pictures[1].glyphs);
+    EXPECT_EQ(list.pictures[1].glyphs->count, 53); // (512 - 0x20 - 8) / 9 + 1
+    EXPECT_TRUE(contents(PictureListPath(dump)).contains("\"glyphs\""));
+    EXPECT_EQ(panel->PictureTable->topLevelItem(0)->text(4), QStringLiteral("8 x 8, 20"));
+
+    // Elsewhere, plain map, another layout: a double-click brings the table back.
+    QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
+    ASSERT_FALSE(map->glyphMode());
+    EXPECT_FALSE(window->document().glyphTable());
+    window->o_layout[0]->trigger();
+    setPicture("0", "16", "8", 0);
+    QTreeWidget *t = panel->PictureTable;
+    const QPoint fontRow = t->visualItemRect(t->topLevelItem(0)).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, fontRow);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, fontRow);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_TRUE(map->MapGlyphs->isChecked());
+    EXPECT_TRUE(map->glyphView()->isVisible());
+    EXPECT_FALSE(map->view()->isVisible());
+    EXPECT_EQ(map->MapGlyphWidth->value(), 8);
+    EXPECT_EQ(map->MapGlyphHeight->value(), 8);
+    EXPECT_EQ(map->MapGlyphsPerRow->value(), 4);
+    EXPECT_EQ(map->MapGlyphStride->value(), 9);
+    EXPECT_EQ(map->MapGlyphCount->value(), 20);
+    EXPECT_EQ(map->MapFirstChar->value(), 65);
+    EXPECT_EQ(map->MapPhase->value(), 0x20);
+    EXPECT_EQ(map->glyphView()->glyphGeometry().start(), 0x20);
+    EXPECT_EQ(map->glyphView()->glyphGeometry().stride(), 9);
+    // Glyph 1 starts at 0x29: the map's table is the listed one.
+    EXPECT_EQ(map->glyphView()->glyphGeometry().glyphOffset(1), 0x29);
+    // The fields, the size and the layout as "L" loads glyph 0.
+    EXPECT_EQ(window->Offset[0]->text(), QStringLiteral("20"));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("8"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("8"));
+    EXPECT_TRUE(window->o_layout[2]->isChecked());
+    EXPECT_EQ(window->bufferText(), QString::fromLatin1(pattern(512).mid(0x20, 8).toHex().toUpper()));
+
+    // Glyph mode outlines the listed pictures too, each name on its first glyph shown.
+    GlyphMapView *glyphs = map->glyphView();
+    EXPECT_TRUE(glyphs->describe().endsWith(QStringLiteral("pictures in view: font, all"))) << glyphs->describe().toStdString();
+    const QImage shot = glyphs->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(glyphs->glyphRect(0).topLeft() + QPoint(1, 1)), qRgb(0, 120, 90));
+    EXPECT_EQ(glyphs->outlines().size(), 2u);
+
+    // The map's fields keep writing to the table the list brought back.
+    typeInto(map->MapGlyphStride, 10);
+    ASSERT_TRUE(window->document().glyphTable());
+    EXPECT_EQ(window->document().glyphTable()->stride, 10);
+    EXPECT_EQ(window->document().glyphTable()->count, 20);
+    EXPECT_EQ(window->document().glyphStart(), 0x20);
 }
 
 } // namespace
