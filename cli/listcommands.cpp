@@ -14,7 +14,6 @@
 namespace {
 
 const QString AllOption = QStringLiteral("--all");
-const char *const Formats[] = {"png", "bmp", "pbm", "xbm", "c"};
 // What an import looks for, in this order: every file the export writes.
 const char *const ImportSuffixes[] = {"png", "bmp", "pbm", "xbm", "c", "h"};
 
@@ -272,7 +271,7 @@ int RunExportAllCommand(const QStringList &args, QTextStream &out, QTextStream &
         return usageError(err, command, QStringLiteral("-o DIR is missing"));
     if (w.format.isEmpty())
         w.format = QStringLiteral("png");
-    if (std::none_of(std::begin(Formats), std::end(Formats), [&](const char *f) { return w.format == QLatin1String(f); }))
+    if (!IsOutputFormatName(w.format))
         return usageError(err, command, QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(w.format));
 
     const QString &dump = w.files[0];
