@@ -4,6 +4,7 @@
 #include "app/picturepanel.h"
 #include "widgets/mapview.h"
 #include "dump/picturelist.h"
+#include "support/failingfs.h"
 #include "support/files.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cerrno>
-#include <fcntl.h>
 
 namespace {
 
@@ -32,19 +32,6 @@ void typeInto(QLineEdit *field, const QString &text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
 }
-
-// A folder that takes no new file, as a read-only one does (even for root).
-class RefusingFolder : public FileSystemOps {
-public:
-    int open(const char *path, int flags, mode_t mode) const override
-    {
-        if (flags & O_CREAT) {
-            errno = EACCES;
-            return -1;
-        }
-        return FileSystemOps::open(path, flags, mode);
-    }
-};
 
 class PicturesTest : public WindowTest {
 protected:
