@@ -60,17 +60,6 @@ std::optional<int> sideValue(const QString &text)
     return int(*number.value);
 }
 
-QString formatOfName(const QString &output)
-{
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    if (suffix == QLatin1String("h"))
-        return QStringLiteral("c");
-    for (const char *s : {"bmp", "png", "pbm", "xbm", "c"})
-        if (suffix == QLatin1String(s))
-            return suffix;
-    return {};
-}
-
 } // namespace
 
 PictureOptions TakePictureOptions(QStringList &args)
@@ -183,7 +172,8 @@ int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &er
                 return usageError(err, QStringLiteral("--format is given twice"));
             seenFormat = true;
             format = *v;
-            if (formatOfName(QStringLiteral("x.") + format) != format || format == QLatin1String("h"))
+            // An empty --format leaves the format to the output's name.
+            if (!format.isEmpty() && !IsOutputFormatName(format))
                 return usageError(err, QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(format));
         } else if (std::optional<QString> v = optionValue(rest, i, "--layout", problem)) {
             if (!problem.isEmpty())
@@ -226,7 +216,7 @@ int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &er
     if (format.isEmpty() && IsStandardStream(output))
         return usageError(err, QStringLiteral("-o - needs --format png, bmp, pbm, xbm or c: standard output has no name to tell it"));
     if (format.isEmpty())
-        format = formatOfName(output);
+        format = OutputFormatOfName(output);
     if (format.isEmpty())
         return usageError(err, QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h, or --format must name one: %1").arg(output));
     if (const QString problem = CExportProblem(c, output, format == QLatin1String("c")); !problem.isEmpty())

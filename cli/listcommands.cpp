@@ -10,11 +10,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 const QString AllOption = QStringLiteral("--all");
-const char *const Formats[] = {"png", "bmp", "pbm", "xbm", "c"};
 // What an import looks for, in this order: every file the export writes.
 const char *const ImportSuffixes[] = {"png", "bmp", "pbm", "xbm", "c", "h"};
 
@@ -115,6 +115,21 @@ Words readWords(const QStringList &args, bool exporting)
             return w;
     }
     return w;
+}
+
+// A command ends on its words alone when they ask for help (the usage on
+// `out`) or hold a problem (the problem and the usage on `err`); none when
+// it goes on.
+std::optional<int> endedByWords(const Words &w, const QString &command, QTextStream &out, QTextStream &err)
+{
+    if (w.help) {
+        out << ListCommandsUsage();
+        out.flush();
+        return ExitDone;
+    }
+    if (!w.problem.isEmpty())
+        return usageError(err, command, w.problem);
+    return std::nullopt;
 }
 
 // The glyph table's options, as the single commands take them.
@@ -233,14 +248,11 @@ QString ListCommandsUsage()
 int RunListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const QString command = QStringLiteral("list");
-    const Words w = readWords(args, false);
-    if (w.help) {
-        out << ListCommandsUsage();
-        out.flush();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty() || w.all)
-        return usageError(err, command, w.all ? QStringLiteral("unknown option --all") : w.problem);
+    Words w = readWords(args, false);
+    if (w.all)
+        w.problem = QStringLiteral("unknown option --all");
+    if (const std::optional<int> code = endedByWords(w, command, out, err))
+        return *code;
     if (w.files.size() != 1)
         return usageError(err, command, w.files.isEmpty() ? QStringLiteral("the dump file is missing")
                                                           : QStringLiteral("unexpected argument \"%1\"").arg(w.files[1]));
@@ -258,13 +270,8 @@ int RunExportAllCommand(const QStringList &args, QTextStream &out, QTextStream &
 {
     const QString command = QStringLiteral("export");
     Words w = readWords(args, true);
-    if (w.help) {
-        out << ListCommandsUsage();
-        out.flush();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty())
-        return usageError(err, command, w.problem);
+    if (const std::optional<int> code = endedByWords(w, command, out, err))
+        return *code;
     if (w.files.size() != 1)
         return usageError(err, command, w.files.isEmpty() ? QStringLiteral("the dump file is missing")
                                                           : QStringLiteral("unexpected argument \"%1\"").arg(w.files[1]));
@@ -272,7 +279,7 @@ int RunExportAllCommand(const QStringList &args, QTextStream &out, QTextStream &
         return usageError(err, command, QStringLiteral("-o DIR is missing"));
     if (w.format.isEmpty())
         w.format = QStringLiteral("png");
-    if (std::none_of(std::begin(Formats), std::end(Formats), [&](const char *f) { return w.format == QLatin1String(f); }))
+    if (!IsOutputFormatName(w.format))
         return usageError(err, command, QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(w.format));
 
     const QString &dump = w.files[0];
@@ -300,13 +307,8 @@ int RunImportAllCommand(const QStringList &args, QTextStream &out, QTextStream &
 {
     const QString command = QStringLiteral("import");
     const Words w = readWords(args, false);
-    if (w.help) {
-        out << ListCommandsUsage();
-        out.flush();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty())
-        return usageError(err, command, w.problem);
+    if (const std::optional<int> code = endedByWords(w, command, out, err))
+        return *code;
     if (w.files.size() != 2)
         return usageError(err, command, w.files.size() < 2 ? QStringLiteral("import --all needs DIR and DUMP")
                                                             : QStringLiteral("unexpected argument \"%1\"").arg(w.files[2]));

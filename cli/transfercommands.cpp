@@ -64,27 +64,6 @@ constexpr OptionName OptionNames[] = {
     {"--format", Option::Format, true}, {"--plain", Option::Plain, false},
 };
 
-// The format an output's name asks for, by its extension in any case; empty
-// for one that asks for none.
-QString formatOfName(const QString &output)
-{
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    if (suffix == QLatin1String("h"))
-        return QStringLiteral("c");
-    for (const char *s : {"bmp", "png", "pbm", "xbm", "c"})
-        if (suffix == QLatin1String(s))
-            return suffix;
-    return {};
-}
-
-bool isFormatName(const QString &name)
-{
-    for (const char *s : {"bmp", "png", "pbm", "xbm", "c"})
-        if (name == QLatin1String(s))
-            return true;
-    return false;
-}
-
 // Reads the options the command knows, in any order, "--name value" or
 // "--name=value"; "--" ends them. Positional arguments go to `files`.
 CommandArguments parseArguments(const QStringList &args, bool exporting, bool sizeRequired = true)
@@ -179,7 +158,7 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
             parsed.plain = true;
             break;
         case Option::Format:
-            if (!isFormatName(value))
+            if (!IsOutputFormatName(value))
                 return fail(QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(value));
             parsed.format = value;
             break;
@@ -208,7 +187,7 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
         if (parsed.format.isEmpty() && IsStandardStream(parsed.output))
             return fail(QStringLiteral("-o - needs --format png, bmp, pbm, xbm or c: standard output has no name to tell it"));
         if (parsed.format.isEmpty())
-            parsed.format = formatOfName(parsed.output);
+            parsed.format = OutputFormatOfName(parsed.output);
         if (parsed.format.isEmpty())
             return fail(QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h, or --format must name one: %1")
                             .arg(parsed.output));
@@ -247,6 +226,22 @@ QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QB
 }
 
 } // namespace
+
+QString OutputFormatOfName(const QString &output)
+{
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (suffix == QLatin1String("h"))
+        return QStringLiteral("c");
+    return IsOutputFormatName(suffix) ? suffix : QString();
+}
+
+bool IsOutputFormatName(const QString &name)
+{
+    for (const char *s : {"bmp", "png", "pbm", "xbm", "c"})
+        if (name == QLatin1String(s))
+            return true;
+    return false;
+}
 
 QString CommandLineUsage()
 {

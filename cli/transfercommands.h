@@ -41,6 +41,12 @@ struct CommandNumber {
 };
 CommandNumber ParseCommandNumber(QStringView text);
 
+// The format an output's name asks for, by its extension in any case (".h"
+// asks for "c"); empty for a name that asks for none.
+QString OutputFormatOfName(const QString &output);
+// True for a format the exports write: "bmp", "png", "pbm", "xbm" or "c".
+bool IsOutputFormatName(const QString &name);
+
 // The arguments of a command, read but not yet acted on.
 struct CommandArguments {
     QStringList files; // DUMP for export; PICTURE and DUMP for import

@@ -176,3 +176,13 @@ void ReplacementFile::cancel()
         temporary_.clear();
     }
 }
+
+QString ReplaceFileContents(const QString &path, QByteArrayView bytes, const FileSystemOps &fs, bool directWriteFallback)
+{
+    ReplacementFile file(path, fs, directWriteFallback);
+    if (QString why = file.open(); !why.isEmpty())
+        return why;
+    if (QString why = file.write(bytes.data(), bytes.size()); !why.isEmpty())
+        return why;
+    return file.commit();
+}

@@ -5,6 +5,7 @@
 // is left half written. Each caller takes the object as an argument, so no
 // choice outlives the call that made it.
 
+#include <QByteArrayView>
 #include <QString>
 #include <sys/types.h>
 
@@ -61,3 +62,8 @@ private:
     int fd_ = -1;
     qint64 written_ = 0;
 };
+
+// Replaces the file at `path` with `bytes` in one go through a ReplacementFile
+// (directWriteFallback as there). Returns why it could not, empty on success.
+QString ReplaceFileContents(const QString &path, QByteArrayView bytes, const FileSystemOps &fs = RealFileSystem(),
+                            bool directWriteFallback = false);

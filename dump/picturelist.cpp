@@ -359,13 +359,7 @@ QByteArray PictureListJson(const PictureList &list)
 
 QString WritePictureList(const QString &listPath, const PictureList &list, const FileSystemOps &fs)
 {
-    const QByteArray json = PictureListJson(list);
-    ReplacementFile file(listPath, fs);
-    if (QString why = file.open(); !why.isEmpty())
-        return why;
-    if (QString why = file.write(json.constData(), json.size()); !why.isEmpty())
-        return why;
-    return file.commit();
+    return ReplaceFileContents(listPath, PictureListJson(list), fs);
 }
 
 QString PictureListLine(const NamedPicture &p)

@@ -1,33 +1,12 @@
 #include "graph/bitcodec.h"
 
+#include "graph/bitbytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
-
-constexpr std::array<std::uint8_t, 256> makeReversed()
-{
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b)
-            if (v & (1 << b))
-                r |= 0x80 >> b;
-        table[std::size_t(v)] = std::uint8_t(r);
-    }
-    return table;
-}
-
-// Each byte with its bits in the opposite order.
-constexpr std::array<std::uint8_t, 256> Reversed = makeReversed();
-
-// The bits of a row's last byte that hold pixels: the leftmost ones.
-std::uint8_t lastByteMask(int width)
-{
-    const int used = width % 8;
-    return used == 0 ? 0xFF : std::uint8_t(0xFF00 >> used);
-}
 
 // An 8 x 8 bit matrix held most significant byte first, each byte's bit 7
 // its first column, mirrored about its main diagonal: bit 7 - i of byte j
@@ -64,7 +43,7 @@ Bands bandsOf(Layout layout, int width, int height)
 std::uint8_t bandByte(std::uint8_t stored, bool msb, std::uint8_t flip)
 {
     stored ^= flip;
-    return msb ? Reversed[stored] : stored;
+    return msb ? ReversedBits[stored] : stored;
 }
 
 void decodeBands(QByteArrayView bytes, const LayoutChoice &choice, BitPicture &picture)
@@ -86,7 +65,7 @@ void decodeBands(QByteArrayView bytes, const LayoutChoice &choice, BitPicture &p
             for (int i = 0; i < columns; ++i) {
                 const std::int64_t k = j * at.band + std::int64_t(x0 + i) * at.column;
                 const std::uint8_t v = k < count ? bandByte(data[k], at.msb, flip) : 0;
-                block |= std::uint64_t(Reversed[v]) << (56 - 8 * i);
+                block |= std::uint64_t(ReversedBits[v]) << (56 - 8 * i);
             }
             // Mirrored, byte r holds row r as a picture's row does: bit 7 - i
             // for column x0 + i.
@@ -108,7 +87,7 @@ void encodeBands(const BitPicture &picture, const LayoutChoice &choice, std::uin
         const int rows = int(std::min<std::int64_t>(8, height - 8 * j));
         // The bits of a band byte that hold rows of the picture.
         const auto rowBits = std::uint8_t((1u << rows) - 1);
-        const std::uint8_t keep = at.msb ? std::uint8_t(~Reversed[rowBits]) : std::uint8_t(~rowBits);
+        const std::uint8_t keep = at.msb ? std::uint8_t(~ReversedBits[rowBits]) : std::uint8_t(~rowBits);
         for (int x0 = 0; x0 < width; x0 += 8) {
             // Rows in, columns out: the mirror of the decoding.
             std::uint64_t block = 0;
@@ -120,8 +99,8 @@ void encodeBands(const BitPicture &picture, const LayoutChoice &choice, std::uin
                 const std::int64_t k = j * at.band + std::int64_t(x0 + i) * at.column;
                 if (k >= count)
                     break; // later columns of the band lie further on
-                const std::uint8_t run = Reversed[std::uint8_t(block >> (56 - 8 * i))];
-                const std::uint8_t stored = std::uint8_t((at.msb ? Reversed[run] : run) ^ flip);
+                const std::uint8_t run = ReversedBits[std::uint8_t(block >> (56 - 8 * i))];
+                const std::uint8_t stored = std::uint8_t((at.msb ? ReversedBits[run] : run) ^ flip);
                 data[k] = std::uint8_t((data[k] & keep) | (stored & ~keep));
             }
         }
@@ -133,7 +112,7 @@ void decodeRows(QByteArrayView bytes, const LayoutChoice &choice, BitPicture &pi
     const bool lsb = choice.layout == Layout::RowsLsb;
     const auto flip = std::uint8_t(choice.inverted ? 0xFF : 0x00);
     const std::size_t rowBytes = picture.rowBytes();
-    const std::uint8_t last = lastByteMask(picture.width());
+    const std::uint8_t last = LastByteMask(picture.width());
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const std::int64_t count = bytes.size();
     for (int y = 0; y < picture.height(); ++y) {
@@ -150,7 +129,7 @@ void decodeRows(QByteArrayView bytes, const LayoutChoice &choice, BitPicture &pi
                 row[i] = std::uint8_t(in[i] ^ flip);
         else
             for (std::size_t i = 0; i < n; ++i)
-                row[i] = Reversed[std::uint8_t(in[i] ^ flip)];
+                row[i] = ReversedBits[std::uint8_t(in[i] ^ flip)];
         if (n == rowBytes)
             row[rowBytes - 1] &= last; // padding stays clear
     }
@@ -161,8 +140,8 @@ void encodeRows(const BitPicture &picture, const LayoutChoice &choice, std::uint
     const bool lsb = choice.layout == Layout::RowsLsb;
     const auto flip = std::uint8_t(choice.inverted ? 0xFF : 0x00);
     const std::size_t rowBytes = picture.rowBytes();
-    const std::uint8_t lastMask = lastByteMask(picture.width());
-    const std::uint8_t last = lsb ? Reversed[lastMask] : lastMask;
+    const std::uint8_t lastMask = LastByteMask(picture.width());
+    const std::uint8_t last = lsb ? ReversedBits[lastMask] : lastMask;
     for (int y = 0; y < picture.height(); ++y) {
         const std::int64_t first = std::int64_t(y) * std::int64_t(rowBytes);
         if (first >= count)
@@ -179,10 +158,10 @@ void encodeRows(const BitPicture &picture, const LayoutChoice &choice, std::uint
                 out[i] = std::uint8_t(row[i] ^ flip);
         else
             for (std::size_t i = 0; i < whole; ++i)
-                out[i] = std::uint8_t(Reversed[row[i]] ^ flip);
+                out[i] = std::uint8_t(ReversedBits[row[i]] ^ flip);
         if (whole < n) {
             const std::uint8_t v = row[n - 1];
-            const std::uint8_t stored = std::uint8_t((lsb ? Reversed[v] : v) ^ flip);
+            const std::uint8_t stored = std::uint8_t((lsb ? ReversedBits[v] : v) ^ flip);
             out[n - 1] = std::uint8_t((out[n - 1] & ~last) | (stored & last));
         }
     }

@@ -1,5 +1,7 @@
 #include "graph/bitfiles.h"
 
+#include "graph/bitbytes.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -10,27 +12,6 @@
 #include <zlib.h>
 
 namespace {
-
-constexpr std::array<std::uint8_t, 256> makeReversed()
-{
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int b = 0; b < 8; ++b)
-            if (v & (1 << b))
-                r |= 0x80 >> b;
-        table[std::size_t(v)] = std::uint8_t(r);
-    }
-    return table;
-}
-
-constexpr std::array<std::uint8_t, 256> Reversed = makeReversed();
-
-std::uint8_t lastByteMask(int width)
-{
-    const int used = width % 8;
-    return used == 0 ? 0xFF : std::uint8_t(0xFF00 >> used);
-}
 
 // The compressed rows go in IDAT chunks of this many bytes, the last one shorter.
 constexpr std::size_t IdatSize = std::size_t(1) << 18;
@@ -170,7 +151,7 @@ void writeXbm(const BitPicture &picture, QStringView name, Pieces &out)
                 *p++ = ' ';
             }
             // XBM keeps the leftmost pixel in bit 0.
-            const std::uint8_t v = Reversed[row[i]];
+            const std::uint8_t v = ReversedBits[row[i]];
             *p++ = '0';
             *p++ = 'x';
             *p++ = Hex[v >> 4];
@@ -211,7 +192,7 @@ void writeBmp(const BitPicture &picture, Pieces &out)
     std::memcpy(b + 54, palette, 8);
     out.append(b, dataOffset);
     const std::size_t rowBytes = picture.rowBytes();
-    const std::uint8_t last = lastByteMask(picture.width());
+    const std::uint8_t last = LastByteMask(picture.width());
     for (int y = picture.height() - 1; y >= 0; --y) {
         const std::uint8_t *row = picture.row(y);
         // In pieces, so that a row of any width fits the room.
@@ -255,7 +236,7 @@ std::vector<std::uint8_t> deflateRows(const BitPicture &picture, int level, int 
     z.next_out = out.data();
     z.avail_out = uInt(out.size());
     std::vector<std::uint8_t> line(picture.rowBytes() + 1);
-    const std::uint8_t last = lastByteMask(picture.width());
+    const std::uint8_t last = LastByteMask(picture.width());
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t *row = picture.row(y);
         line[0] = 0;
@@ -373,7 +354,7 @@ BitPictureRead readPnmRaster(PnmScanner &scan, int kind, int width, int height, 
         if (scan.left() < rowBytes * std::size_t(height))
             return refused(incompleteText());
         const auto *in = reinterpret_cast<const std::uint8_t *>(scan.at());
-        const std::uint8_t last = lastByteMask(width);
+        const std::uint8_t last = LastByteMask(width);
         for (int y = 0; y < height; ++y) {
             std::memcpy(picture.row(y), in + std::size_t(y) * rowBytes, rowBytes);
             picture.row(y)[rowBytes - 1] &= last;
@@ -511,7 +492,7 @@ void pngWarned(png_structp, png_const_charp) {}
 // Ink of the two values a one-bit pixel takes: 0b01 for value 0, 0b10 for 1.
 BitPicture inkOfValues(BitPicture picture, int inkValues)
 {
-    const std::uint8_t last = lastByteMask(picture.width());
+    const std::uint8_t last = LastByteMask(picture.width());
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t *row = picture.row(y);
         for (std::size_t i = 0; i < picture.rowBytes(); ++i)
@@ -677,7 +658,7 @@ BitPictureRead ReadXbm(QByteArrayView file, int maxSide)
     const std::size_t rowBytes = picture.rowBytes();
     // A short holds 16 pixels, its low byte the left ones; rows fill whole numbers.
     const std::size_t storedRowBytes = shorts ? (rowBytes + 1) / 2 * 2 : rowBytes;
-    const std::uint8_t last = lastByteMask(picture.width());
+    const std::uint8_t last = LastByteMask(picture.width());
     std::uint8_t pair[2] = {};
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t *row = picture.row(y);
@@ -697,7 +678,7 @@ BitPictureRead ReadXbm(QByteArrayView file, int maxSide)
                 v = pair[0];
             }
             if (i < rowBytes)
-                row[i] = Reversed[v];
+                row[i] = ReversedBits[v];
         }
         row[rowBytes - 1] &= last;
     }

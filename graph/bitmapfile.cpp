@@ -169,12 +169,7 @@ QString savePictureAs(const QImage &picture, const QString &path, const QByteArr
     if (QString why = EncodePicture(picture, format, QFileInfo(path).completeBaseName(), bytes); !why.isEmpty())
         return why;
     // A failed write leaves an existing file as it was.
-    ReplacementFile file(path, fs, true);
-    if (QString why = file.open(); !why.isEmpty())
-        return why;
-    if (QString why = file.write(bytes.constData(), bytes.size()); !why.isEmpty())
-        return why;
-    return file.commit();
+    return ReplaceFileContents(path, bytes, fs, true);
 }
 
 } // namespace

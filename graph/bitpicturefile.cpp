@@ -92,12 +92,7 @@ QString SaveBitPicture(const BitPicture &picture, BitFormat format, const QStrin
         return QStringLiteral("There is no picture to save");
     const QByteArray bytes = EncodeBitPicture(picture, format, QFileInfo(path).completeBaseName());
     // A failed write leaves an existing file as it was.
-    ReplacementFile file(path, fs, true);
-    if (QString why = file.open(); !why.isEmpty())
-        return why;
-    if (QString why = file.write(bytes.constData(), bytes.size()); !why.isEmpty())
-        return why;
-    return file.commit();
+    return ReplaceFileContents(path, bytes, fs, true);
 }
 
 BitPicture ImageToBits(const QImage &image)

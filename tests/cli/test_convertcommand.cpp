@@ -1,35 +1,21 @@
 // Threshold, dithering and fitting on the command line: import's options
 // and the convert command, through the real binary.
 #include "support/files.h"
+#include "support/program.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class PictureCommands : public ::testing::Test {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    Outcome run(const QStringList &args) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(QUILLBIT_BINARY), args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
-    }
+    Outcome run(const QStringList &args) const { return runQuillbit(dir.path(), args); }
 
     QString grey(const QString &name, int width, int height, int level) const
     {

@@ -4,20 +4,14 @@
 // glyph by glyph.
 #include "dump/picturelist.h"
 #include "support/files.h"
+#include "support/program.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 const QByteArray List = R"({"format": "quillbit-pictures", "version": 1, "pictures": [
     {"name": "logo", "start": 256, "width": 24, "height": 16, "layout": "pages", "inverted": true},
@@ -37,15 +31,7 @@ protected:
         store(path("fw.fls.quillbit"), List);
     }
     QString path(const QString &name) const { return dir.filePath(name); }
-    Outcome run(const QStringList &args) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(QUILLBIT_BINARY), args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
-    }
+    Outcome run(const QStringList &args) const { return runQuillbit(dir.path(), args); }
     QTemporaryDir dir;
     QByteArray dump;
 };

@@ -5,12 +5,12 @@
 #include "support/bmp.h"
 #include "support/failingfs.h"
 #include "support/files.h"
+#include "support/program.h"
 #include "text/carray.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -20,26 +20,11 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 class CommandLine : public ::testing::Test {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    Outcome run(const QStringList &args) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(QUILLBIT_BINARY), args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
-    }
+    Outcome run(const QStringList &args) const { return runQuillbit(dir.path(), args); }
 
     QByteArray randomDump(const QString &name, qsizetype size) const { return storeRandomBytes(path(name), size); }
 

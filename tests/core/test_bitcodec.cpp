@@ -3,6 +3,7 @@
 // give the same pixels and the same bytes in every layout, at sizes that
 // cut bytes and bands short.
 #include "graph/bitcodec.h"
+#include "support/bits.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ QByteArray randomBytes(qsizetype n)
     for (char &b : bytes)
         b = char(QRandomGenerator::global()->bounded(256));
     return bytes;
-}
-
-BitPicture randomPicture(int width, int height)
-{
-    BitPicture picture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.set(x, y, QRandomGenerator::global()->bounded(2) == 1);
-    return picture;
 }
 
 // The bits past a row's width, which must stay clear.

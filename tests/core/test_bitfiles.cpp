@@ -3,26 +3,17 @@
 // and the readers' own rules on files written by other programs.
 #include "graph/bitfiles.h"
 #include "graph/bitpicturefile.h"
+#include "support/bits.h"
 #include "support/files.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
-
-BitPicture randomPicture(int width, int height)
-{
-    BitPicture picture(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.set(x, y, QRandomGenerator::global()->bounded(2) == 1);
-    return picture;
-}
 
 // A picture from rows of '#' (ink) and '.'.
 BitPicture drawn(std::initializer_list<const char *> rows)

@@ -1,5 +1,6 @@
 #include "doc/picturebook.h"
 #include "dump/picturelist.h"
+#include "support/failingfs.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,26 +23,12 @@ NamedPicture picture(const char *name, std::int64_t start, int width, int height
     return p;
 }
 
-// A folder that takes no new file, as a read-only one does (even for root,
-// whom a folder's mode does not stop).
 // The messages a book tells.
 QStringList &listenTo(PictureBook &book, QStringList &told)
 {
     QObject::connect(&book, &PictureBook::told, [&told](const QString &m) { told << m; });
     return told;
 }
-
-class RefusingFolder : public FileSystemOps {
-public:
-    int open(const char *path, int flags, mode_t mode) const override
-    {
-        if (flags & O_CREAT) {
-            errno = EACCES;
-            return -1;
-        }
-        return FileSystemOps::open(path, flags, mode);
-    }
-};
 
 TEST(PictureListFile, RoundTripKeepsEveryFieldItDoesNotKnow)
 {

@@ -1,10 +1,13 @@
 #pragma once
-// Real file calls, except that one step fails once, on its nth call, with a
-// chosen error; the calls after it work again (as a retry or a clean-up would).
+// File calls that fail on purpose. FailingFileSystem: real file calls, except
+// that one step fails once, on its nth call, with a chosen error; the calls
+// after it work again (as a retry or a clean-up would). RefusingFolder: no
+// new file can be made.
 
 #include "dump/fileops.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 class FailingFileSystem : public FileSystemOps {
 public:
@@ -42,6 +45,20 @@ private:
     int error_;
     int nth_;
     mutable int calls_ = 0;
+};
+
+// A folder that takes no new file, as a read-only one does (even for root,
+// whom a folder's mode does not stop).
+class RefusingFolder : public FileSystemOps {
+public:
+    int open(const char *path, int flags, mode_t mode) const override
+    {
+        if (flags & O_CREAT) {
+            errno = EACCES;
+            return -1;
+        }
+        return FileSystemOps::open(path, flags, mode);
+    }
 };
 
 inline const char *stepName(FailingFileSystem::Step step)

@@ -5,6 +5,7 @@
 #include "widgets/glyphmapview.h"
 #include "widgets/mapview.h"
 #include "dump/picturelist.h"
+#include "support/failingfs.h"
 #include "support/files.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cerrno>
-#include <fcntl.h>
 
 namespace {
 
@@ -42,19 +42,6 @@ void typeInto(QSpinBox *field, int value)
     QTest::keyClicks(field, QString::number(value));
     QTest::keyClick(field, Qt::Key_Tab);
 }
-
-// A folder that takes no new file, as a read-only one does (even for root).
-class RefusingFolder : public FileSystemOps {
-public:
-    int open(const char *path, int flags, mode_t mode) const override
-    {
-        if (flags & O_CREAT) {
-            errno = EACCES;
-            return -1;
-        }
-        return FileSystemOps::open(path, flags, mode);
-    }
-};
 
 class PicturesTest : public WindowTest {
 protected:
