@@ -332,8 +332,9 @@ BENCHMARK(BM_DumpMapColumnsFullRepaint4K)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);
 
-// The map's own part of that: a step and the whole view painted into an
-// image of its size, without the window's other widgets or the screen.
+// The map's own part of that: a step (which still moves the pixels on
+// screen) and the whole view painted into an image of its size, without the
+// window's other widgets and their flush.
 void BM_DumpMapColumnsRender4K(benchmark::State &state)
 {
     auto scene = columnsScene(int(state.range(0)), int(state.range(1)));
