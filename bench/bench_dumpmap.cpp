@@ -332,6 +332,30 @@ BENCHMARK(BM_DumpMapColumnsFullRepaint4K)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);
 
+// The map's own part of that: a step (which still moves the pixels on
+// screen) and the whole view painted into an image of its size, without the
+// window's other widgets and their flush.
+void BM_DumpMapColumnsRender4K(benchmark::State &state)
+{
+    auto scene = columnsScene(int(state.range(0)), int(state.range(1)));
+    if (!scene->ok)
+        return state.SkipWithError("cannot write the dump file");
+    MapView *view = scene->view;
+    columnCounters(state, *view);
+    QImage image(view->size(), QImage::Format_RGB32);
+    int step = 1;
+    for (auto _ : state) {
+        stepBand(*view, step);
+        view->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_DumpMapColumnsRender4K)
+    ->Args({96, 3})
+    ->Args({96, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+
 // One band down (or up, at the end) as the keys do it, until the screen
 // shows it: each column moves its pixels and paints what comes in.
 void BM_DumpMapColumnsScrollStep4K(benchmark::State &state)

@@ -425,11 +425,19 @@ QString MapView::describe() const
     return text;
 }
 
+std::pair<int, int> MapView::shownAcross(int column) const
+{
+    const int across = (width() + scale_ - 1) / scale_; // map pixels the view can show
+    const int x0 = flow_.columnX(column) - left_;
+    return {std::max(0, -x0), std::min(shape_.width(), across - x0)};
+}
+
 void MapView::renderBands(std::int64_t first, int count)
 {
+    const int bandBytes = shape_.bandBytes();
     const std::int64_t start = geometry_.bandStart(first);
     const int lead = start < 0 ? int(-start) : 0;
-    const std::int64_t want = std::min<std::int64_t>(std::int64_t(count) * shape_.bandBytes() - lead, MaxReadBytes);
+    const std::int64_t want = std::min<std::int64_t>(std::int64_t(count) * bandBytes - lead, MaxReadBytes);
     bytes_.resize(std::size_t(std::max<std::int64_t>(0, want)));
     std::int64_t got = 0;
     if (want > 0) {
@@ -442,15 +450,81 @@ void MapView::renderBands(std::int64_t first, int count)
         if (!r.problem)
             got = r.got;
     }
+
+    // Slots for the bands of the columns in view across, which are in a row
+    // of the file: a frame about the size of the view, whatever the columns.
+    int c0 = 0;
+    int c1 = flow_.columns() - 1;
+    const auto hidden = [this](int c) {
+        const auto [from, to] = shownAcross(c);
+        return from >= to;
+    };
+    while (c0 < c1 && hidden(c0))
+        ++c0;
+    while (c1 > c0 && hidden(c1))
+        --c1;
     const int rows = shape_.bandRows();
-    if (frame_.width() < shape_.width() || frame_.height() < count * rows)
-        frame_ = QImage(shape_.width(), std::max<std::int64_t>(count, flow_.visibleBands() + bandsShown()) * rows,
-                        QImage::Format_RGB32);
+    const int bandPixels = this->bandPixels();
+    const FrameKey key{shape_,
+                       scale_,
+                       inverted_,
+                       geometry_.bandStart(0),
+                       (c1 - c0) * flow_.bandsPerColumn() + flow_.rowsPainted(c1),
+                       std::min(shape_.width(), (width() + scale_ - 1) / scale_)};
+    if (!(key == frameKey_)) {
+        frameKey_ = key;
+        frame_ = QImage(key.across * scale_, key.slotCount * bandPixels, QImage::Format_RGB32);
+        frameBand_.assign(std::size_t(key.slotCount), FrameSlot{});
+        frameBytes_.assign(std::size_t(key.slotCount) * std::size_t(bandBytes), 0);
+    }
+    if (frame_.isNull())
+        return;
     MapColors colors;
     if (inverted_)
         std::swap(colors.set, colors.clear);
-    DecodeMapBands(shape_, bytes_.data(), got, lead, count, reinterpret_cast<std::uint32_t *>(frame_.bits()),
-                   frame_.bytesPerLine() / 4, colors);
+    auto *const framePixels = reinterpret_cast<std::uint32_t *>(frame_.bits());
+    const std::int64_t frameStride = frame_.bytesPerLine() / 4;
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t band = first + k;
+        const std::optional<MapSlot> slot = flow_.slotOf(band - top_);
+        if (!slot)
+            continue;
+        const auto [from, to] = shownAcross(slot->column);
+        if (from >= to)
+            continue;
+        // The band's bytes [byteFrom, byteTo) that were read; bytes_[at + i]
+        // is its byte i.
+        const std::int64_t at = std::int64_t(k) * bandBytes - lead;
+        const int byteFrom = k == 0 ? lead : 0;
+        const int byteTo = int(std::clamp<std::int64_t>(got - at, byteFrom, bandBytes));
+        const std::uint8_t *read = bytes_.data() + (byteTo > byteFrom ? at + byteFrom : 0);
+        FrameSlot &held = frameBand_[std::size_t(frameSlot(band))];
+        std::uint8_t *kept = frameBytes_.data() + std::size_t(frameSlot(band)) * std::size_t(bandBytes);
+        if (held.band == band && held.from <= from && held.to >= to && held.byteFrom == byteFrom
+            && held.byteTo == byteTo && std::equal(read, read + (byteTo - byteFrom), kept + byteFrom))
+            continue;
+        held = {band, from, std::min(shape_.width(), from + key.across), byteFrom, byteTo};
+        std::copy(read, read + (byteTo - byteFrom), kept + byteFrom);
+        std::uint32_t *top = framePixels + std::int64_t(frameSlot(band)) * bandPixels * frameStride;
+        if (scale_ == 1 && held.from == 0 && held.to == shape_.width()) {
+            DecodeMapBands(shape_, read, byteTo - byteFrom, byteFrom, 1, top, frameStride, colors);
+            continue;
+        }
+        // Decoded once at one pixel per map pixel, then each pixel written
+        // scale times across and each row copied down: no scaled drawing.
+        bandScratch_.resize(std::size_t(shape_.width()) * std::size_t(rows));
+        DecodeMapBands(shape_, read, byteTo - byteFrom, byteFrom, 1, bandScratch_.data(), shape_.width(), colors);
+        const int across = held.to - held.from;
+        for (int y = 0; y < rows; ++y) {
+            const std::uint32_t *source = bandScratch_.data() + std::size_t(y) * std::size_t(shape_.width()) + held.from;
+            std::uint32_t *line = top + std::int64_t(y) * scale_ * frameStride;
+            std::uint32_t *out = line;
+            for (int x = 0; x < across; ++x)
+                out = std::fill_n(out, scale_, source[x]);
+            for (int r = 1; r < scale_; ++r)
+                std::copy_n(line, std::size_t(across) * std::size_t(scale_), line + r * frameStride);
+        }
+    }
 }
 
 void MapView::addByteOutline(QPainterPath &path, std::int64_t start, std::int64_t length, const QRect &touched) const
@@ -527,7 +601,6 @@ void MapView::paintEvent(QPaintEvent *event)
             pieces.push_back({{c, first}, last - first + 1});
         }
     }
-    const int across = (view.width() + scale_ - 1) / scale_; // map pixels the view can show
     for (std::size_t i = 0; i < pieces.size();) {
         std::size_t j = i;
         int count = pieces[i].count;
@@ -535,22 +608,31 @@ void MapView::paintEvent(QPaintEvent *event)
                && pieces[j + 1].slot.column == pieces[j].slot.column + 1 && pieces[j + 1].slot.row == 0)
             count += pieces[++j].count;
         renderBands(top_ + flow_.bandAt(pieces[i].slot.column, pieces[i].slot.row), count);
-        int frameRow = 0;
+        if (frame_.isNull()) { // no memory for the frame: the picture stays empty
+            i = j + 1;
+            continue;
+        }
         for (; i <= j; ++i) {
             const Piece &piece = pieces[i];
             // Only the part of the column inside the view across.
-            const int x0 = flow_.columnX(piece.slot.column) - left_;
-            const int from = std::max(0, -x0);
-            const int to = std::min(shape_.width(), across - x0);
-            if (to > from) {
-                const QRect source(from, frameRow, to - from, piece.count * shape_.bandRows());
-                const QPoint at((x0 + from) * scale_, piece.slot.row * bandPixels);
-                if (scale_ == 1)
-                    painter.drawImage(at, frame_, source); // a plain copy
-                else
-                    painter.drawImage(QRect(at, source.size() * scale_), frame_, source);
+            const auto [from, to] = shownAcross(piece.slot.column);
+            if (from >= to)
+                continue;
+            const int x = (flow_.columnX(piece.slot.column) - left_ + from) * scale_;
+            const std::int64_t band0 = top_ + flow_.bandAt(piece.slot.column, piece.slot.row);
+            // Bands in slots one after the other, from the same place across
+            // in them, in one plain copy.
+            for (int k = 0; k < piece.count;) {
+                const int slot = frameSlot(band0 + k);
+                const int held = frameBand_[std::size_t(slot)].from;
+                int n = 1;
+                while (k + n < piece.count && slot + n < int(frameBand_.size())
+                       && frameBand_[std::size_t(slot + n)].from == held)
+                    ++n;
+                const QRect source((from - held) * scale_, slot * bandPixels, (to - from) * scale_, n * bandPixels);
+                painter.drawImage(QPoint(x, (piece.slot.row + k) * bandPixels), frame_, source);
+                k += n;
             }
-            frameRow += piece.count * shape_.bandRows();
         }
     }
     // Around the picture: the part of the view no band reaches.

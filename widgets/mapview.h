@@ -137,8 +137,13 @@ private:
     void rebuildGeometry();
     void changeShape(const MapShape &shape);
     int bandPixels() const { return shape_.bandRows() * scale_; }
-    // Reads and decodes bands [first, first + count) into frame_'s top rows.
+    // Reads bands [first, first + count), all shown, and brings their
+    // pixels in frame_ up to date with the bytes read.
     void renderBands(std::int64_t first, int count);
+    // Map pixels across [from, to) of a band that the view shows in a column.
+    std::pair<int, int> shownAcross(int column) const;
+    // The frame_ slot of a band.
+    int frameSlot(std::int64_t band) const { return int(band % std::int64_t(frameBand_.size())); }
     // The band a drag that began in `column` is at, for a pointer at height
     // y: held to that column, one past its ends beyond the view's edges.
     std::int64_t dragBand(int column, int y) const;
@@ -179,10 +184,33 @@ private:
     std::int64_t foundLength_ = 0;
     std::optional<std::int64_t> currentFound_;
 
-    // The bytes and pixels of the bands of one paint, one pixel per map
-    // pixel; kept between paints only to save allocations.
+    // The bytes of the bands of one paint; kept only to save allocations.
     std::vector<std::uint8_t> bytes_;
+    // The pixels of the bands shown, at the view's scale, so that a paint is
+    // a plain copy: band b in the slot b mod the slots, its map pixels
+    // [frameFrom_, frameTo_) across from the slot's left edge. A slot is
+    // kept only while the bytes read for its band at a paint are the ones
+    // its pixels were made of (frameBytes_, band bytes [byteFrom, byteTo)),
+    // so the view still shows the file as it is on disk at every paint.
+    struct FrameKey {
+        MapShape shape;
+        int scale = 0;
+        bool inverted = false;
+        std::int64_t firstStart = 0; // the phase
+        int slotCount = 0;
+        int across = 0;
+        bool operator==(const FrameKey &) const = default;
+    };
+    struct FrameSlot {
+        std::int64_t band = -1;
+        int from = 0, to = 0;         // map pixels across
+        int byteFrom = 0, byteTo = 0; // band bytes the pixels show
+    };
+    FrameKey frameKey_;
     QImage frame_;
+    std::vector<FrameSlot> frameBand_;
+    std::vector<std::uint8_t> frameBytes_;
+    std::vector<std::uint32_t> bandScratch_; // one band, one pixel per map pixel
 
     std::optional<QPoint> pressPos_;
     std::int64_t pressBand_ = 0;

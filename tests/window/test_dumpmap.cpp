@@ -11,6 +11,7 @@
 #include "widgets/mapview.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QAction>
 #include <QCheckBox>
@@ -675,6 +676,45 @@ TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
     EXPECT_EQ(view->leftColumn(), before - view->visibleColumns() / 8);
     EXPECT_EQ(map->MapScrollAcross->value(), view->leftColumn());
     EXPECT_EQ(view->topBand(), 0);
+}
+
+// The view keeps the pixels of the bands it shows between paints; bytes
+// that another program changes (the file's size the same) show at the next
+// paint all the same, also after a step moves their band to another column.
+TEST_F(DumpMapTest, BytesChangedOnDiskShowAtTheNextPaint)
+{
+    const QString path = write("dump.fls", pattern(64 * 1024));
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapColumns->setValue(3);
+    ASSERT_EQ(view->flow().columns(), 3);
+    const std::int64_t bandBytes = view->shape().bandBytes();
+    // The first band of the second column: at its top, then after one step
+    // down at the foot of the first column.
+    const std::int64_t offset = view->flow().bandsPerColumn() * bandBytes;
+    const auto showsByte = [&](std::uint8_t value) {
+        for (int bit = 0; bit < 8; ++bit)
+            if (pixelOf(map, offset, bit) != ((value >> bit) & 1 ? Black : White))
+                return false;
+        return true;
+    };
+    const auto change = [&](std::uint8_t value) {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.seek(offset) && f.write(reinterpret_cast<const char *>(&value), 1) == 1;
+    };
+    ASSERT_TRUE(showsByte(std::uint8_t(pattern(64 * 1024)[int(offset)])));
+    for (const std::uint8_t value : {0x5A, 0xC3}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(change(value));
+        EXPECT_TRUE(showsByte(value));
+        QTest::keyClick(view, view->topBand() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(change(std::uint8_t(~value)));
+        EXPECT_TRUE(showsByte(std::uint8_t(~value)));
+    }
 }
 
 // Bands flow down the first column and on at the next one's top; each byte
