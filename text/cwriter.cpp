@@ -109,7 +109,9 @@ void appendNumbers(QByteArray &out, QByteArrayView bytes, int perLine, QByteArra
     char *p = out.data() + start;
     const auto *in = reinterpret_cast<const std::uint8_t *>(bytes.data());
     for (qsizetype first = 0; first < count; first += perLine) {
-        std::memcpy(p, indent.data(), std::size_t(indent.size()));
+        // An empty indent may have no data at all, which memcpy must not get.
+        if (!indent.isEmpty())
+            std::memcpy(p, indent.data(), std::size_t(indent.size()));
         p += indent.size();
         const qsizetype end = std::min<qsizetype>(first + perLine, count);
         for (qsizetype k = first; k < end; ++k) {

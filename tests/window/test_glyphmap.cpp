@@ -212,7 +212,7 @@ TEST_F(GlyphMapTest, PagesWheelAndGoToMoveByRowsOfGlyphs)
 TEST_F(GlyphMapTest, ScrollStepsShowWhatAWholePaintShows)
 {
   // One column, and two, where each column moves on its own.
-  for (const auto [columns, perRow] : {std::pair{1, 3}, std::pair{2, 2}}) {
+  for (const auto &[columns, perRow] : {std::pair{1, 3}, std::pair{2, 2}}) {
     SCOPED_TRACE(columns);
     setField(map->MapGlyphsPerRow, perRow);
     setField(map->MapColumns, columns);
