@@ -637,6 +637,8 @@ BitPictureRead ReadXbm(QByteArrayView file, int maxSide)
     QByteArrayView w = scan.word();
     while (w == "#define") {
         scan.word();
+        // A hot spot of -1 says there is none, as X writes it.
+        scan.punct('-');
         if (!scan.number(0))
             return refused(incompleteText());
         w = scan.word();

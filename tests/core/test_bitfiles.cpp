@@ -182,6 +182,8 @@ TEST(BitFiles, XbmInBothFormsAndItsRefusals)
          "/* icon */\n#define icon_width 10\n#define icon_height 2\n#define icon_x_hot 1\n#define icon_y_hot 1\n"
          "static unsigned char icon_bits[] = {\n 0x01, 0x02, /* row 2 */ 0x0a,0x00 };\n"},
         {"X10 shorts, decimal", "#define i_height 2\n#define i_width 10\nstatic short i_bits[] = {513, 10};"},
+        {"no hot spot written as -1", "#define p_width 10\n#define p_height 2\n#define p_x_hot -1\n#define p_y_hot -1\n"
+                                      "static char p_bits[] = {0x01, 0x02, 0x0a, 0x00};"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
