@@ -4,6 +4,7 @@
 #include "cli/listcommands.h"
 #include "cli/transfercommands.h"
 #include "cli/convertcommand.h"
+#include "cli/guesscommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage());
+        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage() + u'\n'
+                          + GuessCommandUsage());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
@@ -42,7 +44,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Export:
     case CommandLine::Action::Import:
     case CommandLine::Action::Convert:
-    case CommandLine::Action::List: {
+    case CommandLine::Action::List:
+    case CommandLine::Action::Guess: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
@@ -52,6 +55,8 @@ int main(int argc, char *argv[])
             return RunConvertCommand(line.arguments, out, err);
         if (line.action == CommandLine::Action::List)
             return RunListCommand(line.arguments, out, err);
+        if (line.action == CommandLine::Action::Guess)
+            return RunGuessCommand(line.arguments, out, err);
         if (AsksForAllPictures(line.arguments))
             return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
                                                               : RunImportAllCommand(line.arguments, out, err);

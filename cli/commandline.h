@@ -16,6 +16,7 @@ struct CommandLine {
         Import,       // `quillbit import ...`: arguments holds the words after it
         Convert,      // `quillbit convert ...`: arguments holds the words after it
         List,         // `quillbit list ...`: arguments holds the words after it
+        Guess,        // `quillbit guess ...`: arguments holds the words after it
     };
     Action action = Action::ShowWindow;
     std::optional<QString> dumpPath;

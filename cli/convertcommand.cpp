@@ -5,6 +5,7 @@
 #include "cli/transfercommands.h"
 #include "dump/filehandle.h"
 #include "graph/bitcodec.h"
+#include "graph/layoutcodec.h"
 #include "graph/bitmapfile.h"
 #include "graph/bitpicturefile.h"
 
@@ -138,7 +139,8 @@ int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &er
     QStringList files;
     QString output, format;
     std::optional<int> width, height;
-    LayoutChoice choice;
+    LayoutDescription layout;
+    bool inverted = false;
     bool optionsEnded = false, seenOutput = false, seenFormat = false, seenLayout = false;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QString &arg = rest[i];
@@ -181,14 +183,14 @@ int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &er
             if (seenLayout)
                 return usageError(err, QStringLiteral("--layout is given twice"));
             seenLayout = true;
-            const std::optional<Layout> layout = LayoutNamed(*v);
-            if (!layout)
-                return usageError(err, QStringLiteral("unknown layout \"%1\" (pages, pages-msb, rows, rows-lsb, columns)").arg(*v));
-            choice.layout = *layout;
+            const LayoutParse parse = ParseLayoutDescription(*v);
+            if (!parse.description)
+                return usageError(err, QStringLiteral("unknown layout \"%1\" (%2)").arg(*v, parse.error));
+            layout = *parse.description;
         } else if (arg == QLatin1String("--invert")) {
-            if (choice.inverted)
+            if (inverted)
                 return usageError(err, QStringLiteral("--invert is given twice"));
-            choice.inverted = true;
+            inverted = true;
         } else {
             const bool isWidth = arg.startsWith(QLatin1String("--width"));
             std::optional<QString> v = optionValue(rest, i, isWidth ? "--width" : "--height", problem);
@@ -250,14 +252,15 @@ int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &er
 
     QByteArray encoded;
     if (format == QLatin1String("c")) {
-        const QByteArray bytes = BitsToLayoutBytes(
-            QByteArray(qsizetype(LayoutByteCount(choice.layout, bits.width(), bits.height())), '\0'), choice, bits);
+        layout.invert = layout.invert || inverted;
+        const QByteArray bytes = BitsToDescribedBytes(
+            QByteArray(qsizetype(DescribedByteCount(layout, bits.width(), bits.height())), '\0'), layout, bits);
         const QString comment = QStringLiteral("// %1, %2 bytes, %3 x %4, layout %5")
                                     .arg(IsStandardStream(files[0]) ? QStringLiteral("standard input") : QFileInfo(files[0]).fileName())
                                     .arg(bytes.size())
                                     .arg(bits.width())
                                     .arg(bits.height())
-                                    .arg(LayoutChoiceText(choice));
+                                    .arg(LayoutCommentText(layout));
         encoded = CExportSource(bytes, c, output, comment, bits.width(), bits.height());
     } else {
         const QString name = IsStandardStream(output) ? QStringLiteral("picture") : QFileInfo(output).completeBaseName();

@@ -59,7 +59,7 @@ QString tableText(const GlyphTable &t)
 }
 
 // The refusal of a table that does not end inside the dump; empty when it does.
-QString fitProblem(const GlyphTable &t, Layout layout, std::int64_t start, std::int64_t dumpSize)
+QString fitProblem(const GlyphTable &t, const LayoutDescription &layout, std::int64_t start, std::int64_t dumpSize)
 {
     const std::int64_t fit = GlyphsThatFit(t, layout, start, dumpSize);
     if (fit >= t.count)
@@ -184,14 +184,16 @@ GlyphOptions TakeGlyphOptions(QStringList &args, bool exporting)
 namespace {
 
 // The usage problem of a table at a start in a layout; empty when none.
-QString tableProblem(const GlyphTable &t, Layout layout, std::int64_t start)
+QString tableProblem(const GlyphTable &t, const LayoutDescription &layout, std::int64_t start)
 {
     const std::int64_t bytes = GlyphBytes(t, layout);
+    LayoutDescription upright = layout; // named without "invert", which changes no byte count
+    upright.invert = false;
     if (t.stride > 0 && t.stride < bytes)
         return QStringLiteral("--stride %1 is less than a glyph's %2 bytes in %3: glyphs would overlap")
             .arg(t.stride)
             .arg(bytes)
-            .arg(LayoutName(layout));
+            .arg(LayoutDescriptionText(upright));
     const std::int64_t span = GlyphTableSpan(t, layout);
     if (span > MaxTableSpan)
         return QStringLiteral("the table spans %1 bytes; at most %2 are taken at once").arg(span).arg(MaxTableSpan);
@@ -214,8 +216,8 @@ QByteArray cSource(const QByteArray &bytes, const CommandArguments &a, const CEx
 {
     CSourceOptions o;
     o.style = c.style;
-    QString comment = CArrayComment(a.start, bytes.size(), t.width, t.height, LayoutChoiceText(a.choice));
-    comment += QStringLiteral(", %1 glyphs, stride %2").arg(t.count).arg(GlyphStride(t, a.choice.layout));
+    QString comment = CArrayComment(a.start, bytes.size(), t.width, t.height, LayoutCommentText(a.layout));
+    comment += QStringLiteral(", %1 glyphs, stride %2").arg(t.count).arg(GlyphStride(t, a.layout));
     if (t.firstChar)
         comment += QStringLiteral(", first character 0x%1").arg(QString::number(*t.firstChar, 16).toUpper());
     o.comment = comment;
@@ -225,14 +227,14 @@ QByteArray cSource(const QByteArray &bytes, const CommandArguments &a, const CEx
     o.header = QFileInfo(a.output).suffix().toLower() == QLatin1String("h");
     o.width = t.width;
     o.height = t.height;
-    o.defines = {{QStringLiteral("COUNT"), t.count}, {QStringLiteral("STRIDE"), GlyphStride(t, a.choice.layout)}};
+    o.defines = {{QStringLiteral("COUNT"), t.count}, {QStringLiteral("STRIDE"), GlyphStride(t, a.layout)}};
     if (t.firstChar)
         o.defines.append({QStringLiteral("FIRST_CHAR"), *t.firstChar});
     // One glyph a line, with the bytes up to the next glyph, so that the
     // array is the dump's range as it is and reads back the same.
-    const std::int64_t stride = GlyphStride(t, a.choice.layout);
+    const std::int64_t stride = GlyphStride(t, a.layout);
     for (std::int64_t i = 0; i < t.count; ++i)
-        o.lines.append({qsizetype(i + 1 < t.count ? stride : GlyphBytes(t, a.choice.layout)), GlyphLineComment(i, t.firstChar)});
+        o.lines.append({qsizetype(i + 1 < t.count ? stride : GlyphBytes(t, a.layout)), GlyphLineComment(i, t.firstChar)});
     return WriteCSource(bytes, o).toUtf8();
 }
 
@@ -249,7 +251,7 @@ int RunGlyphExport(const CommandArguments &a, const CExportOptions &c, const Gly
         return usageError(err, command, problem);
     if (t.firstChar && !cOutput)
         return usageError(err, command, QStringLiteral("--first-char names the glyphs of a .c or .h output, not %1").arg(a.output));
-    if (const QString problem = tableProblem(t, a.choice.layout, a.start); !problem.isEmpty())
+    if (const QString problem = tableProblem(t, a.layout, a.start); !problem.isEmpty())
         return usageError(err, command, problem);
     if (!cOutput && (GlyphSheetWidth(t) > MaxCommandSide || GlyphSheetHeight(t) > MaxCommandSide))
         return usageError(err, command,
@@ -269,9 +271,9 @@ int RunGlyphExport(const CommandArguments &a, const CExportOptions &c, const Gly
     const FileHandle::Status status = file.status();
     if (status.error)
         return fileFault(err, command, dump, SystemErrorText(status.error));
-    if (const QString problem = fitProblem(t, a.choice.layout, a.start, status.size); !problem.isEmpty())
+    if (const QString problem = fitProblem(t, a.layout, a.start, status.size); !problem.isEmpty())
         return fileFault(err, command, dump, problem);
-    const TableRead read = readTable(file, a.start, GlyphTableSpan(t, a.choice.layout));
+    const TableRead read = readTable(file, a.start, GlyphTableSpan(t, a.layout));
     const QString closeFailure = file.close();
     if (!read.failure.isEmpty())
         return fileFault(err, command, dump, read.failure);
@@ -286,7 +288,7 @@ int RunGlyphExport(const CommandArguments &a, const CExportOptions &c, const Gly
         // Packed bits from the dump to the file through the one-bit writers,
         // as the single export writes its picture: the same pixels give the
         // same bytes.
-        const BitPicture sheet = GlyphTableToBits(read.bytes, t, a.choice);
+        const BitPicture sheet = GlyphTableToBits(read.bytes, t, a.layout);
         if (sheet.isNull())
             return fileFault(err, command, StreamLabel(a.output, true), QStringLiteral("There is no picture to save"));
         encoded = EncodeBitPicture(sheet, *BitFormatNamed(a.format, a.plain), name);
@@ -327,7 +329,7 @@ int RunGlyphImport(const CommandArguments &a, const GlyphOptions &glyphs, const 
                              .arg(t.perRow)
                              .arg(GlyphSheetWidth(t))
                              .arg(GlyphSheetHeight(t)));
-    if (const QString problem = tableProblem(t, a.choice.layout, a.start); !problem.isEmpty())
+    if (const QString problem = tableProblem(t, a.layout, a.start); !problem.isEmpty())
         return usageError(err, command, problem);
 
     const QString &dump = a.files[1];
@@ -335,15 +337,15 @@ int RunGlyphImport(const CommandArguments &a, const GlyphOptions &glyphs, const 
     if (!file.isOpen())
         return fileFault(err, command, dump, file.failure());
     const FileHandle::Status status = file.status();
-    QString reason = status.error ? SystemErrorText(status.error) : fitProblem(t, a.choice.layout, a.start, status.size);
+    QString reason = status.error ? SystemErrorText(status.error) : fitProblem(t, a.layout, a.start, status.size);
     if (reason.isEmpty()) {
         // The whole span is read and written as one range: the bytes between
         // glyphs go back as they were, and a failed write or flush puts
         // every byte back.
-        const TableRead read = readTable(file, a.start, GlyphTableSpan(t, a.choice.layout));
+        const TableRead read = readTable(file, a.start, GlyphTableSpan(t, a.layout));
         reason = read.failure;
         if (reason.isEmpty()) {
-            const QByteArray bytes = PictureToGlyphTable(read.bytes, t, a.choice, sheet);
+            const QByteArray bytes = PictureToGlyphTable(read.bytes, t, a.layout, sheet);
             reason = file.writeAt(a.start, bytes.constData(), bytes.size());
         }
     }

@@ -8,6 +8,7 @@
 #include "dump/filecopy.h"
 #include "dump/filehandle.h"
 #include "graph/bitcodec.h"
+#include "graph/layoutcodec.h"
 #include "graph/bitpicturefile.h"
 #include "text/carray.h"
 
@@ -20,6 +21,20 @@
 namespace {
 
 constexpr std::int64_t MaxOffset = std::numeric_limits<std::int64_t>::max();
+// A layout with long pre, post or RAM rows can make a small picture's memory
+// large; a range beyond this is taken as a mistake rather than read whole.
+constexpr std::int64_t MaxLayoutRange = std::int64_t(1) << 28;
+
+QString layoutRangeProblem(std::int64_t bytes, std::int64_t width, std::int64_t height)
+{
+    if (bytes <= MaxLayoutRange)
+        return {};
+    return QStringLiteral("--layout: a %1 x %2 picture takes %3 bytes in this layout; at most %4 are taken at once")
+        .arg(width)
+        .arg(height)
+        .arg(bytes)
+        .arg(MaxLayoutRange);
+}
 // Standard input beyond this is no picture of at most 4096 x 4096 pixels,
 // even written out as text.
 constexpr std::int64_t MaxStandardInputBytes = std::int64_t(512) << 20;
@@ -70,6 +85,7 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
 {
     CommandArguments parsed;
     bool seen[8] = {};
+    bool inverted = false;
     bool optionsEnded = false;
     auto fail = [&](const QString &problem) {
         parsed.problem = problem;
@@ -140,14 +156,14 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
             break;
         }
         case Option::Layout: {
-            const std::optional<Layout> layout = LayoutNamed(value);
-            if (!layout)
-                return fail(QStringLiteral("unknown layout \"%1\" (pages, pages-msb, rows, rows-lsb, columns)").arg(value));
-            parsed.choice.layout = *layout;
+            const LayoutParse layout = ParseLayoutDescription(value);
+            if (!layout.description)
+                return fail(QStringLiteral("unknown layout \"%1\" (%2)").arg(value, layout.error));
+            parsed.layout = *layout.description;
             break;
         }
         case Option::Invert:
-            parsed.choice.inverted = true;
+            inverted = true;
             break;
         case Option::Output:
             if (value.isEmpty())
@@ -164,6 +180,9 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
             break;
         }
     }
+
+    parsed.layout.invert = parsed.layout.invert || inverted;
+    parsed.choice = OldLayoutOf(parsed.layout).value_or(LayoutChoice{});
 
     const qsizetype wanted = exporting ? 1 : 2;
     if (parsed.files.size() < wanted)
@@ -193,7 +212,11 @@ CommandArguments parseArguments(const QStringList &args, bool exporting, bool si
                             .arg(parsed.output));
         if (parsed.plain && parsed.format != QLatin1String("pbm"))
             return fail(QStringLiteral("--plain is for a PBM output, not %1").arg(parsed.format));
-        if (LayoutByteCount(parsed.choice.layout, parsed.width, parsed.height) > MaxOffset - parsed.start)
+        if (const QString problem = layoutRangeProblem(DescribedByteCount(parsed.layout, parsed.width, parsed.height),
+                                                       parsed.width, parsed.height);
+            !problem.isEmpty())
+            return fail(problem);
+        if (DescribedByteCount(parsed.layout, parsed.width, parsed.height) > MaxOffset - parsed.start)
             return fail(QStringLiteral("--start: the range passes the largest offset a file can have"));
     }
     return parsed;
@@ -211,11 +234,11 @@ QString writeOutput(const CommandArguments &a, const CExportOptions &c, const QB
         return failure.isEmpty();
     };
     if (a.format == QLatin1String("c")) {
-        const QString comment = CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutChoiceText(a.choice));
+        const QString comment = CArrayComment(a.start, bytes.size(), a.width, a.height, LayoutCommentText(a.layout));
         WriteCSourcePieces(bytes, CExportSourceOptions(c, a.output, comment, a.width, a.height), put);
     } else {
         // Packed bits from the dump to the file: no pixel goes through a colour image.
-        const BitPicture picture = LayoutBytesToBits(bytes, a.choice, int(a.width), int(a.height));
+        const BitPicture picture = DescribedBytesToBits(bytes, a.layout, int(a.width), int(a.height));
         // Standard output has no name for the picture's names to come from.
         const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
         WriteBitPicture(picture, *BitFormatNamed(a.format, a.plain), name, put);
@@ -258,7 +281,11 @@ QString CommandLineUsage()
         "      [--width W] [--height H] [--layout L] [--invert] [--format F]\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x. W and H are 1 to 4096.\n"
-        "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns.\n"
+        "Layouts: pages (the default), pages-msb, rows, rows-lsb, columns, or a\n"
+        "description: a base (pages, columns, rows) and comma-separated parts\n"
+        "(lsb, msb, word=2le|2be|4le|4be, bits=N, pad=0|1|2|4, pre=N, post=N,\n"
+        "ram=W, col=K, fold=2, flipx, flipy, rot=90|180|270, invert), or a preset:\n"
+        "st7920, hd44780, t6963-6, sharp-memory, packed, sh1106.\n"
         "--invert: ink is a 0 bit.\n"
         "export writes OUT as .bmp, .png, .pbm or .xbm (black ink on white, one\n"
         "bit a pixel; --plain writes a PBM as digits) or as .c or .h (a C\n"
@@ -333,7 +360,7 @@ int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     FileHandle file(dump, FileHandle::Mode::ReadExisting);
     if (!file.isOpen())
         return fileFault(err, command, dump, file.failure());
-    QByteArray bytes(qsizetype(LayoutByteCount(a.choice.layout, a.width, a.height)), Qt::Uninitialized);
+    QByteArray bytes(qsizetype(DescribedByteCount(a.layout, a.width, a.height)), Qt::Uninitialized);
     const FileHandle::Read read = file.readAt(a.start, bytes.size(), bytes.data());
     const QString closeFailure = file.close();
     if (read.error)
@@ -389,7 +416,9 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     const BitPicture &picture = read.picture;
     if (glyphs.given)
         return RunGlyphImport(a, glyphs, picture, pictureLabel, err, fs);
-    const std::int64_t count = LayoutByteCount(a.choice.layout, picture.width(), picture.height());
+    const std::int64_t count = DescribedByteCount(a.layout, picture.width(), picture.height());
+    if (const QString problem = layoutRangeProblem(count, picture.width(), picture.height()); !problem.isEmpty())
+        return usageError(err, command, problem);
     if (count > MaxOffset - a.start)
         return usageError(err, command, QStringLiteral("--start: the range passes the largest offset a file can have"));
 
@@ -403,7 +432,7 @@ int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     if (reason.isEmpty()) {
         // Flushed to the disk before success; a failed write or flush puts
         // the old bytes and size back, so the dump is left as it was.
-        BitsIntoLayoutBytes(picture, a.choice, reinterpret_cast<std::uint8_t *>(old.data()), old.size());
+        BitsIntoDescribedBytes(picture, a.layout, reinterpret_cast<std::uint8_t *>(old.data()), old.size());
         reason = file.writeAt(a.start, old.constData(), old.size());
     }
     const QString closeFailure = file.close();

@@ -10,6 +10,7 @@
 // an import reports success only once its bytes are flushed to the disk.
 
 #include "dump/fileops.h"
+#include "graph/layoutdescription.h"
 #include "graph/layouts.h"
 
 #include <QString>
@@ -53,7 +54,8 @@ struct CommandArguments {
     std::int64_t start = 0;
     std::int64_t width = 0;  // export only
     std::int64_t height = 0; // export only
-    LayoutChoice choice;
+    LayoutDescription layout; // --layout's description, --invert on it
+    LayoutChoice choice;      // the same when it is one of the five old layouts
     QString output; // export only
     QString format; // export only: "bmp", "png", "pbm", "xbm" or "c", by --format or OUT's name
     bool plain = false; // export only: --plain, a PBM as digits (P1)

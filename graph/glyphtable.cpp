@@ -1,5 +1,7 @@
 #include "graph/glyphtable.h"
 
+#include "graph/layoutcodec.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -178,4 +180,96 @@ QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &tab
                                const BitPicture &sheet)
 {
     return sheetToTable(oldBytes, table, choice, sheet);
+}
+
+namespace {
+
+std::int64_t strideOf(const GlyphTable &table, std::int64_t glyphBytes)
+{
+    return table.stride > 0 ? table.stride : glyphBytes;
+}
+
+} // namespace
+
+std::int64_t GlyphBytes(const GlyphTable &table, const LayoutDescription &layout)
+{
+    return DescribedByteCount(layout, table.width, table.height);
+}
+
+std::int64_t GlyphStride(const GlyphTable &table, const LayoutDescription &layout)
+{
+    return strideOf(table, GlyphBytes(table, layout));
+}
+
+std::int64_t GlyphTableSpan(const GlyphTable &table, const LayoutDescription &layout)
+{
+    if (table.count <= 0)
+        return 0;
+    const std::int64_t bytes = GlyphBytes(table, layout);
+    const std::int64_t stride = strideOf(table, bytes);
+    const std::int64_t index = table.count - 1;
+    if (index > 0 && stride > MaxInt64 / index)
+        return MaxInt64;
+    const std::int64_t last = index * stride;
+    return last > MaxInt64 - bytes ? MaxInt64 : last + bytes;
+}
+
+std::int64_t GlyphsThatFit(const GlyphTable &table, const LayoutDescription &layout, std::int64_t start,
+                           std::int64_t dumpSize)
+{
+    const std::int64_t bytes = GlyphBytes(table, layout);
+    if (bytes <= 0 || start < 0 || dumpSize - start < bytes)
+        return 0;
+    return (dumpSize - start - bytes) / strideOf(table, bytes) + 1;
+}
+
+BitPicture GlyphTableToBits(QByteArrayView bytes, const GlyphTable &table, const LayoutDescription &layout)
+{
+    const std::int64_t width = GlyphSheetWidth(table);
+    const std::int64_t height = GlyphSheetHeight(table);
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max()
+        || height > std::numeric_limits<int>::max())
+        return {};
+    BitPicture sheet{int(width), int(height)};
+    // One plan for every glyph: the layout's arithmetic runs once a table.
+    const LayoutPlan plan(layout, table.width, table.height);
+    const std::int64_t glyphBytes = plan.byteCount();
+    const std::int64_t stride = strideOf(table, glyphBytes);
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    for (std::int64_t i = 0; i < table.count; ++i) {
+        const std::int64_t start = i * stride;
+        const std::int64_t held = start < bytes.size() ? std::min<std::int64_t>(glyphBytes, bytes.size() - start) : 0;
+        const BitPicture glyph = plan.decode(data + (held > 0 ? start : 0), held);
+        const PixelPlace corner = GlyphCellCorner(table, i);
+        for (int y = 0; y < table.height; ++y)
+            for (int x = 0; x < table.width; ++x)
+                if (glyph.at(x, y))
+                    sheet.set(corner.x + x, corner.y + y, true);
+    }
+    return sheet;
+}
+
+QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutDescription &layout,
+                               const BitPicture &sheet)
+{
+    QByteArray out = oldBytes;
+    if (sheet.width() != GlyphSheetWidth(table) || sheet.height() != GlyphSheetHeight(table))
+        return out;
+    const LayoutPlan plan(layout, table.width, table.height);
+    const std::int64_t glyphBytes = plan.byteCount();
+    const std::int64_t stride = strideOf(table, glyphBytes);
+    auto *data = reinterpret_cast<std::uint8_t *>(out.data());
+    for (std::int64_t i = 0; i < table.count; ++i) {
+        const std::int64_t start = i * stride;
+        if (start >= out.size())
+            break;
+        BitPicture glyph(table.width, table.height);
+        const PixelPlace corner = GlyphCellCorner(table, i);
+        for (int y = 0; y < table.height; ++y)
+            for (int x = 0; x < table.width; ++x)
+                if (sheet.at(corner.x + x, corner.y + y))
+                    glyph.set(x, y, true);
+        plan.encode(glyph, data + start, std::min<std::int64_t>(glyphBytes, out.size() - start));
+    }
+    return out;
 }

@@ -9,6 +9,7 @@
 // as the count needs; cells past the last glyph are background.
 
 #include "graph/bitpicture.h"
+#include "graph/layoutdescription.h"
 #include "graph/layouts.h"
 
 #include <QByteArray>
@@ -72,4 +73,16 @@ BitPicture GlyphTableToBits(QByteArrayView bytes, const GlyphTable &table, const
 QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
                                const InkPicture &sheet);
 QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutChoice &choice,
+                               const BitPicture &sheet);
+
+// The same for a table in any described layout (graph/layoutdescription.h):
+// every glyph a picture of its own in the layout, a glyph's own bytes as the
+// layout counts them.
+std::int64_t GlyphBytes(const GlyphTable &table, const LayoutDescription &layout);
+std::int64_t GlyphStride(const GlyphTable &table, const LayoutDescription &layout);
+std::int64_t GlyphTableSpan(const GlyphTable &table, const LayoutDescription &layout);
+std::int64_t GlyphsThatFit(const GlyphTable &table, const LayoutDescription &layout, std::int64_t start,
+                           std::int64_t dumpSize);
+BitPicture GlyphTableToBits(QByteArrayView bytes, const GlyphTable &table, const LayoutDescription &layout);
+QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutDescription &layout,
                                const BitPicture &sheet);
