@@ -113,9 +113,19 @@ int main(int argc, char **argv)
             QByteArray dump = SurroundingBytes(kind, qsizetype(count) + 4096, quint32(seed));
             const qsizetype at = 1000 + seed % 17;
             QByteArray bytes = dump.mid(at, qsizetype(count));
+            if (d.bits < 8)
+                bytes.fill('\0'); // firmware keeps the unused high bits clear
+            if (QByteArray(c.layout) == "sharp-memory") {
+                // As the display wants them: each line's address byte (from 1) and a zero trailer.
+                const qsizetype line = qsizetype(count) / c.height;
+                for (int y = 0; y < c.height; ++y) {
+                    bytes[y * line] = char(y + 1);
+                    bytes[y * line + line - 1] = 0;
+                }
+            }
             bytes = BitsToDescribedBytes(bytes, d, picture);
             dump.replace(at, bytes.size(), bytes);
-            const std::vector<LayoutGuess> guesses = GuessLayouts(QByteArrayView(dump).mid(at, qsizetype(count)));
+            const std::vector<LayoutGuess> guesses = GuessLayouts(QByteArrayView(dump).sliced(at, qsizetype(count)));
             int place = -1;
             for (std::size_t i = 0; i < guesses.size(); ++i)
                 if (guesses[i].layout == d && guesses[i].width == c.width) {
@@ -153,12 +163,14 @@ int main(int argc, char **argv)
             const qsizetype span = qsizetype(glyphBytes * std::int64_t(glyphs.size()));
             QByteArray dump = SurroundingBytes(kind, span + 4096, quint32(seed++));
             const qsizetype at = 2000 + seed % 13;
+            if (d.bits < 8)
+                dump.replace(at, span, QByteArray(span, '\0')); // the unused high bits clear
             for (std::size_t i = 0; i < glyphs.size(); ++i) {
                 const qsizetype start = at + qsizetype(i) * qsizetype(glyphBytes);
                 dump.replace(start, qsizetype(glyphBytes),
                              BitsToDescribedBytes(dump.mid(start, qsizetype(glyphBytes)), d, glyphs[i]));
             }
-            const std::vector<GlyphGuess> guesses = GuessGlyphTables(QByteArrayView(dump).mid(at, span));
+            const std::vector<GlyphGuess> guesses = GuessGlyphTables(QByteArrayView(dump).sliced(at, span));
             int place = -1;
             for (std::size_t i = 0; i < guesses.size(); ++i) {
                 // Bands of one byte are the same pixels in pages and columns.

@@ -9,7 +9,6 @@
 // as the count needs; cells past the last glyph are background.
 
 #include "graph/bitpicture.h"
-#include "graph/layoutdescription.h"
 #include "graph/layouts.h"
 
 #include <QByteArray>
@@ -17,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+struct LayoutDescription;
 
 struct GlyphTable {
     int width = 8;              // pixels of one glyph

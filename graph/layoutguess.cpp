@@ -12,6 +12,7 @@ namespace {
 // Neighbour changes of a picture: across (x, x + 1) and down (y, y + 1).
 struct Changes {
     std::int64_t across = 0, acrossPairs = 0, down = 0, downPairs = 0, ink = 0, pixels = 0;
+    std::int64_t odd = 0, blocks = 0; // 2 x 2 blocks with an odd number of ink pixels
 
     void add(const BitPicture &p)
     {
@@ -29,10 +30,17 @@ struct Changes {
                 const unsigned mask = (0xFF00u >> valid) & 0xFFu;
                 across += std::popcount((b ^ ((b << 1 | next >> 7) & 0xFFu)) & mask);
                 ink += std::popcount(b);
-                if (below)
-                    down += std::popcount(b ^ below[j]);
+                if (below) {
+                    // A block is odd where the rows' difference changes from x to x + 1:
+                    // only at a shape's corners in a picture, at half the blocks in noise.
+                    const unsigned v = b ^ below[j];
+                    const unsigned nextV = j + 1 < rb ? (next ^ below[j + 1]) : 0u;
+                    down += std::popcount(v);
+                    odd += std::popcount((v ^ ((v << 1 | nextV >> 7) & 0xFFu)) & mask);
+                }
             }
         }
+        blocks += std::int64_t(std::max(0, h - 1)) * std::max(0, w - 1);
         acrossPairs += std::int64_t(h) * (w - 1);
         downPairs += std::int64_t(h - 1) * w;
         pixels += std::int64_t(w) * h;
@@ -58,7 +66,16 @@ struct Changes {
         }
         if (parts == 0)
             return 0;
-        return std::max(0.0, 1 - rate / parts / noise);
+        const double changes = std::max(0.0, 1 - rate / parts / noise);
+        if (blocks == 0)
+            return changes;
+        // Odd blocks tell a right layout from a sheared or scrambled one far
+        // better than changes do: a straight edge seen through a wrong width
+        // or bit order becomes a staircase.
+        const double q = 1 - 2 * p;
+        const double noiseOdd = (1 - q * q * q * q) / 2;
+        const double corners = std::max(0.0, 1 - double(odd) / double(blocks) / noiseOdd);
+        return (changes + 3 * corners) / 4;
     }
 };
 
@@ -158,23 +175,42 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
     if (length < 8)
         return {};
 
+    // Layouts that leave bits unused, or put bytes between rows, are only
+    // proposed where the bytes show it: unused high bits all clear, address
+    // bytes counting up the lines.
+    int highBits = 0;
+    for (std::int64_t i = 0; i < length; ++i)
+        highBits = std::max(highBits, int(std::bit_width(unsigned(bytes[i]))));
+    auto sharpLines = [&](std::int64_t line) {
+        std::int64_t counting = 0, lines = length / line;
+        for (std::int64_t k = 0; k + 1 < lines; ++k)
+            counting += std::uint8_t(bytes[(k + 1) * line] - bytes[k * line]) == 1
+                        && bytes[k * line + line - 1] == bytes[(k + 1) * line + line - 1];
+        return lines > 2 && counting * 10 >= (lines - 1) * 9;
+    };
+
     // Layouts whose rows follow one another: the width whose row stride
     // differs least from the row above.
     for (const char *text : {"rows", "rows-lsb", "rows,word=2le", "rows,word=4le", "hd44780", "t6963-6",
                              "sharp-memory", "packed", "st7920"}) {
         const LayoutDescription d = describedAs(text);
         const int perByte = d.bits;
+        if (perByte < 8 && highBits > perByte)
+            continue;
         const int step = d.pad == 0 ? 1 : perByte * std::max(d.wordBytes, 1);
         const std::vector<std::uint8_t> stream = streamOf(d, bytes, length, 8, length);
         const Bits bits(stream.data(), std::min<std::int64_t>(std::int64_t(stream.size()) * 8, length * perByte));
         std::vector<Candidate> family;
         const int widest = d.pad == 0 ? 1024 : MaxRowsWidth;
         for (int w = step; w <= widest; w += step) {
-            if (w < MinSide)
+            // Packed rows of whole bytes are the rows layout.
+            if (w < MinSide || (d.pad == 0 && w % 8 == 0))
                 continue;
             const std::int64_t line = LayoutPlan(d, w, 2).lineSlots();
             if (4 * line > bits.size)
                 break;
+            if (d.pre > 0 && !sharpLines(line / perByte))
+                continue;
             family.push_back({d, w, double(crossChanges(bits, bits, line)) / double(bits.size - line)});
         }
         keepBest(family, 3);
@@ -227,7 +263,9 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
         if (height < 4)
             continue;
         const BitPicture picture = DescribedBytesToBits(range, c.layout, c.width, height);
-        guesses.push_back({c.layout, c.width, height, PictureLikeness(picture)});
+        const double score = PictureLikeness(picture);
+        if (score > 0) // blank, or no more a picture than noise
+            guesses.push_back({c.layout, c.width, height, score});
     }
     std::stable_sort(guesses.begin(), guesses.end(),
                      [](const LayoutGuess &a, const LayoutGuess &b) { return a.score > b.score; });
@@ -272,7 +310,9 @@ double strideStructure(const std::uint8_t *bytes, std::int64_t length, int strid
         m /= double(glyphs);
         between += (m - overall) * (m - overall);
     }
-    return between / stride / variance;
+    // Means over few glyphs scatter by chance: that part is taken off, so
+    // that a stride many glyphs long has no head start.
+    return between / stride / variance - 1.0 / double(glyphs);
 }
 
 struct GlyphScore {
@@ -339,6 +379,9 @@ std::vector<GlyphGuess> GuessGlyphTables(QByteArrayView range, int most)
             chosen.push_back(s);
     }
 
+    int highBits = 0;
+    for (std::int64_t i = 0; i < length; ++i)
+        highBits = std::max(highBits, int(std::bit_width(unsigned(bytes[i]))));
     std::vector<GlyphGuess> guesses;
     auto consider = [&](const LayoutDescription &d, int w, int h, int stride) {
         if (w < 3 || h < 5 || w > 32 || h > 64)
@@ -369,7 +412,8 @@ std::vector<GlyphGuess> GuessGlyphTables(QByteArrayView range, int most)
                 consider(d, 8 * rowBytes, s / rowBytes, s);
             }
         }
-        consider(describedAs("hd44780"), 5, s, s);
+        if (highBits <= 5)
+            consider(describedAs("hd44780"), 5, s, s);
     }
     std::stable_sort(guesses.begin(), guesses.end(),
                      [](const GlyphGuess &a, const GlyphGuess &b) { return a.score > b.score; });

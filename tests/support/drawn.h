@@ -100,6 +100,39 @@ inline std::vector<BitPicture> DrawnGlyphs(int width, int height, int count, qui
     return glyphs;
 }
 
+// A display's screen: a frame, lines of glyph-like strokes in 6 x 8 cells,
+// and a disc at the right.
+inline BitPicture DrawnScreen(int width, int height, quint32 seed)
+{
+    BitPicture p(width, height);
+    for (int x = 0; x < width; ++x) {
+        p.set(x, 0, true);
+        p.set(x, height - 1, true);
+    }
+    for (int y = 0; y < height; ++y) {
+        p.set(0, y, true);
+        p.set(width - 1, y, true);
+    }
+    const int columns = (width - 4) / 6 * 2 / 3;
+    const int lines = (height - 4) / 10;
+    const std::vector<BitPicture> glyphs = DrawnGlyphs(6, 8, columns * lines, seed);
+    for (int line = 0; line < lines; ++line)
+        for (int c = 0; c < columns; ++c) {
+            const BitPicture &g = glyphs[std::size_t(line * columns + c)];
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 6; ++x)
+                    if (g.at(x, y))
+                        p.set(3 + 6 * c + x, 3 + 10 * line + y, true);
+        }
+    const int r = std::max(2, std::min(width / 8, height / 3));
+    const int cx = width - r - 3, cy = height / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                p.set(x, y, true);
+    return p;
+}
+
 enum class Surroundings { Noise, Zeros, Code };
 
 // Bytes as program code looks: short instructions, small numbers, calls
