@@ -130,7 +130,7 @@ std::optional<std::vector<char32_t>> CodesOfText(std::string_view utf8, std::str
     return codes;
 }
 
-std::string CodeRangesText(const std::vector<char32_t> &codes)
+std::string CodeListText(const std::vector<char32_t> &codes)
 {
     std::string text;
     for (std::size_t i = 0; i < codes.size();) {

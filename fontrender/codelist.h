@@ -18,7 +18,7 @@ std::optional<std::vector<char32_t>> ParseCodeList(std::string_view text, std::s
 std::optional<std::vector<char32_t>> CodesOfText(std::string_view utf8, std::string &error);
 
 // The codes written back as ranges, "U+0041-U+005A, U+00B0", for messages.
-std::string CodeRangesText(const std::vector<char32_t> &sortedCodes);
+std::string CodeListText(const std::vector<char32_t> &sortedCodes);
 
 // One code as UTF-8 (nothing for a code that is no character).
 std::string Utf8Of(char32_t code);

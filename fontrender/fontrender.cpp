@@ -329,7 +329,7 @@ std::optional<FontRendering> FontFace::render(const std::vector<char32_t> &codes
         if ((e = FT_Load_Glyph(face, index, flags)) == 0 && face->glyph->format != FT_GLYPH_FORMAT_BITMAP)
             e = FT_Render_Glyph(face->glyph, mode);
         if (e) {
-            error = name + ": the glyph of " + CodeRangesText({code}) + " cannot be rendered (" +
+            error = name + ": the glyph of " + CodeListText({code}) + " cannot be rendered (" +
                     freeTypeErrorText(e) + ")";
             return std::nullopt;
         }
@@ -362,7 +362,7 @@ std::string MissingCharactersMessage(const std::string &fontName, const std::vec
     return fontName + " has no glyph for " +
            (missing.size() == 1 ? std::string("1 of the characters asked for")
                                 : std::to_string(missing.size()) + " of the characters asked for") +
-           ", skipped: " + CodeRangesText(missing);
+           ", skipped: " + CodeListText(missing);
 }
 
 std::vector<char32_t> DefaultFontCodes()

@@ -2,6 +2,7 @@
 // used the plain way (FT_Load_Char straight to a one-bit bitmap), against a
 // bitmap font written out here pixel by pixel, and for what a person types.
 #include "fontrender/codelist.h"
+#include "fontrender/fontpreview.h"
 #include "fontrender/fontrender.h"
 #include "fontrender/installedfonts.h"
 
@@ -541,4 +542,42 @@ TEST(FontRender, InstalledFontsListedThroughFontconfig)
     EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end(), [](const InstalledFont &a, const InstalledFont &b) {
         return a.family < b.family;
     }));
+}
+
+// The preview's pictures: a line set glyph by glyph at the advances, on one
+// baseline, and the glyph grid's cells sharing one.
+TEST(FontPreview, TextLineAndGlyphGrid)
+{
+    Font font;
+    font.ascent = 3;
+    font.descent = 1;
+    FontGlyph bar{U'|', BitPicture(1, 4), 0, -3, 2, {}};
+    for (int y = 0; y < 4; ++y)
+        bar.bitmap.set(0, y, true);
+    FontGlyph dot{U'.', BitPicture(1, 1), 1, -1, 3, {}};
+    dot.bitmap.set(0, 0, true);
+    font.insert(bar);
+    font.insert(dot);
+    font.insert(FontGlyph{U' ', BitPicture(), 0, 0, 1, {}});
+
+    // "x" is not in the font and is left out; the space only moves the cursor.
+    EXPECT_EQ(art(FontTextLine(font, U"|.x |")), "#.....#.\n"
+                                                  "#.....#.\n"
+                                                  "#..#..#.\n"
+                                                  "#.....#.\n");
+    EXPECT_TRUE(FontTextLine(font, U"xyz").isNull());
+    // Ink left of the cursor and above the ascent widens the line.
+    font.find(U'.')->left = -1;
+    font.find(U'.')->top = -5;
+    EXPECT_EQ(art(FontTextLine(font, U".")), "#...\n....\n....\n....\n....\n....\n");
+
+    // Cells from the highest top (-5) to the descent (1), from the leftmost
+    // ink (-1) to the widest advance (3): 4 x 6 each, a line of paper
+    // between; the space's cell first, empty.
+    std::string grid = ".....#...\n";
+    for (int row = 1; row <= 8; ++row)
+        grid += ".........\n";
+    for (int row = 9; row <= 12; ++row)
+        grid += ".#.......\n";
+    EXPECT_EQ(art(FontGlyphGrid(font, 2)), grid);
 }
