@@ -1,6 +1,7 @@
 #include "graph/layoutcodec.h"
 
 #include "graph/bitbytes.h"
+#include "graph/bitcodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -371,26 +372,65 @@ void LayoutPlan::writeMemory(const BitPicture &memory, std::uint8_t *s, std::int
     }
 }
 
+bool LayoutPlan::decodeRowsDirect(const std::uint8_t *bytes, std::int64_t count, BitPicture &picture) const
+{
+    // Rows of whole bytes that start on a byte, unfolded or not: each row of
+    // the picture is read straight from the bytes through the word table,
+    // with no stream or memory picture between (fresh memory is slow).
+    if (d_.base != LayoutBase::Rows || n_ != 8 || lineSlots_ % 8 || (std::int64_t(d_.pre) * 8 + d_.col) % 8
+        || (d_.fold == 2 && mw_ % 8))
+        return false;
+    picture = BitPicture(mw_, mh_);
+    const auto flip = std::uint8_t(d_.invert ? 0xFF : 0x00);
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[std::size_t(v)] = d_.msb ? std::uint8_t(v ^ flip) : ReversedBits[std::uint8_t(v ^ flip)];
+    const std::size_t rowBytes = picture.rowBytes();
+    const bool plain = identity();
+    for (int y = 0; y < mh_; ++y) {
+        std::uint8_t *row = picture.row(y);
+        std::int64_t c = slotOf(std::int64_t(y / lh_) * mw_, y % lh_) / 8;
+        if (plain && c + std::int64_t(rowBytes) <= count) {
+            std::memcpy(row, bytes + c, rowBytes);
+        } else {
+            std::int64_t unit = c / ub_ * ub_;
+            int k = int(c % ub_);
+            for (std::size_t j = 0; j < rowBytes; ++j) {
+                const std::int64_t b = unit + chunkByte_[std::size_t(k)];
+                row[j] = b < count ? table[bytes[b]] : std::uint8_t(0);
+                if (++k == ub_) {
+                    k = 0;
+                    unit += ub_;
+                }
+            }
+        }
+        row[rowBytes - 1] &= LastByteMask(mw_);
+    }
+    return true;
+}
+
 BitPicture LayoutPlan::decode(const std::uint8_t *bytes, std::int64_t count) const
 {
     if (!valid_)
         return {};
     count = std::max<std::int64_t>(0, std::min(count, bytes_));
-    BitPicture memory;
-    if (identity()) {
-        memory = readMemory(bytes, count);
-    } else {
-        const std::vector<std::uint8_t> stream = normalized(bytes, count);
-        memory = readMemory(stream.data(), std::int64_t(stream.size()));
-    }
     BitPicture picture;
-    if (d_.fold == 2) {
-        picture = BitPicture(mw_, mh_);
-        for (int y = 0; y < mh_; ++y)
-            readBits(memory.row(y % lh_), std::int64_t(memory.rowBytes()), std::int64_t(y / lh_) * mw_,
-                     picture.row(y), mw_);
-    } else {
-        picture = std::move(memory);
+    if (!decodeRowsDirect(bytes, count, picture)) {
+        BitPicture memory;
+        if (identity()) {
+            memory = readMemory(bytes, count);
+        } else {
+            const std::vector<std::uint8_t> stream = normalized(bytes, count);
+            memory = readMemory(stream.data(), std::int64_t(stream.size()));
+        }
+        if (d_.fold == 2) {
+            picture = BitPicture(mw_, mh_);
+            for (int y = 0; y < mh_; ++y)
+                readBits(memory.row(y % lh_), std::int64_t(memory.rowBytes()), std::int64_t(y / lh_) * mw_,
+                         picture.row(y), mw_);
+        } else {
+            picture = std::move(memory);
+        }
     }
     if (d_.flipX)
         MirrorPictureX(picture);
@@ -475,6 +515,10 @@ std::int64_t DescribedByteCount(const LayoutDescription &description, std::int64
 
 BitPicture DescribedBytesToBits(QByteArrayView bytes, const LayoutDescription &description, int width, int height)
 {
+    // The five old layouts keep their own block codec, which gives the same
+    // pixels (tested) and is faster for the bands.
+    if (const std::optional<LayoutChoice> old = OldLayoutOf(description))
+        return LayoutBytesToBits(bytes, *old, width, height);
     return LayoutPlan(description, width, height)
         .decode(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
 }
@@ -482,6 +526,8 @@ BitPicture DescribedBytesToBits(QByteArrayView bytes, const LayoutDescription &d
 void BitsIntoDescribedBytes(const BitPicture &picture, const LayoutDescription &description, std::uint8_t *bytes,
                             std::int64_t count)
 {
+    if (const std::optional<LayoutChoice> old = OldLayoutOf(description))
+        return BitsIntoLayoutBytes(picture, *old, bytes, count);
     LayoutPlan(description, picture.width(), picture.height()).encode(picture, bytes, count);
 }
 

@@ -60,6 +60,7 @@ public:
 private:
     std::int64_t slotOf(std::int64_t lx, std::int64_t ly) const; // of a pixel of the memory's picture
     bool identity() const;
+    bool decodeRowsDirect(const std::uint8_t *bytes, std::int64_t count, BitPicture &picture) const;
     void denormalize(const std::vector<std::uint8_t> &stream, std::uint8_t *bytes, std::int64_t count) const;
     BitPicture readMemory(const std::uint8_t *stream, std::int64_t streamBytes) const;
     void writeMemory(const BitPicture &memory, std::uint8_t *stream, std::int64_t streamBytes) const;

@@ -104,19 +104,25 @@ TEST(LayoutDescription, TheFiveOldNamesGiveTheBytesTheyGaveBefore)
                              + std::to_string(size[1]));
                 ASSERT_EQ(DescribedByteCount(d, size[0], size[1]), LayoutByteCount(layout, size[0], size[1]));
                 EXPECT_EQ(OldLayoutOf(d), choice);
+                // The plan's own decoding and encoding, not the old codec the
+                // command line hands the five names to.
+                const LayoutPlan plan(d, size[0], size[1]);
+                auto decoded = [&](const QByteArray &b) {
+                    return plan.decode(reinterpret_cast<const std::uint8_t *>(b.constData()), b.size());
+                };
+                auto encoded = [&](QByteArray b, const BitPicture &p) {
+                    plan.encode(p, reinterpret_cast<std::uint8_t *>(b.data()), b.size());
+                    return b;
+                };
                 const QByteArray bytes = randomBytes(LayoutByteCount(layout, size[0], size[1]));
-                EXPECT_EQ(DescribedBytesToBits(bytes, d, size[0], size[1]),
-                          LayoutBytesToBits(bytes, choice, size[0], size[1]));
+                EXPECT_EQ(decoded(bytes), LayoutBytesToBits(bytes, choice, size[0], size[1]));
                 // Short bytes: the pixels past them are clear in both.
                 const QByteArray shorter = bytes.left(bytes.size() / 2);
-                EXPECT_EQ(DescribedBytesToBits(shorter, d, size[0], size[1]),
-                          LayoutBytesToBits(shorter, choice, size[0], size[1]));
+                EXPECT_EQ(decoded(shorter), LayoutBytesToBits(shorter, choice, size[0], size[1]));
                 const BitPicture picture = randomPicture(size[0], size[1]);
                 const QByteArray other = randomBytes(bytes.size());
-                EXPECT_EQ(BitsToDescribedBytes(other, d, picture).toHex(),
-                          BitsToLayoutBytes(other, choice, picture).toHex());
-                EXPECT_EQ(BitsToDescribedBytes(shorter, d, picture).toHex(),
-                          BitsToLayoutBytes(shorter, choice, picture).toHex());
+                EXPECT_EQ(encoded(other, picture).toHex(), BitsToLayoutBytes(other, choice, picture).toHex());
+                EXPECT_EQ(encoded(shorter, picture).toHex(), BitsToLayoutBytes(shorter, choice, picture).toHex());
             }
 }
 
