@@ -555,8 +555,8 @@ void DumpMap::loadGlyph(std::int64_t index)
     }
     if (!moveRange(g.glyphOffset(index), g.glyphBytes()))
         return;
-    doc_->requestGraphSize(t.width, t.height);
-    doc_->requestLoad();
+    doc_->resizeGraph(t.width, t.height);
+    doc_->load(Document::LoadShows::InGraph);
 }
 
 void DumpMap::followDumpFile()
@@ -725,7 +725,7 @@ bool DumpMap::moveRange(std::int64_t start, std::optional<std::int64_t> length)
 {
     if (!doc_)
         return false;
-    if (const std::optional<QString> refusal = doc_->requestRange(start, length)) {
+    if (const std::optional<QString> refusal = doc_->moveRange(start, length)) {
         tell(*refusal);
         return false;
     }
@@ -740,7 +740,7 @@ void DumpMap::putStart(std::int64_t offset)
 void DumpMap::loadAt(std::int64_t offset)
 {
     if (moveRange(offset, std::nullopt))
-        doc_->requestLoad();
+        doc_->load(Document::LoadShows::InGraph);
 }
 
 void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
@@ -762,10 +762,10 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
     if (start < 0 || !moveRange(start, std::int64_t(shape.bandBytes()) * bands))
         return;
     if (columns)
-        doc_->requestGraphSize(width * bands, std::nullopt);
+        doc_->resizeGraph(width * bands, std::nullopt);
     else
-        doc_->requestGraphSize(width, 8 * bands);
-    doc_->requestLoad();
+        doc_->resizeGraph(width, 8 * bands);
+    doc_->load(Document::LoadShows::InGraph);
 }
 
 void DumpMap::cancelScan()

@@ -205,7 +205,7 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     if (!cell)
         return {};
     // Two units of the text, not a copy of all of it.
-    const TextModel &text = Buffer->model();
+    const TextModel &text = doc_->bufferText();
     std::optional<std::uint8_t> value;
     if (cell->byte < (text.size() / 2))
         value = PairValue(text.mid(2 * cell->byte, 2));

@@ -290,16 +290,16 @@ void PicturePanel::loadChosen()
         return;
     }
     if (const std::optional<QString> why
-        = doc_->requestRange(p.start, LayoutByteCount(p.choice.layout, p.width, p.height))) {
+        = doc_->moveRange(p.start, LayoutByteCount(p.choice.layout, p.width, p.height))) {
         tell(*why);
         return;
     }
     // A glyph table comes back as the map's glyph mode too.
     if (p.glyphs)
         doc_->setGlyphTable(p.glyphs, p.start);
-    doc_->requestGraphSize(p.width, p.height);
-    doc_->requestLayout(p.choice);
-    doc_->requestLoad();
+    doc_->resizeGraph(p.width, p.height);
+    doc_->setLayout(p.choice);
+    doc_->load(Document::LoadShows::InGraph);
 }
 
 void PicturePanel::placeBeside(const QWidget *window)

@@ -1,7 +1,8 @@
 #pragma once
 // What the window shows and edits, without the window: the dump file, the
-// byte range, the layout, the picture with its undo steps and the marks of
-// unsaved work. The window's controls show the document and write to it;
+// byte range, the buffer's bytes, the graph's size, the layout, the picture
+// with its undo steps and the marks of unsaved work. "L", "S" and "<" are
+// its operations. The window's controls show the document and write to it;
 // the dump map and later features talk to the document alone.
 
 #include "doc/historystack.h"
@@ -12,21 +13,41 @@
 #include "graph/gridhistory.h"
 #include "graph/layouts.h"
 #include "doc/picturebook.h"
+#include "dump/fileops.h"
+#include "text/textmodel.h"
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-// The byte range as the offset fields read: each value none where its field
-// reads as no 64-bit offset (a fractional start is rounded as a load does).
+// The byte range as a load reads it: each value none where its field reads
+// as no 64-bit offset (a fractional start is rounded as a load does).
 struct DocumentRange {
     std::optional<std::int64_t> start;
     std::optional<std::int64_t> length;
     int fixed = 0;    // the field End = Start + Length is kept around: 0 Start, 1 End, 2 Length
     bool hex = true;  // the fields are written in hexadecimal
     bool operator==(const DocumentRange &) const = default;
+};
+
+// One offset field's number: `value` by the lenient reading of its writing;
+// `whole` when its text is one number as a whole, which a decimal sum needs
+// of its first term.
+struct OffsetFieldValue {
+    double value = 0;
+    bool whole = true;
+    bool operator==(const OffsetFieldValue &) const = default;
+};
+
+// Where the buffer's bytes came from: the range last loaded into it, or
+// written from it.
+struct BufferOrigin {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    bool operator==(const BufferOrigin &) const = default;
 };
 
 class Document : public QObject {
@@ -44,33 +65,75 @@ public:
     PictureBook *pictures() const { return pictures_; }
 
     // ------------------------------------------------------------ range
+    // The three offset fields (0 Start, 1 End, 2 Length) are kept in
+    // End = Start + Length around the fixed one; the fields show these
+    // values and write what is typed through editOffsetField.
     const DocumentRange &range() const { return range_; }
-    // What the offset fields now say.
-    void setRange(const DocumentRange &range);
-    // Asks the offset fields to move the range: Start to `start`, and the
-    // length to `length` when given, by the fields' rules (the fixed field
-    // first). None when done; otherwise why the fields cannot show it, and
-    // nothing changes.
-    std::optional<QString> requestRange(std::int64_t start, std::optional<std::int64_t> length);
-    // Asks for the range to be loaded into the buffer, as "L" does.
-    void requestLoad() { emit loadRequested(); }
+    const OffsetFieldValue &offsetField(int index) const { return fields_.at(std::size_t(index)); }
+    // A field was typed into: it holds `value`, and (byRule) the field that
+    // is neither it nor the fixed one follows. A field the program writes
+    // under the fields' busy mark takes its value alone.
+    void editOffsetField(int index, const OffsetFieldValue &value, bool byRule = true);
+    // The fields changed their writing ("HEX"): what each now reads.
+    void rereadOffsetFields(const std::array<OffsetFieldValue, 3> &fields, bool hex);
+    void setFixedField(int index);
+    // Moves Start to `start`, and the length to `length` when given, by the
+    // fields' rule (the fixed field first). None when done; otherwise why the
+    // fields cannot show it, and nothing changes.
+    std::optional<QString> moveRange(std::int64_t start, std::optional<std::int64_t> length);
+    // "<<" (backward) and ">>": Start and End moved by Length, the rule left
+    // aside. Loads nothing.
+    void stepRange(bool backward);
+    // How a field writes a value the document gives it; none when it cannot.
+    static std::optional<QString> offsetFieldText(double value, bool hex);
+
+    // ------------------------------------------------------------ buffer
+    // The buffer's text; the buffer box is a view of it.
+    TextModel &bufferText() { return text_; }
+    const TextModel &bufferText() const { return text_; }
+    // Replaces the whole text as a program does: views are told before and
+    // after, and the text's history is forgotten.
+    void replaceBufferText(const QString &text);
+    void replaceBufferText(Latin1Text &&text);
+    // How a load shows in the graph: as "L" leaves it (the graph follows
+    // the buffer only while "Buffer2Graph" is ticked), or rebuilt from the
+    // loaded bytes as one undo step, for the gestures that load a picture to
+    // look at it (the dump map, "Load" of a listed picture).
+    enum class LoadShows { AsL, InGraph };
+    // "L": the range from the dump into the buffer. False, and told through
+    // transferFailed, when it cannot be read; the buffer and graph then stay.
+    bool load(LoadShows shows = LoadShows::AsL);
+    // "S": the buffer's bytes into the dump at Start. False, and told, when
+    // they cannot be written.
+    bool save();
+    // "<": what it would do with the buffer and the graph as they are.
+    EncodingPlan encodingPlan() const;
+    // "<": the grid's cells into the first `bytes` bytes of the buffer.
+    void encodeGraph(qsizetype bytes);
+    // The grid rebuilt from the buffer ("Buffer2Graph").
+    void decodeIntoGrid();
+    // Where the buffer's bytes came from; none before the first load.
+    const std::optional<BufferOrigin> &bufferOrigin() const { return origin_; }
+    // True while the graph shows the buffer's bytes: the grid was last
+    // rebuilt from them or wrote them, and neither has changed since.
+    bool graphHoldsBuffer() const { return graphHoldsBuffer_; }
+    // The calls through which the dump is written; the real ones by default.
+    void useFileSystem(const FileSystemOps *fs) { fs_ = fs ? fs : &RealFileSystem(); }
 
     // ------------------------------------------------------------ graph size
     // The size fields as every rule of the graph reads them.
     const GraphSize &graphSize() const { return graphSize_; }
+    // The size fields' texts, which the size is read from.
+    const std::array<QString, 3> &graphSizeTexts() const { return sizeTexts_; }
     // What the size fields now say.
-    void setGraphSize(const GraphSize &size);
-    // Asks the size fields for a new width and, when given, height.
-    void requestGraphSize(std::int64_t width, std::optional<std::int64_t> height)
-    {
-        emit graphSizeRequested(width, height);
-    }
+    void setGraphSizeTexts(const std::array<QString, 3> &texts);
+    // A new width and, when given, height, as the fields would be typed.
+    void resizeGraph(std::int64_t width, std::optional<std::int64_t> height);
 
     // ------------------------------------------------------------ layout
     const LayoutChoice &layout() const { return layout_; }
+    // Chooses a layout; the "View:" items show it.
     void setLayout(const LayoutChoice &choice);
-    // Asks the "View:" items to choose a layout, as a click on them does.
-    void requestLayout(const LayoutChoice &choice) { emit layoutRequested(choice); }
 
     // ------------------------------------------------------------ glyph table
     // The dump map's glyph mode: the table it draws, glyph 0 at glyphStart();
@@ -107,9 +170,17 @@ public:
 
     // ------------------------------------------------------------ unsaved work
     const UnsavedWork &unsaved() const { return unsaved_; }
-    void bufferEdited() { unsaved_.bufferEdited(); }
+    void bufferEdited()
+    {
+        unsaved_.bufferEdited();
+        graphHoldsBuffer_ = false;
+    }
     void bufferSaved() { unsaved_.bufferSaved(); }
-    void graphEdited() { unsaved_.graphEdited(); }
+    void graphEdited()
+    {
+        unsaved_.graphEdited();
+        graphHoldsBuffer_ = false;
+    }
     void graphCarried() { unsaved_.graphCarried(); }
     void discardUnsaved() { unsaved_.discard(); }
 
@@ -117,12 +188,19 @@ signals:
     // The dump file was chosen, copied to, or written.
     void dumpFileChanged();
     void rangeChanged();
-    void rangeRequested(std::int64_t start, std::optional<std::int64_t> length);
-    void loadRequested();
+    // The document gave these offset fields a value (bit i: field i), which
+    // they now show.
+    void offsetFieldsChanged(int fields);
+    // The buffer's text is about to be replaced and has been (differs: it
+    // is another text).
+    void bufferAboutToBeReplaced(bool differs);
+    void bufferReplaced(bool differs);
+    // "L" put the range into the buffer.
+    void bufferLoaded();
+    // "L" or "S" failed: the system's reason.
+    void transferFailed(const QString &reason);
     void graphSizeChanged();
-    void graphSizeRequested(std::int64_t width, std::optional<std::int64_t> height);
     void layoutChanged();
-    void layoutRequested(const LayoutChoice &choice);
     void glyphTableChanged();
     // A step of the picture was recorded; byUser as endGraphStep got it.
     void graphStepRecorded(bool byUser);
@@ -131,10 +209,24 @@ signals:
 
 private:
     void restoreGraphStep(bool undo);
+    // The field gets the value as it will read once written; false when it
+    // cannot be written.
+    bool storeField(int index, double value);
+    // The field typed into (or stored) and the one the rule recomputes.
+    int putField(int index, double value);
+    int followRule(int edited);
+    void rangeUpdated(int written);
+    std::optional<Latin1Text> takeBufferLatin1();
 
     QString dumpPath_;
     PictureBook *pictures_ = nullptr;
     DocumentRange range_;
+    std::array<OffsetFieldValue, 3> fields_{};
+    TextModel text_;
+    std::optional<BufferOrigin> origin_;
+    bool graphHoldsBuffer_ = false;
+    const FileSystemOps *fs_ = &RealFileSystem();
+    std::array<QString, 3> sizeTexts_;
     GraphSize graphSize_;
     LayoutChoice layout_;
     std::optional<GlyphTable> glyphTable_;

@@ -8,6 +8,7 @@
 #include "graph/layouts.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
+#include "widgets/graphcanvas.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
@@ -239,6 +240,20 @@ TEST_F(DumpMapTest, ClickAndDoubleClickActAsTypingStartAndL)
         EXPECT_EQ(window->bufferText(), reference->bufferText());
         EXPECT_FALSE(window->bufferText().isEmpty());
         EXPECT_TRUE(dialogs->messages.empty());
+
+        // The graph shows what the double-click loaded, as "L" shows it with
+        // "Buffer2Graph" ticked, which stays as the user left it; the graph
+        // as it was is one undo away.
+        EXPECT_FALSE(window->AutoHoleBuffer->isChecked());
+        QTest::mouseClick(reference->AutoHoleBuffer, Qt::LeftButton);
+        EXPECT_EQ(window->pixelGrid(), reference->pixelGrid());
+        EXPECT_FALSE(setCells(window->pixelGrid()).empty());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->Graf->setFocus();
+        EXPECT_EQ(window->o_undo->text(), QStringLiteral("Undo load into the graph"));
+        QTest::keyClick(window->Graf, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(setCells(window->pixelGrid()).empty());
     }
 }
 
@@ -266,9 +281,12 @@ TEST_F(DumpMapTest, BandDragLoadsTheBlockAsTypedSizesAndL)
     typeInto(reference->Offset[2], QStringLiteral("48")); // 3 bands of 24
     typeInto(reference->GSize[0], QStringLiteral("24"));
     typeInto(reference->GSize[1], QStringLiteral("24"));
+    // A drag shows the bands in the graph, as "L" does with "Buffer2Graph" ticked.
+    QTest::mouseClick(reference->AutoHoleBuffer, Qt::LeftButton);
     QTest::mouseClick(reference->FileC[0], Qt::LeftButton);
 
     EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+    EXPECT_FALSE(window->AutoHoleBuffer->isChecked());
     EXPECT_EQ(window->GSize[0]->text(), reference->GSize[0]->text());
     EXPECT_EQ(window->GSize[1]->text(), reference->GSize[1]->text());
     EXPECT_EQ(window->bufferText(), reference->bufferText());
