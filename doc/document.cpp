@@ -9,6 +9,7 @@
 #include "text/offsetrange.h"
 
 #include <algorithm>
+#include <cmath>
 
 Document::Document(QObject *parent)
     : QObject(parent), pictures_(new PictureBook(this)),
@@ -24,16 +25,35 @@ void Document::setDumpPath(const QString &path)
     emit dumpFileChanged();
 }
 
-std::optional<QString> Document::offsetFieldText(double value, bool hex)
+namespace {
+
+std::optional<QString> ruleText(double value, bool hex)
 {
     if (hex)
         return HexText(value);
     return DecimalText(value);
 }
 
-bool Document::storeField(int index, double value)
+std::optional<QString> offsetText(double value, bool hex)
 {
-    const std::optional<QString> text = offsetFieldText(value, range_.hex);
+    if (!(value >= 0 && value < 9.0e18) || value != std::floor(value))
+        return std::nullopt;
+    return OffsetFieldText(std::int64_t(value), hex);
+}
+
+} // namespace
+
+std::optional<QString> Document::offsetFieldText(double value, bool hex)
+{
+    if (std::optional<QString> text = ruleText(value, hex))
+        return text;
+    return offsetText(value, hex);
+}
+
+bool Document::storeField(int index, double value, Writing writing)
+{
+    const std::optional<QString> text
+        = writing == Writing::ByRule ? ruleText(value, range_.hex) : offsetText(value, range_.hex);
     if (!text)
         return false;
     // As the field reads what it is given: rounded, and in 32 bits when hexadecimal.
@@ -52,12 +72,12 @@ int Document::followRule(int edited)
     if (!range_.hex && !first.whole)
         return 0;
     const double result = plan->add ? first.value + second.value : first.value - second.value;
-    return storeField(plan->target, result) ? 1 << plan->target : 0;
+    return storeField(plan->target, result, Writing::ByRule) ? 1 << plan->target : 0;
 }
 
-int Document::putField(int index, double value)
+int Document::putField(int index, std::int64_t value)
 {
-    if (!storeField(index, value))
+    if (!storeField(index, double(value), Writing::Offset))
         return 0;
     return (1 << index) | followRule(index);
 }
@@ -112,20 +132,20 @@ std::optional<QString> Document::moveRange(std::int64_t start, std::optional<std
     int written = 0;
     if (!length && fixed != 0) {
         // As typed into Start; the rule does the rest.
-        written = putField(0, double(start));
+        written = putField(0, start);
     } else {
         const std::int64_t n = length ? *length : RoundedLength(fields_[2].value).value_or(0);
         // The fixed field first, then the others as typed one by one.
         if (fixed == 2) {
-            written |= putField(2, double(n));
-            written |= putField(0, double(start));
+            written |= putField(2, n);
+            written |= putField(0, start);
         } else if (fixed == 1) {
-            written |= putField(1, double(start + n));
-            written |= putField(0, double(start));
+            written |= putField(1, start + n);
+            written |= putField(0, start);
         } else {
-            written |= putField(0, double(start));
-            written |= putField(1, double(start + n));
-            written |= putField(2, double(n));
+            written |= putField(0, start);
+            written |= putField(1, start + n);
+            written |= putField(2, n);
         }
     }
     rangeUpdated(written);
@@ -136,9 +156,9 @@ void Document::stepRange(bool backward)
 {
     const SteppedRange stepped = StepRange(fields_[0].value, fields_[2].value, backward);
     int written = 0;
-    if (storeField(0, stepped.start))
+    if (storeField(0, stepped.start, Writing::ByRule))
         written |= 1;
-    if (storeField(1, stepped.end))
+    if (storeField(1, stepped.end, Writing::ByRule))
         written |= 2;
     rangeUpdated(written);
 }

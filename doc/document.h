@@ -84,7 +84,7 @@ public:
     // "<<" (backward) and ">>": Start and End moved by Length, the rule left
     // aside. Loads nothing.
     void stepRange(bool backward);
-    // How a field writes a value the document gives it; none when it cannot.
+    // How a field shows a value the document gave it; none when it cannot.
     static std::optional<QString> offsetFieldText(double value, bool hex);
 
     // ------------------------------------------------------------ buffer
@@ -210,10 +210,13 @@ signals:
 private:
     void restoreGraphStep(bool undo);
     // The field gets the value as it will read once written; false when it
-    // cannot be written.
-    bool storeField(int index, double value);
-    // The field typed into (or stored) and the one the rule recomputes.
-    int putField(int index, double value);
+    // cannot be written. The rule and the steps write as the fields' number
+    // rules do (32 bits in hexadecimal); a move writes any offset the field
+    // reads back.
+    enum class Writing { ByRule, Offset };
+    bool storeField(int index, double value, Writing writing);
+    // A field moved to an offset, and the one the rule recomputes.
+    int putField(int index, std::int64_t value);
     int followRule(int edited);
     void rangeUpdated(int written);
     std::optional<Latin1Text> takeBufferLatin1();

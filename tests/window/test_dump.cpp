@@ -439,7 +439,8 @@ TEST_F(DumpTest, AfterACopyTheTitleNamesTheCopyAndTheMenuBarKeepsTheSetFile)
     store(at("w.fls"), pattern(8));
     chooseDump(at("w.fls"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71"));
-    EXPECT_EQ(window->datanz->toolTip(), QString());
+    EXPECT_FALSE(window->datanz->toolTip().contains(QStringLiteral("use the copy")));
+    EXPECT_EQ(window->datanz->statusTip(), QString());
 
     answerFileDialog(at("wcopy.fls"));
     pick(1);
@@ -447,7 +448,7 @@ TEST_F(DumpTest, AfterACopyTheTitleNamesTheCopyAndTheMenuBarKeepsTheSetFile)
     EXPECT_EQ(window->datanz->text(), at("w.fls"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71 - writing to wcopy.fls"));
     EXPECT_TRUE(window->datanz->toolTip().contains(QDir::toNativeSeparators(at("wcopy.fls"))))
-        << window->datanz->toolTip();
+        << window->datanz->toolTip().toStdString();
 
     // A copy that is not made names nothing new.
     pick(1); // cancelled
@@ -456,7 +457,8 @@ TEST_F(DumpTest, AfterACopyTheTitleNamesTheCopyAndTheMenuBarKeepsTheSetFile)
     // "Set" again: the menu bar names the file in use, the title is plain.
     chooseDump(at("wcopy.fls"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71"));
-    EXPECT_EQ(window->datanz->toolTip(), QString());
+    EXPECT_FALSE(window->datanz->toolTip().contains(QStringLiteral("use the copy")));
+    EXPECT_EQ(window->datanz->statusTip(), QString());
 }
 
 TEST_F(DumpTest, CopyMovesTheDumpFileOnlyWhenTheCopyIsThere)

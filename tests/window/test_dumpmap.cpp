@@ -554,6 +554,8 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     // The map's pixels of the first `bands` bands, as the graph's cells of
     // a block laid out band by band (down, or side by side for columns).
     const auto mapCells = [&](int bands, bool sideBySide) {
+        // Without the range's red, which tints the pixels it covers.
+        view->setRange(std::nullopt, 0);
         const QImage shot = view->grab().toImage();
         const MapShape shape = view->shape();
         Cells cells;
@@ -588,6 +590,7 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     EXPECT_EQ(window->bufferText(), QString::fromLatin1(bytes.mid(16, 32).toHex().toUpper()));
     view->setTopBand(1);
     EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2, false));
+    EXPECT_FALSE(setCells(window->pixelGrid()).empty()) << "the graph shows what the drag loaded";
 
     // Columns as tall as the graph: 16 rows, two bytes a column; a drag over
     // two strips loads them side by side.
@@ -606,6 +609,7 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
     EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
     EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2, true));
+    EXPECT_FALSE(setCells(window->pixelGrid()).empty());
 
     // A taller graph makes taller strips.
     typeInto(window->GSize[1], QStringLiteral("24"));

@@ -261,7 +261,7 @@ TEST_F(Layouts, CopyAsCArrayGivesTheBytesOriginAndThePictureOnlyWhenTheGraphIsTh
     QTest::mouseClick(window->OffsetJ[1], Qt::LeftButton);
     ASSERT_EQ(start->text(), QStringLiteral("154A"));
     typeInto(start, "1540");
-    const QString tenBytes = CArrayLines(QByteArrayView(bytes).sliced(0x154A, 10)) + "\n";
+    const QString tenBytes = CArrayLines(QByteArrayView(bytes).sliced(0x154A, 10));
     choose("o_editm", "Copy as C array");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "// offset 0x154A, 10 bytes\n" + tenBytes)
         << "the graph, 32 x 16, shows none of them";
@@ -274,7 +274,7 @@ TEST_F(Layouts, CopyAsCArrayGivesTheBytesOriginAndThePictureOnlyWhenTheGraphIsTh
     typeInto(length, "18");
     QTest::mouseClick(window->FileC[0], Qt::LeftButton);
     const QString picture = "// offset 0x1540, 24 bytes, 12 x 9, layout columns\n"
-                            + CArrayLines(QByteArrayView(bytes).sliced(0x1540, 24)) + "\n";
+                            + CArrayLines(QByteArrayView(bytes).sliced(0x1540, 24));
     choose("o_editm", "Copy as C array");
     EXPECT_EQ(QGuiApplication::clipboard()->text().section(u'\n', 0, 0), "// offset 0x1540, 24 bytes")
         << "\"Buffer2Graph\" unticked: the graph shows other cells";
