@@ -44,7 +44,7 @@ struct ConsoleLayout {
     int width = 8;             // the cell every glyph fills
     int height = 16;
     bool table = false;        // the file has a Unicode table
-    std::vector<FontSlot> slots; // in the file's order
+    std::vector<FontSlot> entries; // in the file's order
     std::string headerExtra;   // PSF2 header bytes past the 32 it defines
     std::string trailer;       // bytes after the glyphs and the table
     bool operator==(const ConsoleLayout &) const = default;

@@ -181,10 +181,10 @@ FontRead ReadPsf(std::string_view bytes)
                     + " bytes need " + std::to_string(glyphsAt + count * charSize) + " bytes, it has "
                     + std::to_string(bytes.size()));
     std::size_t pos = glyphsAt + count * charSize;
-    layout.slots.resize(count);
+    layout.entries.resize(count);
     if (layout.table) {
         for (std::size_t i = 0; i < count; ++i) {
-            FontSlot &slot = layout.slots[i];
+            FontSlot &slot = layout.entries[i];
             bool inSequence = false;
             for (;;) {
                 char32_t code = 0;
@@ -230,7 +230,7 @@ FontRead ReadPsf(std::string_view bytes)
     std::set<char32_t> taken;
     const std::size_t rowBytes = (std::size_t(layout.width) + 7) / 8;
     for (std::size_t i = 0; i < count; ++i) {
-        FontSlot &slot = layout.slots[i];
+        FontSlot &slot = layout.entries[i];
         const char *cell = bytes.data() + glyphsAt + i * charSize;
         const bool blank = std::all_of(cell, cell + charSize, [](char c) { return c == 0; });
         std::optional<char32_t> code;
@@ -270,7 +270,7 @@ FontRead ReadPsf(std::string_view bytes)
 
 namespace {
 
-// The slots a font is written in: its own when it was read from PSF (glyphs
+// The entries a font is written in: its own when it was read from PSF (glyphs
 // gone since are dropped, glyphs new since added), else one a glyph by code.
 ConsoleLayout slotsOf(const Font &font, int version)
 {
@@ -279,21 +279,21 @@ ConsoleLayout slotsOf(const Font &font, int version)
         layout = *font.console;
         std::set<char32_t> placed;
         std::vector<FontSlot> kept;
-        for (FontSlot &slot : layout.slots) {
+        for (FontSlot &slot : layout.entries) {
             if (slot.glyph && !font.find(*slot.glyph))
                 continue;
             if (slot.glyph)
                 placed.insert(*slot.glyph);
             kept.push_back(std::move(slot));
         }
-        layout.slots = std::move(kept);
+        layout.entries = std::move(kept);
         for (const FontGlyph &g : font.glyphs)
             if (!placed.count(g.code)) {
                 FontSlot slot;
                 slot.glyph = g.code;
                 if (g.code < PrivateSlots)
                     slot.codes.push_back(g.code);
-                layout.slots.push_back(std::move(slot));
+                layout.entries.push_back(std::move(slot));
             }
         if (layout.version != version) {
             // Another version's header: only what both define carries over.
@@ -312,7 +312,7 @@ ConsoleLayout slotsOf(const Font &font, int version)
         FontSlot slot;
         slot.glyph = g.code;
         slot.codes.push_back(g.code);
-        layout.slots.push_back(std::move(slot));
+        layout.entries.push_back(std::move(slot));
     }
     return layout;
 }
@@ -337,18 +337,20 @@ FontBytes WritePsf(const Font &font, int version)
                         + ": write PSF2"};
     if (version == 1 && layout.height > 255)
         return {{}, "PSF1 holds glyphs up to 255 rows; this font needs " + std::to_string(layout.height)};
-    if (version == 1 && layout.slots.size() > 512)
-        return {{}, "PSF1 holds up to 512 glyphs; this font has " + std::to_string(layout.slots.size())
+    if (version == 1 && layout.entries.size() > 512)
+        return {{}, "PSF1 holds up to 512 glyphs; this font has " + std::to_string(layout.entries.size())
                         + ": write PSF2"};
     // The baseline inside the cell: where the reader puts it for a PSF font,
     // else the font's ascent, moved down for glyphs rising above it.
-    const int ascent = font.console ? font.ascent : CellFor(font, 4, 1, 1).ascent;
+    const FontCell cell = CellFor(font, 4, 1, 1);
+    const int ascent = font.console ? font.ascent : cell.ascent;
+    const int cursor = font.console ? 0 : cell.left;
     if (version == 1) {
-        // PSF1 has 256 or 512 slots; the rest are blank and nameless.
-        layout.slots.resize(layout.slots.size() <= 256 ? 256 : 512);
+        // PSF1 has 256 or 512 entries; the rest are blank and nameless.
+        layout.entries.resize(layout.entries.size() <= 256 ? 256 : 512);
     }
     bool sequences = false;
-    for (const FontSlot &slot : layout.slots) {
+    for (const FontSlot &slot : layout.entries) {
         if (!slot.sequences.empty())
             sequences = true;
         if (version == 1) {
@@ -369,7 +371,7 @@ FontBytes WritePsf(const Font &font, int version)
     std::string s;
     if (version == 1) {
         std::uint32_t mode = layout.flags & ~std::uint32_t(0x07);
-        if (layout.slots.size() > 256)
+        if (layout.entries.size() > 256)
             mode |= 0x01;
         if (layout.table)
             mode |= 0x02;
@@ -384,17 +386,17 @@ FontBytes WritePsf(const Font &font, int version)
         put32(s, 0);
         put32(s, std::uint32_t(32 + layout.headerExtra.size()));
         put32(s, (layout.flags & ~1u) | (layout.table ? 1u : 0u));
-        put32(s, std::uint32_t(layout.slots.size()));
+        put32(s, std::uint32_t(layout.entries.size()));
         put32(s, std::uint32_t(charSize));
         put32(s, std::uint32_t(layout.height));
         put32(s, std::uint32_t(layout.width));
         s += layout.headerExtra;
     }
-    for (const FontSlot &slot : layout.slots) {
+    for (const FontSlot &slot : layout.entries) {
         std::string cell(charSize, '\0');
         if (slot.glyph) {
             const FontGlyph &g = *font.find(*slot.glyph);
-            const int x0 = g.left, y0 = g.top + ascent;
+            const int x0 = cursor + g.left, y0 = g.top + ascent;
             const int w = g.bitmap.width(), h = g.bitmap.height();
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -410,7 +412,7 @@ FontBytes WritePsf(const Font &font, int version)
         s += cell;
     }
     if (layout.table) {
-        for (const FontSlot &slot : layout.slots) {
+        for (const FontSlot &slot : layout.entries) {
             for (char32_t c : slot.codes)
                 putCode(s, version, c);
             for (const std::u32string &q : slot.sequences) {

@@ -9,7 +9,8 @@ FontCell CellFor(const Font &font, int divisor, int step, int minWidth)
     for (const FontGlyph &g : font.glyphs)
         maxAdvance = std::max(maxAdvance, g.advance);
     FontCell cell;
-    cell.width = std::max({box.left + box.width, maxAdvance, minWidth, 1});
+    cell.left = box.width ? std::max(0, -box.left) : 0;
+    cell.width = std::max({cell.left + box.left + box.width, maxAdvance, minWidth, 1});
     cell.width = (cell.width + step - 1) / step * step;
     const int needAbove = std::max({font.ascent, box.width ? -box.top : 0, 0});
     const int needBelow = std::max({font.descent, box.width ? box.top + box.height : 0, 0});
@@ -90,9 +91,9 @@ FontBytes WriteU8x8(const Font &font)
             for (int x = 0; x < g.bitmap.width(); ++x) {
                 if (!g.bitmap.at(x, y))
                     continue;
-                const int cx = g.left + x, cy = cell.ascent + g.top + y;
+                const int cx = cell.left + g.left + x, cy = cell.ascent + g.top + y;
                 if (cx < 0 || cy < 0 || cx >= cell.width || cy >= cell.height)
-                    return {{}, "glyph " + CodeName(g.code) + " reaches left of its cursor"};
+                    return {{}, "glyph " + CodeName(g.code) + " reaches outside its cell"};
                 const int tile = (cy / 8) * across + cx / 8;
                 tiles[tile * 8 + cx % 8] = char(tiles[tile * 8 + cx % 8] | (1 << (cy % 8)));
             }

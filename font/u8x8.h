@@ -17,11 +17,12 @@ FontBytes WriteU8x8(const Font &font);
 FontPatches WriteU8x8Dump(std::string_view dump, std::int64_t offset, const Font &font);
 
 // The cell of a fixed-size format that holds every glyph of `font` with the
-// baseline `height / divisor` above the cell's bottom: its height (a
-// multiple of `step`) and the baseline's row from the top.
+// baseline `height / divisor` above the cell's bottom: its sides (multiples
+// of `step`), the baseline's row from the top and the cursor's column.
 struct FontCell {
     int width = 0;
     int height = 0;
     int ascent = 0;
+    int left = 0; // the cursor's column in the cell: glyphs reaching left of it move the whole font right
 };
 FontCell CellFor(const Font &font, int divisor, int step, int minWidth);
