@@ -370,13 +370,14 @@ FontBytes WritePsf(const Font &font, int version)
     const std::size_t charSize = rowBytes * std::size_t(layout.height);
     std::string s;
     if (version == 1) {
-        std::uint32_t mode = layout.flags & ~std::uint32_t(0x07);
+        // Either table bit marks a table; the file's own choice is kept.
+        std::uint32_t mode = layout.flags & ~std::uint32_t(0x01);
+        if (!layout.table)
+            mode &= ~std::uint32_t(0x06);
+        else if ((mode & 0x06) == 0)
+            mode |= sequences ? 0x06 : 0x02;
         if (layout.entries.size() > 256)
             mode |= 0x01;
-        if (layout.table)
-            mode |= 0x02;
-        if (sequences || (layout.table && (layout.flags & 0x04)))
-            mode |= 0x04;
         s += char(0x36);
         s += char(0x04);
         s += char(mode);
