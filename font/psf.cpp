@@ -232,7 +232,16 @@ FontRead ReadPsf(std::string_view bytes)
     for (std::size_t i = 0; i < count; ++i) {
         FontSlot &slot = layout.entries[i];
         const char *cell = bytes.data() + glyphsAt + i * charSize;
-        const bool blank = std::all_of(cell, cell + charSize, [](char c) { return c == 0; });
+        // The picture first: a slot is blank by its pixels, padding bits aside.
+        BitPicture picture(layout.width, layout.height);
+        bool blank = true;
+        for (int y = 0; y < layout.height; ++y) {
+            std::memcpy(picture.row(y), cell + std::size_t(y) * rowBytes, rowBytes);
+            if (layout.width % 8)
+                picture.row(y)[rowBytes - 1] &= std::uint8_t(0xFF00 >> (layout.width % 8));
+            for (std::size_t k = 0; k < rowBytes; ++k)
+                blank = blank && picture.row(y)[k] == 0;
+        }
         std::optional<char32_t> code;
         if (!layout.table) {
             code = char32_t(i);
@@ -253,12 +262,7 @@ FontRead ReadPsf(std::string_view bytes)
         slot.glyph = code;
         FontGlyph glyph;
         glyph.code = *code;
-        glyph.bitmap = BitPicture(layout.width, layout.height);
-        for (int y = 0; y < layout.height; ++y) {
-            std::memcpy(glyph.bitmap.row(y), cell + std::size_t(y) * rowBytes, rowBytes);
-            if (layout.width % 8)
-                glyph.bitmap.row(y)[rowBytes - 1] &= std::uint8_t(0xFF00 >> (layout.width % 8));
-        }
+        glyph.bitmap = std::move(picture);
         glyph.left = 0;
         glyph.top = -font.ascent;
         glyph.advance = layout.width;

@@ -280,6 +280,15 @@ TEST(FontFormats, PsfReadAndWrittenIsByteIdentical)
     EXPECT_FALSE(f.glyphs[0].bitmap.at(2, 1));
     EXPECT_EQ(f.console->entries[2].sequences, (std::vector<std::u32string>{U"A\u030A"}));
 
+    // Bits past a row's width are no pixels: a slot with only those set is
+    // blank, and stays without a glyph when written and read again.
+    std::string padded = psf2;
+    padded[36 + 4 + 1] = 0x01;
+    const FontRead paddedRead = ReadPsf(padded);
+    ASSERT_TRUE(paddedRead.ok()) << paddedRead.failure;
+    EXPECT_EQ(paddedRead.font.glyphs.size(), 2u);
+    EXPECT_EQ(ReadPsf(WritePsf(paddedRead.font, 2).bytes).font, paddedRead.font);
+
     // An edited glyph is written into its slot; the table stays.
     Font edited = f;
     edited.find(U'A')->bitmap.set(5, 1, true);
