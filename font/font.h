@@ -33,6 +33,9 @@ struct FontSlot {
     std::optional<char32_t> glyph;      // the code of the font's glyph here; none: a blank slot nothing names
     std::vector<char32_t> codes;        // single codes the table gives the slot
     std::vector<std::u32string> sequences; // sequences of codes (a letter and its accents)
+    // Bits a file sets past the cell's width (no pixels), a row's last byte
+    // each; empty when all are clear. Written back as they were.
+    std::vector<std::uint8_t> padding;
     bool operator==(const FontSlot &) const = default;
 };
 

@@ -237,8 +237,14 @@ FontRead ReadPsf(std::string_view bytes)
         bool blank = true;
         for (int y = 0; y < layout.height; ++y) {
             std::memcpy(picture.row(y), cell + std::size_t(y) * rowBytes, rowBytes);
-            if (layout.width % 8)
+            if (layout.width % 8) {
+                const auto pad = std::uint8_t(picture.row(y)[rowBytes - 1] & (0xFF >> (layout.width % 8)));
+                if (pad && slot.padding.empty())
+                    slot.padding.resize(std::size_t(layout.height), 0);
+                if (pad)
+                    slot.padding[std::size_t(y)] = pad;
                 picture.row(y)[rowBytes - 1] &= std::uint8_t(0xFF00 >> (layout.width % 8));
+            }
             for (std::size_t k = 0; k < rowBytes; ++k)
                 blank = blank && picture.row(y)[k] == 0;
         }
@@ -414,6 +420,9 @@ FontBytes WritePsf(const Font &font, int version)
                     cell[std::size_t(cy) * rowBytes + std::size_t(cx / 8)] |= char(0x80 >> (cx % 8));
                 }
         }
+        if (slot.padding.size() == std::size_t(layout.height) && layout.width % 8 && rowBytes)
+            for (int y = 0; y < layout.height; ++y)
+                cell[std::size_t(y) * rowBytes + rowBytes - 1] |= char(slot.padding[std::size_t(y)]);
         s += cell;
     }
     if (layout.table) {

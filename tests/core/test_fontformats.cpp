@@ -281,13 +281,15 @@ TEST(FontFormats, PsfReadAndWrittenIsByteIdentical)
     EXPECT_EQ(f.console->entries[2].sequences, (std::vector<std::u32string>{U"A\u030A"}));
 
     // Bits past a row's width are no pixels: a slot with only those set is
-    // blank, and stays without a glyph when written and read again.
+    // blank and stays without a glyph; the bits are written back as they were.
     std::string padded = psf2;
     padded[36 + 4 + 1] = 0x01;
     const FontRead paddedRead = ReadPsf(padded);
     ASSERT_TRUE(paddedRead.ok()) << paddedRead.failure;
     EXPECT_EQ(paddedRead.font.glyphs.size(), 2u);
-    EXPECT_EQ(ReadPsf(WritePsf(paddedRead.font, 2).bytes).font, paddedRead.font);
+    EXPECT_EQ(WritePsf(paddedRead.font, 2).bytes, padded);
+    padded[36 + 1] = char(padded[36 + 1] | 0x02); // in a slot with a glyph too
+    EXPECT_EQ(WritePsf(ReadPsf(padded).font, 2).bytes, padded);
 
     // An edited glyph is written into its slot; the table stays.
     Font edited = f;
