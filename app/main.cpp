@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
-#include "cli/listcommands.h"
-#include "cli/transfercommands.h"
-#include "cli/convertcommand.h"
+#include "commands/listcommands.h"
+#include "commands/transfercommands.h"
+#include "commands/convertcommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
