@@ -290,349 +290,438 @@ bool decodeModifiedHuffman(const uchar *data, qint64 size, qint64 width, qint64 
     return true;
 }
 
-} // namespace
+// OS/2's headers number their compressions differently: 3 is its Modified
+// Huffman code for one-bit pictures, 4 its RLE24.
+enum class Coding { Plain, Rle8, Rle4, Rle24, Huffman, Fields, Embedded };
 
-bool LooksLikeBmp(const QByteArray &bytes)
-{
-    return bytes.startsWith("BM");
-}
-
-QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
-{
-    Reader r{bytes, {}};
-    auto refuse = [&](const QString &why) {
-        failure = why;
-        return QImage();
-    };
-    if (r.size() < 14 + 12 || !LooksLikeBmp(bytes))
-        return refuse(QStringLiteral("the file is too short for a BMP header"));
-    const quint32 fileSize = r.u32(2);
-    const quint32 dataOffset = r.u32(10);
-    const quint32 headerSize = r.u32(14);
-    // A stored size smaller than the file is common (OS/2 writers stored the
-    // header's); a larger one means the file lost its end.
-    if (fileSize > quint64(r.size()))
-        return refuse(QStringLiteral("the file is incomplete: its header says it has %1 bytes, it has %2").arg(fileSize).arg(r.size()));
-
-    const bool core = headerSize == 12;
-    const bool info = headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
-    const bool os2v2 = !info && headerSize >= 16 && headerSize <= 64 && headerSize % 4 == 0;
-    if (!core && !info && !os2v2)
-        return refuse(QStringLiteral("the header size %1 is none a BMP has").arg(headerSize));
-    if (14 + qint64(headerSize) > r.size())
-        return refuse(QStringLiteral("the file ends inside its header"));
-    // Fields past a short OS/2 header read as zero.
-    auto field32 = [&](quint32 offset) { return offset + 4 <= headerSize ? r.u32(14 + offset) : 0u; };
-
-    qint64 width, height;
-    quint16 planes, bitsPerPixel;
-    quint32 compression = Rgb, imageSize = 0, colorsUsed = 0;
-    qint32 densityX = 0, densityY = 0;
-    if (core) {
-        width = r.u16(18);
-        height = qint16(r.u16(20));
-        planes = r.u16(22);
-        bitsPerPixel = r.u16(24);
-    } else {
-        width = qint32(r.u32(18));
-        height = qint32(r.u32(22));
-        planes = r.u16(26);
-        bitsPerPixel = r.u16(28);
-        compression = field32(16);
-        imageSize = field32(20);
-        densityX = qint32(field32(24));
-        densityY = qint32(field32(28));
-        colorsUsed = field32(32);
-    }
-    if (planes != 1)
-        return refuse(QStringLiteral("the header gives %1 colour planes; a BMP has one").arg(planes));
-    const bool embedded = info && (compression == Jpeg || compression == Png);
-    if (!embedded && bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16
-        && bitsPerPixel != 24 && bitsPerPixel != 32 && bitsPerPixel != 64)
-        return refuse(QStringLiteral("%1 bits per pixel is no BMP depth").arg(bitsPerPixel));
-    if (width <= 0)
-        return refuse(QStringLiteral("the width %1 is not positive").arg(width));
-    if (height == 0)
-        return refuse(QStringLiteral("the height is 0"));
-    const bool topDown = height < 0;
-    height = std::abs(height);
-    if (width * height > maxPixels)
-        return refuse(QStringLiteral("the picture is too large: %1 x %2 pixels").arg(width).arg(height));
-    if (std::abs(qint64(densityX)) > MaxDensity || std::abs(qint64(densityY)) > MaxDensity)
-        return refuse(QStringLiteral("the pixel density %1 x %2 a metre is not a real one").arg(densityX).arg(densityY));
-
-    // OS/2's headers number their compressions differently: 3 is its
-    // Modified Huffman code for one-bit pictures, 4 its RLE24.
-    enum class Coding { Plain, Rle8, Rle4, Rle24, Huffman, Fields, Embedded } coding;
-    const bool os2Numbers = os2v2 || (headerSize == 40 && (compression == 3 || compression == 4) && bitsPerPixel != 16
-                                      && bitsPerPixel != 32 && !(compression == 4 && r.u16(dataOffset) == 0xD8FF));
+// What the file header and the picture header say, checked against each
+// other and the file's size.
+struct Header {
+    quint32 dataOffset = 0;
+    quint32 headerSize = 0;
+    bool core = false; // OS/2 1.x's 12-byte header: 3-byte palette entries
+    qint64 width = 0;
+    qint64 height = 0; // positive; topDown tells the order
+    bool topDown = false;
+    quint16 bitsPerPixel = 0;
+    quint32 compression = Rgb;
+    quint32 imageSize = 0;
+    quint32 colorsUsed = 0;
+    Coding coding = Coding::Plain;
     bool alphaMaskInFile = false;
+
+    bool runLength() const { return coding == Coding::Rle8 || coding == Coding::Rle4 || coding == Coding::Rle24; }
+    // Where the pixel data ends: at imageSize when it is given.
+    qint64 dataEnd(const Reader &r) const { return imageSize ? std::min<qint64>(r.size(), qint64(dataOffset) + imageSize) : r.size(); }
+};
+
+// The compression's coding, and whether the depth suits it.
+bool readCoding(Reader &r, bool os2v2, Header &h)
+{
+    const quint32 compression = h.compression;
+    const quint16 bitsPerPixel = h.bitsPerPixel;
+    const bool os2Numbers = os2v2 || (h.headerSize == 40 && (compression == 3 || compression == 4) && bitsPerPixel != 16
+                                      && bitsPerPixel != 32 && !(compression == 4 && r.u16(h.dataOffset) == 0xD8FF));
     switch (compression) {
     case Rgb:
-        coding = Coding::Plain;
-        break;
+        h.coding = Coding::Plain;
+        return true;
     case Rle8:
-        coding = Coding::Rle8;
+        h.coding = Coding::Rle8;
         if (bitsPerPixel != 8)
-            return refuse(QStringLiteral("RLE8 compression needs 8 bits per pixel, not %1").arg(bitsPerPixel));
-        break;
+            return r.fail(QStringLiteral("RLE8 compression needs 8 bits per pixel, not %1").arg(bitsPerPixel));
+        return true;
     case Rle4:
-        coding = Coding::Rle4;
+        h.coding = Coding::Rle4;
         if (bitsPerPixel != 4)
-            return refuse(QStringLiteral("RLE4 compression needs 4 bits per pixel, not %1").arg(bitsPerPixel));
-        break;
+            return r.fail(QStringLiteral("RLE4 compression needs 4 bits per pixel, not %1").arg(bitsPerPixel));
+        return true;
     case BitFields:
     case AlphaBitFields:
         if (os2Numbers && compression == 3) {
-            coding = Coding::Huffman;
+            h.coding = Coding::Huffman;
             if (bitsPerPixel != 1)
-                return refuse(QStringLiteral("Huffman compression needs 1 bit per pixel, not %1").arg(bitsPerPixel));
-            break;
+                return r.fail(QStringLiteral("Huffman compression needs 1 bit per pixel, not %1").arg(bitsPerPixel));
+            return true;
         }
-        coding = Coding::Fields;
-        alphaMaskInFile = compression == AlphaBitFields || headerSize >= 56;
+        h.coding = Coding::Fields;
+        h.alphaMaskInFile = compression == AlphaBitFields || h.headerSize >= 56;
         if (bitsPerPixel != 16 && bitsPerPixel != 32)
-            return refuse(QStringLiteral("bit fields need 16 or 32 bits per pixel, not %1").arg(bitsPerPixel));
-        break;
+            return r.fail(QStringLiteral("bit fields need 16 or 32 bits per pixel, not %1").arg(bitsPerPixel));
+        return true;
     case Jpeg:
         if (os2Numbers) {
-            coding = Coding::Rle24;
+            h.coding = Coding::Rle24;
             if (bitsPerPixel != 24)
-                return refuse(QStringLiteral("RLE24 compression needs 24 bits per pixel, not %1").arg(bitsPerPixel));
-            break;
+                return r.fail(QStringLiteral("RLE24 compression needs 24 bits per pixel, not %1").arg(bitsPerPixel));
+            return true;
         }
-        coding = Coding::Embedded;
-        break;
+        h.coding = Coding::Embedded;
+        return true;
     case Png:
-        coding = Coding::Embedded;
-        break;
+        h.coding = Coding::Embedded;
+        return true;
     default:
-        return refuse(QStringLiteral("the compression %1 is none a BMP has").arg(compression));
+        return r.fail(QStringLiteral("the compression %1 is none a BMP has").arg(compression));
     }
-    const bool rle = coding == Coding::Rle8 || coding == Coding::Rle4 || coding == Coding::Rle24;
-    if ((rle || coding == Coding::Huffman) && topDown)
-        return refuse(QStringLiteral("a run-length coded picture cannot be stored top down"));
-    if (dataOffset >= quint64(r.size()))
-        return refuse(QStringLiteral("the pixel data would start at byte %1, past the file's end").arg(dataOffset));
-    if (imageSize != 0 && quint64(dataOffset) + imageSize > quint64(r.size()))
-        return refuse(QStringLiteral("the header says the pixels take %1 bytes, but the file holds %2 after its start")
-                          .arg(imageSize)
-                          .arg(r.size() - dataOffset));
+}
 
-    if (coding == Coding::Embedded) {
-        const QByteArray inner = bytes.mid(dataOffset, imageSize ? qsizetype(imageSize) : -1);
-        QImage image = QImage::fromData(inner, compression == Png ? "PNG" : "JPEG");
-        if (image.isNull())
-            return refuse(QStringLiteral("the embedded %1 picture cannot be read").arg(compression == Png ? "PNG" : "JPEG"));
-        if (image.size() != QSize(int(width), int(height)))
-            return refuse(QStringLiteral("the embedded picture is %1 x %2 pixels, the header says %3 x %4")
-                              .arg(image.width())
-                              .arg(image.height())
-                              .arg(width)
-                              .arg(height));
-        return image.convertToFormat(QImage::Format_ARGB32);
-    }
+// The file header and the picture header of any kind.
+bool readHeader(Reader &r, qint64 maxPixels, Header &h)
+{
+    if (r.size() < 14 + 12 || !LooksLikeBmp(r.bytes))
+        return r.fail(QStringLiteral("the file is too short for a BMP header"));
+    const quint32 fileSize = r.u32(2);
+    h.dataOffset = r.u32(10);
+    h.headerSize = r.u32(14);
+    const quint32 headerSize = h.headerSize;
+    // A stored size smaller than the file is common (OS/2 writers stored the
+    // header's); a larger one means the file lost its end.
+    if (fileSize > quint64(r.size()))
+        return r.fail(QStringLiteral("the file is incomplete: its header says it has %1 bytes, it has %2").arg(fileSize).arg(r.size()));
 
-    // Masks follow a 40-byte header; larger headers hold them.
-    qint64 paletteStart = 14 + qint64(headerSize);
-    Channel red, green, blue, alpha;
-    if (coding == Coding::Fields) {
-        const qint64 maskAt = headerSize >= 52 ? 14 + 40 : paletteStart;
-        if (headerSize < 52)
-            paletteStart += alphaMaskInFile && headerSize < 56 && compression == AlphaBitFields ? 16 : 12;
-        red.setMask(r.u32(maskAt));
-        green.setMask(r.u32(maskAt + 4));
-        blue.setMask(r.u32(maskAt + 8));
-        if (alphaMaskInFile)
-            alpha.setMask(r.u32(maskAt + 12));
-    } else if (bitsPerPixel == 16) {
-        red.setMask(0x7C00);
-        green.setMask(0x03E0);
-        blue.setMask(0x001F);
+    h.core = headerSize == 12;
+    const bool info = headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
+    const bool os2v2 = !info && headerSize >= 16 && headerSize <= 64 && headerSize % 4 == 0;
+    if (!h.core && !info && !os2v2)
+        return r.fail(QStringLiteral("the header size %1 is none a BMP has").arg(headerSize));
+    if (14 + qint64(headerSize) > r.size())
+        return r.fail(QStringLiteral("the file ends inside its header"));
+    // Fields past a short OS/2 header read as zero.
+    auto field32 = [&](quint32 offset) { return offset + 4 <= headerSize ? r.u32(14 + offset) : 0u; };
+
+    quint16 planes;
+    qint32 densityX = 0, densityY = 0;
+    if (h.core) {
+        h.width = r.u16(18);
+        h.height = qint16(r.u16(20));
+        planes = r.u16(22);
+        h.bitsPerPixel = r.u16(24);
     } else {
-        red.setMask(0xFF0000);
-        green.setMask(0x00FF00);
-        blue.setMask(0x0000FF);
+        h.width = qint32(r.u32(18));
+        h.height = qint32(r.u32(22));
+        planes = r.u16(26);
+        h.bitsPerPixel = r.u16(28);
+        h.compression = field32(16);
+        h.imageSize = field32(20);
+        densityX = qint32(field32(24));
+        densityY = qint32(field32(28));
+        h.colorsUsed = field32(32);
     }
-    if (coding == Coding::Fields) {
-        const std::pair<const Channel *, const char *> channels[] = {{&red, "red"}, {&green, "green"}, {&blue, "blue"}, {&alpha, "alpha"}};
-        for (const auto &[c, name] : channels)
-            if (QString why = channelProblem(*c, name, bitsPerPixel); !why.isEmpty())
-                return refuse(why);
-        for (const auto &[c, name] : channels)
-            if (c != &alpha && !c->mask)
-                return refuse(QStringLiteral("the %1 bit field is empty").arg(QLatin1String(name)));
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = i + 1; j < 4; ++j)
-                if (channels[i].first->mask & channels[j].first->mask)
-                    return refuse(QStringLiteral("the %1 and %2 bit fields overlap")
-                                      .arg(QLatin1String(channels[i].second), QLatin1String(channels[j].second)));
-    }
+    const quint16 bitsPerPixel = h.bitsPerPixel;
+    if (planes != 1)
+        return r.fail(QStringLiteral("the header gives %1 colour planes; a BMP has one").arg(planes));
+    const bool embedded = info && (h.compression == Jpeg || h.compression == Png);
+    if (!embedded && bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16
+        && bitsPerPixel != 24 && bitsPerPixel != 32 && bitsPerPixel != 64)
+        return r.fail(QStringLiteral("%1 bits per pixel is no BMP depth").arg(bitsPerPixel));
+    if (h.width <= 0)
+        return r.fail(QStringLiteral("the width %1 is not positive").arg(h.width));
+    if (h.height == 0)
+        return r.fail(QStringLiteral("the height is 0"));
+    h.topDown = h.height < 0;
+    h.height = std::abs(h.height);
+    if (h.width * h.height > maxPixels)
+        return r.fail(QStringLiteral("the picture is too large: %1 x %2 pixels").arg(h.width).arg(h.height));
+    if (std::abs(qint64(densityX)) > MaxDensity || std::abs(qint64(densityY)) > MaxDensity)
+        return r.fail(QStringLiteral("the pixel density %1 x %2 a metre is not a real one").arg(densityX).arg(densityY));
 
-    std::vector<QRgb> palette;
-    if (bitsPerPixel <= 8) {
-        const int entrySize = core ? 3 : 4;
-        const qint64 full = qint64(1) << bitsPerPixel;
-        qint64 count = colorsUsed ? qint64(colorsUsed) : full;
-        if (paletteStart + count * entrySize > r.size())
-            return refuse(QStringLiteral("the palette of %1 colours does not fit in the file").arg(count));
-        // A palette may stop short where the pixels begin (old OS/2
-        // writers), or hold more colours than the depth can name.
-        if (!colorsUsed && dataOffset > paletteStart)
-            count = std::min(count, (qint64(dataOffset) - paletteStart) / entrySize);
-        count = std::min(count, full);
-        if (count < 1)
-            return refuse(QStringLiteral("the palette is empty"));
-        for (qint64 i = 0; i < count; ++i) {
-            const uchar *e = r.at(paletteStart + i * entrySize);
-            palette.push_back(qRgb(e[2], e[1], e[0]));
+    if (!readCoding(r, os2v2, h))
+        return false;
+    if ((h.runLength() || h.coding == Coding::Huffman) && h.topDown)
+        return r.fail(QStringLiteral("a run-length coded picture cannot be stored top down"));
+    if (h.dataOffset >= quint64(r.size()))
+        return r.fail(QStringLiteral("the pixel data would start at byte %1, past the file's end").arg(h.dataOffset));
+    if (h.imageSize != 0 && quint64(h.dataOffset) + h.imageSize > quint64(r.size()))
+        return r.fail(QStringLiteral("the header says the pixels take %1 bytes, but the file holds %2 after its start")
+                          .arg(h.imageSize)
+                          .arg(r.size() - h.dataOffset));
+    return true;
+}
+
+// A PNG or JPEG picture inside the BMP file.
+QImage readEmbedded(Reader &r, const Header &h)
+{
+    const QByteArray inner = r.bytes.mid(h.dataOffset, h.imageSize ? qsizetype(h.imageSize) : -1);
+    const char *format = h.compression == Png ? "PNG" : "JPEG";
+    QImage image = QImage::fromData(inner, format);
+    if (image.isNull()) {
+        r.fail(QStringLiteral("the embedded %1 picture cannot be read").arg(QLatin1String(format)));
+        return {};
+    }
+    if (image.size() != QSize(int(h.width), int(h.height))) {
+        r.fail(QStringLiteral("the embedded picture is %1 x %2 pixels, the header says %3 x %4")
+                   .arg(image.width())
+                   .arg(image.height())
+                   .arg(h.width)
+                   .arg(h.height));
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+struct Channels {
+    Channel red, green, blue, alpha;
+};
+
+// The colour channels of 16- and 32-bit pixels, from the bit fields or the
+// fixed ones; moves `paletteStart` past masks stored after a 40-byte header.
+bool readMasks(Reader &r, const Header &h, Channels &c, qint64 &paletteStart)
+{
+    if (h.coding != Coding::Fields) {
+        if (h.bitsPerPixel == 16) {
+            c.red.setMask(0x7C00);
+            c.green.setMask(0x03E0);
+            c.blue.setMask(0x001F);
+        } else {
+            c.red.setMask(0xFF0000);
+            c.green.setMask(0x00FF00);
+            c.blue.setMask(0x0000FF);
         }
+        return true;
     }
+    // Masks follow a 40-byte header; larger headers hold them.
+    const qint64 maskAt = h.headerSize >= 52 ? 14 + 40 : paletteStart;
+    if (h.headerSize < 52)
+        paletteStart += h.alphaMaskInFile && h.headerSize < 56 && h.compression == AlphaBitFields ? 16 : 12;
+    c.red.setMask(r.u32(maskAt));
+    c.green.setMask(r.u32(maskAt + 4));
+    c.blue.setMask(r.u32(maskAt + 8));
+    if (h.alphaMaskInFile)
+        c.alpha.setMask(r.u32(maskAt + 12));
 
-    QImage image(int(width), int(height), QImage::Format_ARGB32);
-    if (image.isNull())
-        return refuse(QStringLiteral("there is not enough memory for %1 x %2 pixels").arg(width).arg(height));
-    const auto colourAt = [&](quint32 index, qint64 x, qint64 y, QRgb &out) {
-        if (index >= palette.size())
+    const std::pair<const Channel *, const char *> channels[] = {{&c.red, "red"}, {&c.green, "green"}, {&c.blue, "blue"}, {&c.alpha, "alpha"}};
+    for (const auto &[channel, name] : channels)
+        if (QString why = channelProblem(*channel, name, h.bitsPerPixel); !why.isEmpty())
+            return r.fail(why);
+    for (const auto &[channel, name] : channels)
+        if (channel != &c.alpha && !channel->mask)
+            return r.fail(QStringLiteral("the %1 bit field is empty").arg(QLatin1String(name)));
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = i + 1; j < 4; ++j)
+            if (channels[i].first->mask & channels[j].first->mask)
+                return r.fail(QStringLiteral("the %1 and %2 bit fields overlap")
+                                  .arg(QLatin1String(channels[i].second), QLatin1String(channels[j].second)));
+    return true;
+}
+
+struct Palette {
+    std::vector<QRgb> colours;
+    // The colour of pixel (x, y) with the given index; a failure names it.
+    bool colour(Reader &r, quint32 index, qint64 x, qint64 y, QRgb &out) const
+    {
+        if (index >= colours.size())
             return r.fail(QStringLiteral("pixel (%1, %2) uses colour %3 of a palette of %4")
                               .arg(x)
                               .arg(y)
                               .arg(index)
-                              .arg(palette.size()));
-        out = palette[index];
+                              .arg(colours.size()));
+        out = colours[index];
         return true;
-    };
+    }
+};
 
-    const auto withProfile = [&](const Reader &rd, quint32 hs, QImage &&img) {
-        // A V5 header may carry an ICC profile; its colours are brought to
-        // sRGB, which the rest of the program assumes.
-        if (hs < 124 || rd.u32(14 + 56) != 0x4D424544u) // 'MBED'
-            return std::move(img);
-        const qint64 at = 14 + qint64(rd.u32(14 + 112));
-        const qint64 length = rd.u32(14 + 116);
-        if (at + length > rd.size() || length <= 0)
-            return std::move(img);
-        const QColorSpace space = QColorSpace::fromIccProfile(rd.bytes.mid(at, length));
-        if (space.isValid()) {
-            img.setColorSpace(space);
-            img.convertToColorSpace(QColorSpace::SRgb);
-        }
-        return std::move(img);
-    };
+// The palette of a picture of 8 bits a pixel or fewer.
+bool readPalette(Reader &r, const Header &h, qint64 paletteStart, Palette &palette)
+{
+    if (h.bitsPerPixel > 8)
+        return true;
+    const int entrySize = h.core ? 3 : 4;
+    const qint64 full = qint64(1) << h.bitsPerPixel;
+    qint64 count = h.colorsUsed ? qint64(h.colorsUsed) : full;
+    if (paletteStart + count * entrySize > r.size())
+        return r.fail(QStringLiteral("the palette of %1 colours does not fit in the file").arg(count));
+    // A palette may stop short where the pixels begin (old OS/2 writers), or
+    // hold more colours than the depth can name.
+    if (!h.colorsUsed && h.dataOffset > paletteStart)
+        count = std::min(count, (qint64(h.dataOffset) - paletteStart) / entrySize);
+    count = std::min(count, full);
+    if (count < 1)
+        return r.fail(QStringLiteral("the palette is empty"));
+    for (qint64 i = 0; i < count; ++i) {
+        const uchar *e = r.at(paletteStart + i * entrySize);
+        palette.colours.push_back(qRgb(e[2], e[1], e[0]));
+    }
+    return true;
+}
 
-    if (coding == Coding::Huffman) {
-        const qint64 end = imageSize ? std::min<qint64>(r.size(), qint64(dataOffset) + imageSize) : r.size();
-        std::vector<quint8> indices;
-        QString why;
-        if (!decodeModifiedHuffman(r.at(dataOffset), end - dataOffset, width, height, indices, why))
-            return refuse(why);
-        for (qint64 row = 0; row < height; ++row) {
-            const qint64 imageY = height - 1 - row;
-            QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(imageY)));
-            const quint8 *in = indices.data() + std::size_t(row * width);
-            for (qint64 x = 0; x < width; ++x)
-                if (!colourAt(in[x], x, imageY, out[x]))
-                    return refuse(r.failure);
-        }
-        return image;
+// A V5 header may carry an ICC profile; its colours are brought to sRGB,
+// which the rest of the program assumes.
+void applyProfile(const Reader &r, const Header &h, QImage &image)
+{
+    if (h.headerSize < 124 || r.u32(14 + 56) != 0x4D424544u) // 'MBED'
+        return;
+    const qint64 at = 14 + qint64(r.u32(14 + 112));
+    const qint64 length = r.u32(14 + 116);
+    if (at + length > r.size() || length <= 0)
+        return;
+    const QColorSpace space = QColorSpace::fromIccProfile(r.bytes.mid(at, length));
+    if (space.isValid()) {
+        image.setColorSpace(space);
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+}
+
+bool readHuffmanRows(Reader &r, const Header &h, const Palette &palette, QImage &image)
+{
+    const qint64 width = h.width, height = h.height;
+    std::vector<quint8> indices;
+    QString why;
+    if (!decodeModifiedHuffman(r.at(h.dataOffset), h.dataEnd(r) - h.dataOffset, width, height, indices, why))
+        return r.fail(why);
+    for (qint64 row = 0; row < height; ++row) {
+        const qint64 imageY = height - 1 - row;
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(imageY)));
+        const quint8 *in = indices.data() + std::size_t(row * width);
+        for (qint64 x = 0; x < width; ++x)
+            if (!palette.colour(r, in[x], x, imageY, out[x]))
+                return false;
+    }
+    return true;
+}
+
+// RLE8, RLE4 and RLE24: runs, literal pixels, moves and marks, rows from
+// the bottom. Pixels the runs skip over stay transparent.
+class RunLengthDecoder {
+public:
+    RunLengthDecoder(Reader &r, const Header &h, const Palette &palette, QImage &image)
+        : r_(r), h_(h), palette_(palette), image_(image), pos_(h.dataOffset), end_(h.dataEnd(r)),
+          pixelBytes_(h.coding == Coding::Rle24 ? 3 : 1)
+    {
     }
 
-    if (rle) {
-        // Pixels the runs skip over stay transparent.
-        image.fill(0);
-        qint64 pos = dataOffset;
-        const qint64 end = imageSize ? std::min<qint64>(r.size(), qint64(dataOffset) + imageSize) : r.size();
-        qint64 x = 0, row = 0; // row counted from the bottom
-        const int pixelBytes = coding == Coding::Rle24 ? 3 : 1;
-        auto put = [&](QRgb colour) {
-            if (row >= height || x >= width)
-                return r.fail(QStringLiteral("a run passes the picture's edge at row %1").arg(height - 1 - row));
-            reinterpret_cast<QRgb *>(image.scanLine(int(height - 1 - row)))[x++] = colour;
-            return true;
-        };
-        auto indexColour = [&](quint32 index, QRgb &out) { return colourAt(index, x, height - 1 - row, out); };
+    bool decode()
+    {
+        image_.fill(0);
         bool ended = false;
         while (!ended) {
-            if (pos + 2 > end)
-                return refuse(QStringLiteral("the run-length data ends without its end mark"));
-            const int count = *r.at(pos);
-            const int code = *r.at(pos + 1);
+            if (pos_ + 2 > end_)
+                return r_.fail(QStringLiteral("the run-length data ends without its end mark"));
+            const int count = *r_.at(pos_);
+            const int code = *r_.at(pos_ + 1);
             if (count > 0) {
-                // An encoded run: one colour (RLE8, RLE24) or two alternating (RLE4).
-                QRgb colours[2];
-                if (coding == Coding::Rle24) {
-                    if (pos + 4 > end)
-                        return refuse(QStringLiteral("the run-length data ends inside a run"));
-                    const uchar *p = r.at(pos + 1);
-                    colours[0] = colours[1] = qRgb(p[2], p[1], p[0]);
-                    pos += 4;
-                } else {
-                    const quint32 first = coding == Coding::Rle4 ? quint32(code >> 4) : quint32(code);
-                    const quint32 second = coding == Coding::Rle4 ? quint32(code & 15) : quint32(code);
-                    if (!indexColour(first, colours[0]) || (coding == Coding::Rle4 && !indexColour(second, colours[1])))
-                        return refuse(r.failure);
-                    if (coding != Coding::Rle4)
-                        colours[1] = colours[0];
-                    pos += 2;
-                }
-                for (int i = 0; i < count; ++i)
-                    if (!put(colours[i & 1]))
-                        return refuse(r.failure);
+                if (!encodedRun(count, code))
+                    return false;
                 continue;
             }
-            pos += 2;
+            pos_ += 2;
             switch (code) {
             case 0: // end of line
-                x = 0;
-                ++row;
+                x_ = 0;
+                ++row_;
                 break;
             case 1: // end of picture
                 ended = true;
                 break;
-            case 2: { // move right and up
-                if (pos + 2 > end)
-                    return refuse(QStringLiteral("the run-length data ends inside a move"));
-                x += *r.at(pos);
-                row += *r.at(pos + 1);
-                pos += 2;
-                if (x > width || row > height || (row == height && x > 0))
-                    return refuse(QStringLiteral("a move passes the picture's edge"));
+            case 2: // move right and up
+                if (!move())
+                    return false;
                 break;
-            }
-            default: { // literal pixels, padded to a whole number of 16-bit words
-                const qint64 dataBytes = coding == Coding::Rle4 ? (code + 1) / 2 : qint64(code) * pixelBytes;
-                if (pos + dataBytes > end)
-                    return refuse(QStringLiteral("the run-length data ends inside a literal run"));
-                for (int i = 0; i < code; ++i) {
-                    QRgb colour;
-                    if (coding == Coding::Rle24) {
-                        const uchar *p = r.at(pos + 3 * i);
-                        colour = qRgb(p[2], p[1], p[0]);
-                    } else {
-                        const quint32 index = coding == Coding::Rle4 ? quint32((*r.at(pos + i / 2) >> (i & 1 ? 0 : 4)) & 15)
-                                                                     : quint32(*r.at(pos + i));
-                        if (!indexColour(index, colour))
-                            return refuse(r.failure);
-                    }
-                    if (!put(colour))
-                        return refuse(r.failure);
-                }
-                pos += dataBytes + (dataBytes & 1);
+            default:
+                if (!literalRun(code))
+                    return false;
                 break;
-            }
             }
         }
-        return withProfile(r, headerSize, std::move(image));
+        return true;
     }
 
+private:
+    bool put(QRgb colour)
+    {
+        if (row_ >= h_.height || x_ >= h_.width)
+            return r_.fail(QStringLiteral("a run passes the picture's edge at row %1").arg(h_.height - 1 - row_));
+        reinterpret_cast<QRgb *>(image_.scanLine(int(h_.height - 1 - row_)))[x_++] = colour;
+        return true;
+    }
+    bool indexColour(quint32 index, QRgb &out) { return palette_.colour(r_, index, x_, h_.height - 1 - row_, out); }
+
+    // One colour (RLE8, RLE24) or two alternating (RLE4), `count` times.
+    bool encodedRun(int count, int code)
+    {
+        QRgb colours[2];
+        if (h_.coding == Coding::Rle24) {
+            if (pos_ + 4 > end_)
+                return r_.fail(QStringLiteral("the run-length data ends inside a run"));
+            const uchar *p = r_.at(pos_ + 1);
+            colours[0] = colours[1] = qRgb(p[2], p[1], p[0]);
+            pos_ += 4;
+        } else {
+            const bool rle4 = h_.coding == Coding::Rle4;
+            const quint32 first = rle4 ? quint32(code >> 4) : quint32(code);
+            const quint32 second = rle4 ? quint32(code & 15) : quint32(code);
+            if (!indexColour(first, colours[0]) || (rle4 && !indexColour(second, colours[1])))
+                return false;
+            if (!rle4)
+                colours[1] = colours[0];
+            pos_ += 2;
+        }
+        for (int i = 0; i < count; ++i)
+            if (!put(colours[i & 1]))
+                return false;
+        return true;
+    }
+
+    bool move()
+    {
+        if (pos_ + 2 > end_)
+            return r_.fail(QStringLiteral("the run-length data ends inside a move"));
+        x_ += *r_.at(pos_);
+        row_ += *r_.at(pos_ + 1);
+        pos_ += 2;
+        if (x_ > h_.width || row_ > h_.height || (row_ == h_.height && x_ > 0))
+            return r_.fail(QStringLiteral("a move passes the picture's edge"));
+        return true;
+    }
+
+    // `count` literal pixels, padded to a whole number of 16-bit words.
+    bool literalRun(int count)
+    {
+        const qint64 dataBytes = h_.coding == Coding::Rle4 ? (count + 1) / 2 : qint64(count) * pixelBytes_;
+        if (pos_ + dataBytes > end_)
+            return r_.fail(QStringLiteral("the run-length data ends inside a literal run"));
+        for (int i = 0; i < count; ++i) {
+            QRgb colour;
+            if (h_.coding == Coding::Rle24) {
+                const uchar *p = r_.at(pos_ + 3 * i);
+                colour = qRgb(p[2], p[1], p[0]);
+            } else {
+                const quint32 index = h_.coding == Coding::Rle4 ? quint32((*r_.at(pos_ + i / 2) >> (i & 1 ? 0 : 4)) & 15)
+                                                                : quint32(*r_.at(pos_ + i));
+                if (!indexColour(index, colour))
+                    return false;
+            }
+            if (!put(colour))
+                return false;
+        }
+        pos_ += dataBytes + (dataBytes & 1);
+        return true;
+    }
+
+    Reader &r_;
+    const Header &h_;
+    const Palette &palette_;
+    QImage &image_;
+    qint64 pos_;
+    const qint64 end_;
+    const int pixelBytes_;
+    qint64 x_ = 0;
+    qint64 row_ = 0; // counted from the bottom
+};
+
+// Uncompressed rows and bit fields, each padded to four bytes.
+bool readRows(Reader &r, const Header &h, const Palette &palette, const Channels &c, QImage &image)
+{
+    const qint64 width = h.width, height = h.height;
+    const int bitsPerPixel = h.bitsPerPixel;
     const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
-    if (qint64(dataOffset) + stride * height > r.size())
-        return refuse(QStringLiteral("the file is incomplete: its pixels need %1 bytes, it holds %2")
+    if (qint64(h.dataOffset) + stride * height > r.size())
+        return r.fail(QStringLiteral("the file is incomplete: its pixels need %1 bytes, it holds %2")
                           .arg(stride * height)
-                          .arg(r.size() - dataOffset));
+                          .arg(r.size() - h.dataOffset));
     for (qint64 y = 0; y < height; ++y) {
-        const uchar *line = r.at(dataOffset + stride * y);
-        const qint64 imageY = topDown ? y : height - 1 - y;
+        const uchar *line = r.at(h.dataOffset + stride * y);
+        const qint64 imageY = h.topDown ? y : height - 1 - y;
         QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(imageY)));
         for (qint64 x = 0; x < width; ++x) {
             switch (bitsPerPixel) {
@@ -642,14 +731,14 @@ QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
             case 8: {
                 const qint64 bit = x * bitsPerPixel;
                 const quint32 index = (line[bit >> 3] >> (8 - bitsPerPixel - (bit & 7))) & ((1u << bitsPerPixel) - 1);
-                if (!colourAt(index, x, imageY, out[x]))
-                    return refuse(r.failure);
+                if (!palette.colour(r, index, x, imageY, out[x]))
+                    return false;
                 break;
             }
             case 16:
             case 32: {
                 const quint32 p = bitsPerPixel == 16 ? qFromLittleEndian<quint16>(line + 2 * x) : qFromLittleEndian<quint32>(line + 4 * x);
-                out[x] = qRgba(red.value(p, 0), green.value(p, 0), blue.value(p, 0), alpha.value(p, 255));
+                out[x] = qRgba(c.red.value(p, 0), c.green.value(p, 0), c.blue.value(p, 0), c.alpha.value(p, 255));
                 break;
             }
             case 24:
@@ -664,5 +753,46 @@ QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
             }
         }
     }
-    return withProfile(r, headerSize, std::move(image));
+    return true;
+}
+
+} // namespace
+
+bool LooksLikeBmp(const QByteArray &bytes)
+{
+    return bytes.startsWith("BM");
+}
+
+QImage ReadBmp(const QByteArray &bytes, qint64 maxPixels, QString &failure)
+{
+    Reader r{bytes, {}};
+    auto refused = [&] {
+        failure = r.failure;
+        return QImage();
+    };
+    Header h;
+    if (!readHeader(r, maxPixels, h))
+        return refused();
+    if (h.coding == Coding::Embedded) {
+        QImage image = readEmbedded(r, h);
+        return image.isNull() ? refused() : image;
+    }
+    qint64 paletteStart = 14 + qint64(h.headerSize);
+    Channels channels;
+    Palette palette;
+    if (!readMasks(r, h, channels, paletteStart) || !readPalette(r, h, paletteStart, palette))
+        return refused();
+
+    QImage image(int(h.width), int(h.height), QImage::Format_ARGB32);
+    if (image.isNull()) {
+        r.fail(QStringLiteral("there is not enough memory for %1 x %2 pixels").arg(h.width).arg(h.height));
+        return refused();
+    }
+    if (h.coding == Coding::Huffman)
+        return readHuffmanRows(r, h, palette, image) ? image : refused();
+    const bool read = h.runLength() ? RunLengthDecoder(r, h, palette, image).decode() : readRows(r, h, palette, channels, image);
+    if (!read)
+        return refused();
+    applyProfile(r, h, image);
+    return image;
 }
