@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "dialogs/filedialogsettings.h"

@@ -1,6 +1,6 @@
 #include "app/dumpmap.h"
 
-#include "doc/document.h"
+#include "document/document.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "map/mapfile.h"

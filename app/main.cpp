@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
-#include "cli/listcommands.h"
-#include "cli/transfercommands.h"
-#include "cli/convertcommand.h"
-#include "cli/fontcommands.h"
+#include "commands/listcommands.h"
+#include "commands/transfercommands.h"
+#include "commands/convertcommand.h"
+#include "commands/fontcommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "dialogs/filedialogsettings.h"
 #include "dialogs/pictureimportdialog.h"
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 #include "graph/graphsize.h"
 #include "text/numbers.h"
 #include "widgets/graphcanvas.h"

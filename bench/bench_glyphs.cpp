@@ -5,7 +5,7 @@
 
 #include "app/dumpmap.h"
 #include "app/mainwindow.h"
-#include "cli/transfercommands.h"
+#include "commands/transfercommands.h"
 #include "widgets/glyphmapview.h"
 
 #include <QAction>

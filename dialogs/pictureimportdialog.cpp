@@ -1,6 +1,6 @@
 #include "dialogs/pictureimportdialog.h"
 
-#include "graph/bitpicturefile.h"
+#include "picturefiles/bitpicturefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // preview of the result at the graph's zoom. Opened window-modal; the
 // window takes result() when it is accepted.
 
-#include "graph/pictureconvert.h"
+#include "picturefiles/pictureconvert.h"
 
 #include <QDialog>
 #include <QImage>
