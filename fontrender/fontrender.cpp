@@ -7,6 +7,7 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -160,6 +161,7 @@ std::string FontSizeText(const FontSize &size)
 struct FontFace::Handles {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    std::string bytes; // a face opened from memory reads them
     ~Handles()
     {
         if (face)
@@ -198,12 +200,35 @@ std::unique_ptr<FontFace> FontFace::open(const std::string &path, std::string &e
         error = std::string("FreeType cannot start: ") + freeTypeErrorText(e);
         return nullptr;
     }
-    if (FT_Error e = FT_New_Face(handles->library, path.c_str(), 0, &handles->face)) {
+    const FT_Error e = FT_New_Face(handles->library, path.c_str(), 0, &handles->face);
+    return opened(std::move(handles), e, path, error);
+}
+
+std::unique_ptr<FontFace> FontFace::fromBytes(std::string bytes, const std::string &path, std::string &error)
+{
+    auto handles = std::make_unique<Handles>();
+    if (FT_Error e = FT_Init_FreeType(&handles->library)) {
+        error = std::string("FreeType cannot start: ") + freeTypeErrorText(e);
+        return nullptr;
+    }
+    // FreeType reads the face from these bytes for as long as it is open.
+    handles->bytes = std::move(bytes);
+    const FT_Error e =
+        FT_New_Memory_Face(handles->library, reinterpret_cast<const FT_Byte *>(handles->bytes.data()),
+                           FT_Long(handles->bytes.size()), 0, &handles->face);
+    return opened(std::move(handles), e, path, error);
+}
+
+std::unique_ptr<FontFace> FontFace::opened(std::unique_ptr<Handles> handles, int status, const std::string &path,
+                                           std::string &error)
+{
+    const std::string name = fileNameOf(path);
+    if (status) {
         handles->face = nullptr;
         error = name + ": " +
-                (e == FT_Err_Unknown_File_Format ? std::string("not a font file, or a broken one (FreeType finds no font format it reads)")
-                                                 : std::string("not a font FreeType can read (") +
-                                                       freeTypeErrorText(e) + ")");
+                (status == FT_Err_Unknown_File_Format
+                     ? std::string("not a font file, or a broken one (FreeType finds no font format it reads)")
+                     : std::string("not a font FreeType can read (") + freeTypeErrorText(status) + ")");
         return nullptr;
     }
     FT_Face face = handles->face;
@@ -371,4 +396,46 @@ std::vector<char32_t> DefaultFontCodes()
     for (char32_t c = 32; c <= 126; ++c)
         codes.push_back(c);
     return codes;
+}
+
+bool IsRenderedFontFile(std::string_view path, std::string_view head)
+{
+    std::string lower(path);
+    for (char &c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *extension : {".ttf", ".otf", ".ttc", ".otc", ".pfb", ".pfa", ".woff", ".pcf", ".pcf.gz"})
+        if (lower.size() >= std::strlen(extension) &&
+            lower.compare(lower.size() - std::strlen(extension), std::string::npos, extension) == 0)
+            return true;
+    // TrueType, OpenType with CFF outlines, Apple's TrueType, a collection, PCF.
+    for (std::string_view magic : {std::string_view("\x00\x01\x00\x00", 4), std::string_view("OTTO"),
+                                   std::string_view("true"), std::string_view("ttcf"), std::string_view("\x01" "fcp")})
+        if (head.substr(0, magic.size()) == magic)
+            return true;
+    return false;
+}
+
+std::optional<FontRendering> RenderFontFile(std::string bytes, const std::string &path,
+                                            const FontRenderRequest &request, std::string &error)
+{
+    auto face = FontFace::fromBytes(std::move(bytes), path, error);
+    if (!face)
+        return std::nullopt;
+    FontRenderOptions options = request.options;
+    if (request.size) {
+        options.size = *request.size;
+    } else {
+        const std::vector<int> sizes = face->fixedPixelSizes();
+        if (sizes.size() != 1) {
+            std::string listed;
+            for (int size : sizes)
+                listed += (listed.empty() ? "" : ", ") + std::to_string(size);
+            error = fileNameOf(path) + ": give the size to render at" +
+                    (sizes.empty() ? std::string(" (pixels, or points such as 9pt)")
+                                   : " (the font has " + listed + " pixels)");
+            return std::nullopt;
+        }
+        options.size = {double(sizes.front()), false};
+    }
+    return face->render(request.codes.empty() ? DefaultFontCodes() : request.codes, options, error);
 }
