@@ -111,7 +111,9 @@ FontFromFileDialog::FontFromFileDialog(UserDialogs &dialogs, std::vector<Install
     sizeRow->addWidget(new QLabel(QStringLiteral("at")));
     sizeRow->addWidget(dpi_);
     sizeRow->addStretch();
-    form->addRow(QStringLiteral("&Size:"), sizeRow);
+    auto *sizeLabel = new QLabel(QStringLiteral("&Size:"));
+    sizeLabel->setBuddy(size_);
+    form->addRow(sizeLabel, sizeRow);
 
     rangeChoice_ = named(new QRadioButton(QStringLiteral("&Range:")), "FontRangeChoice", QStringLiteral("Range"));
     range_ = named(new QLineEdit(QStringLiteral("32-126")), "FontRange", QStringLiteral("Range of codes"));
