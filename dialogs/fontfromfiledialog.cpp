@@ -281,6 +281,7 @@ bool FontFromFileDialog::openFace(const QString &path)
     auto face = FontFace::open(path.toStdString(), error);
     if (!face) {
         note_->setText(QString::fromStdString(error));
+        note_->setVisible(true);
         return false;
     }
     face_ = std::move(face);
@@ -328,6 +329,7 @@ void FontFromFileDialog::render()
     if (!note.isEmpty() && !note.endsWith(u'.'))
         note += u'.';
     note_->setText(note);
+    note_->setVisible(!note.isEmpty());
     ok_->setEnabled(!result_.glyphs.empty());
     showPreview();
 }
