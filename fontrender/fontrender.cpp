@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -293,8 +294,12 @@ std::optional<FontRendering> FontFace::render(const std::vector<char32_t> &codes
         return std::nullopt;
     }
     if (!(pixels >= 1 && pixels <= MaxRenderPixels)) {
-        error = FontSizeText(options.size) + " is " + std::to_string(int(std::lround(pixels))) +
-                " pixels; sizes run from 1 to " + std::to_string(MaxRenderPixels) + " pixels";
+        const std::string range = "sizes run from 1 to " + std::to_string(MaxRenderPixels) + " pixels";
+        char dpi[32];
+        std::snprintf(dpi, sizeof dpi, "%g", options.dpi);
+        error = options.size.points ? FontSizeText(options.size) + " at " + dpi + " dpi is " +
+                                          std::to_string(std::lround(pixels)) + " pixels; " + range
+                                    : range + ", not " + FontSizeText(options.size);
         return std::nullopt;
     }
     if (options.threshold < 0 || options.threshold > 100) {
