@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_FONT_FORMATS_H
 
 #include <algorithm>
 #include <cctype>
@@ -226,10 +227,12 @@ std::unique_ptr<FontFace> FontFace::opened(std::unique_ptr<Handles> handles, int
     const std::string name = fileNameOf(path);
     if (status) {
         handles->face = nullptr;
-        error = name + ": " +
-                (status == FT_Err_Unknown_File_Format
-                     ? std::string("not a font file, or a broken one (FreeType finds no font format it reads)")
-                     : std::string("not a font FreeType can read (") + freeTypeErrorText(status) + ")");
+        // FreeType tells a file of no font format it knows from a broken one
+        // only by the stage it failed at; both are refused the same way.
+        error = name + ": not a font file, or a broken one (" +
+                (status == FT_Err_Unknown_File_Format ? std::string("FreeType finds no font format it reads")
+                                                      : std::string("FreeType: ") + freeTypeErrorText(status)) +
+                ")";
         return nullptr;
     }
     FT_Face face = handles->face;
@@ -338,6 +341,9 @@ std::optional<FontRendering> FontFace::render(const std::vector<char32_t> &codes
     const FT_Int32 flags = loadFlags(options.hinting, antiAliased);
     const FT_Render_Mode mode = antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
     FontRendering result;
+    if (const char *format = FT_Get_Font_Format(face))
+        for (const char *c = format; *c; ++c)
+            result.format += char(std::tolower(static_cast<unsigned char>(*c)));
     Font &font = result.font;
     font.name = familyName() + (styleName().empty() ? "" : " " + styleName());
     const FT_Size_Metrics &metrics = face->size->metrics;

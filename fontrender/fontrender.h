@@ -52,6 +52,7 @@ constexpr int MaxRenderPixels = 512;
 struct FontRendering {
     Font font;
     std::vector<char32_t> missing; // asked for, not in the font: skipped
+    std::string format;            // FreeType's name for the file's format, lower case: "truetype", "cff", "pcf"
 };
 
 // One font file, open for rendering at any size. Opening reads the file
