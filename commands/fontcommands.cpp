@@ -8,6 +8,7 @@
 #include "font/u8g2.h"
 #include "font/u8x8.h"
 #include "bitfiles/bitfiles.h"
+#include "fontrender/codelist.h"
 #include "picturefiles/bitpicturefile.h"
 #include "text/cwriter.h"
 
@@ -71,6 +72,28 @@ OpenedFont openCSource(const QByteArray &text, const QString &array)
     return fromRead(read, u8x8 ? QStringLiteral("u8x8") : QStringLiteral("u8g2"));
 }
 
+// A TrueType, OpenType or PCF font, rendered through FreeType.
+OpenedFont openRendered(const QByteArray &bytes, const FontSourceOptions &o)
+{
+    std::string error;
+    const QString name = QFileInfo(o.path).fileName();
+    const auto rendering = RenderFontFile(bytes.toStdString(), o.path.toStdString(), o.render, error);
+    if (!rendering) {
+        // The renderer names the file; here the caller does.
+        const std::string prefix = name.toStdString() + ": ";
+        if (error.rfind(prefix, 0) == 0)
+            error.erase(0, prefix.size());
+        return {{}, {}, 0, q(error)};
+    }
+    if (rendering->font.glyphs.empty())
+        return {{}, {}, 0, q("has no glyph for any of the characters asked for: " + CodeListText(rendering->missing))};
+    OpenedFont opened;
+    opened.font = rendering->font;
+    opened.format = q(rendering->format);
+    opened.note = q(MissingCharactersMessage(name.toStdString(), rendering->missing));
+    return opened;
+}
+
 } // namespace
 
 OpenedFont OpenFontSource(const FontSourceOptions &o)
@@ -100,6 +123,8 @@ OpenedFont OpenFontSource(const FontSourceOptions &o)
     }
     // Font files: by extension first, then by their first bytes.
     const std::string_view head = view(bytes);
+    if (IsRenderedFontFile(o.path.toStdString(), head))
+        return openRendered(bytes, o);
     if (endsWith(o.path, ".bdf") || head.substr(0, 9) == "STARTFONT")
         return fromRead(ReadBdf(head), QStringLiteral("bdf"));
     if (endsWith(o.path, ".psf") || endsWith(o.path, ".psf.gz") || endsWith(o.path, ".psfu")
@@ -342,6 +367,12 @@ const OptionSpec ConvertOptions[] = {
     {"-o", true}, {"--format", true}, {"--range", true}, {"--name", true}, {"--psf1", false}, {"--c-style", true},
 };
 const OptionSpec ImportOptions[] = {{"--format", true}};
+// How a TrueType, OpenType or PCF source is rendered; --chars picks glyphs of
+// any source on convert, as --range does.
+const OptionSpec RenderOptions[] = {
+    {"--size", true}, {"--dpi", true}, {"--hinting", true}, {"--threshold", true}, {"--monospace", false},
+};
+const OptionSpec CharsOption[] = {{"--chars", true}};
 
 struct Words {
     QStringList files;
@@ -513,6 +544,67 @@ int fault(QTextStream &err, const QString &command, const QString &file, const Q
     return ExitFileFault;
 }
 
+// The rendering options of a TrueType, OpenType or PCF source; the problem,
+// empty when read.
+QString readRender(const Words &w, FontSourceOptions &o)
+{
+    const bool given = w.has("--size") || w.has("--dpi") || w.has("--hinting") || w.has("--threshold") ||
+                       w.has("--monospace");
+    if (given) {
+        QFile file(o.path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+        if (!o.formatIn.isEmpty() || (file.isOpen() && !IsRenderedFontFile(o.path.toStdString(), view(head))))
+            return QStringLiteral("--size, --dpi, --hinting, --threshold and --monospace are for a TrueType, "
+                                  "OpenType or PCF font file");
+    }
+    FontRenderRequest &r = o.render;
+    std::string error;
+    if (w.has("--size")) {
+        r.size = ParseFontSize(w.value("--size").toStdString(), error);
+        if (!r.size)
+            return QStringLiteral("--size: ") + q(error);
+    }
+    if (w.has("--dpi")) {
+        if (!r.size || !r.size->points)
+            return QStringLiteral("--dpi is for a size in points (--size 9pt)");
+        std::int64_t dpi = 0;
+        const QString p = number(w, "--dpi", 1, 10000, dpi);
+        if (!p.isEmpty())
+            return p;
+        r.options.dpi = double(dpi);
+    }
+    if (w.has("--hinting")) {
+        const auto hinting = ParseFontHinting(w.value("--hinting").toStdString());
+        if (!hinting)
+            return QStringLiteral("unknown hinting \"%1\" (none, light, full; font, the default, for the font's own)")
+                .arg(w.value("--hinting"));
+        r.options.hinting = *hinting;
+    }
+    std::int64_t threshold = 0;
+    const QString p = number(w, "--threshold", 1, 100, threshold);
+    if (!p.isEmpty())
+        return p + QStringLiteral(" (percent of a pixel covered)");
+    r.options.threshold = int(threshold);
+    r.options.monospace = w.has("--monospace");
+    if (w.has("--range") && w.has("--chars"))
+        return QStringLiteral("give either --range or --chars");
+    if (w.has("--range")) {
+        const CodeRanges ranges = ParseCodeRanges(w.value("--range"));
+        if (!ranges.problem.isEmpty())
+            return ranges.problem;
+        for (const auto &[first, last] : ranges.ranges)
+            for (char32_t c = first; c <= last && c >= first; ++c)
+                r.codes.push_back(c);
+    }
+    if (w.has("--chars")) {
+        const auto codes = CodesOfText(w.value("--chars").toStdString(), error);
+        if (!codes)
+            return QStringLiteral("--chars: ") + q(error);
+        r.codes = *codes;
+    }
+    return {};
+}
+
 // The source's options read and the font opened; the exit status when either failed.
 std::optional<int> openSource(const QString &command, const Words &w, QTextStream &err, FontSourceOptions &o,
                               OpenedFont &opened)
@@ -528,15 +620,23 @@ std::optional<int> openSource(const QString &command, const Words &w, QTextStrea
         return usage(err, command, QStringLiteral("--at reads a font in a dump: give its format with --format-in"));
     if (o.formatIn == QLatin1String("table") && o.table.count < 1)
         return usage(err, command, QStringLiteral("a glyph table needs --glyph WxH and --count C"));
+    const QString renderProblem = readRender(w, o);
+    if (!renderProblem.isEmpty())
+        return usage(err, command, renderProblem);
     opened = OpenFontSource(o);
     if (!opened.ok())
         return fault(err, command, o.path, opened.failure);
+    // The characters a rendered font lacks are skipped and said once.
+    if (!opened.note.isEmpty()) {
+        err << "quillbit font " << command << ": " << opened.note << '\n';
+        err.flush();
+    }
     return std::nullopt;
 }
 
 int runInfo(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}});
+    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {RenderOptions, std::size(RenderOptions)}});
     if (w.help) {
         out << FontCommandsUsage();
         return ExitDone;
@@ -557,7 +657,8 @@ int runInfo(const QStringList &args, QTextStream &out, QTextStream &err)
 int runConvert(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
     const QString command = QStringLiteral("convert");
-    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {ConvertOptions, std::size(ConvertOptions)}});
+    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {ConvertOptions, std::size(ConvertOptions)},
+                                     {RenderOptions, std::size(RenderOptions)}, {CharsOption, std::size(CharsOption)}});
     if (w.help) {
         out << FontCommandsUsage();
         return ExitDone;
@@ -604,8 +705,11 @@ int runConvert(const QStringList &args, QTextStream &out, QTextStream &err, cons
     if (const auto status = openSource(command, w, err, o, opened))
         return *status;
     Font font = opened.font;
-    if (w.has("--range")) {
-        std::erase_if(font.glyphs, [&](const FontGlyph &g) { return !range.contains(g.code); });
+    if (w.has("--range") || w.has("--chars")) {
+        const std::vector<char32_t> &chars = o.render.codes;
+        std::erase_if(font.glyphs, [&](const FontGlyph &g) {
+            return w.has("--chars") ? !std::binary_search(chars.begin(), chars.end(), g.code) : !range.contains(g.code);
+        });
         if (font.console)
             font.console.reset(); // a selection is a font of its own, not the file's slots
     }
@@ -624,7 +728,8 @@ int runConvert(const QStringList &args, QTextStream &out, QTextStream &err, cons
 int runImport(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
     const QString command = QStringLiteral("import");
-    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {ImportOptions, std::size(ImportOptions)}});
+    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {ImportOptions, std::size(ImportOptions)},
+                                     {RenderOptions, std::size(RenderOptions)}});
     if (w.help) {
         out << FontCommandsUsage();
         return ExitDone;
@@ -684,8 +789,10 @@ QString FontCommandsUsage()
     return QStringLiteral(
         "Fonts:\n"
         "  quillbit font info SOURCE [--at N --format-in F ...]\n"
-        "  quillbit font convert SOURCE -o OUT [--format gfx|u8g2|u8x8|table] [--range R] [--name NAME]\n"
-        "      [--psf1] [--c-style plain|arduino]\n"
+        "  quillbit font convert SOURCE -o OUT [--format gfx|u8g2|u8x8|table] [--range R | --chars TEXT]\n"
+        "      [--name NAME] [--psf1] [--c-style plain|arduino]\n"
+        "  quillbit font convert FONT.ttf|.otf|.pcf.gz --size S [--dpi D] [--range R | --chars TEXT]\n"
+        "      [--hinting H] [--threshold P] [--monospace] -o OUT [--format ...]\n"
         "  quillbit font import SOURCE DUMP --at N --format gfx|u8g2|u8x8|table [...]\n"
         "SOURCE: a .bdf, .psf, .psf.gz, or a .h/.c holding a GFX or u8g2 font (--array NAME among\n"
         "  several); or a dump with --at N --format-in gfx|u8g2|u8x8|table and that format's options.\n"
@@ -694,7 +801,13 @@ QString FontCommandsUsage()
         "  selects glyphs.\n"
         "GFX in a dump: --base ADDR [--pointer 2|4] (4 by default) with --at on the GFXfont structure,\n"
         "  or --glyphs G --bitmaps B --first F --last L [--y-advance Y].\n"
-        "Glyph tables: --glyph WxH --count C [--stride S] [--first-char F] [--layout L] [--invert].\n");
+        "Glyph tables: --glyph WxH --count C [--stride S] [--first-char F] [--layout L] [--invert].\n"
+        "SOURCE may also be a TrueType, OpenType or PCF font (.ttf, .otf, .pcf, .pcf.gz), rendered\n"
+        "  at --size S: pixels (16), or points (9pt) at --dpi D (72 by default); a PCF at its own size\n"
+        "  when left out. [--range R | --chars TEXT] picks the characters (32-126 by default; --chars\n"
+        "  picks glyphs of any source); [--hinting none|light|full] (the font's own by default);\n"
+        "  [--threshold P]: anti-aliased, a pixel inked from P percent covered; [--monospace]: every\n"
+        "  glyph the widest advance. Characters the font lacks are skipped and listed.\n");
 }
 
 int RunFontCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)

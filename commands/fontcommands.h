@@ -13,6 +13,7 @@
 #include "fileio/fileops.h"
 #include "font/fontio.h"
 #include "font/gfx.h"
+#include "fontrender/fontrender.h"
 #include "graph/glyphtable.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ struct FontSourceOptions {
     GfxPlace gfx;           // GFX in a dump: structure (at, base, pointer) or records
     GlyphTable table;       // a glyph table in a dump
     LayoutChoice choice;
+    FontRenderRequest render; // an outline or PCF font: the size, codes and rendering
 };
 
 // A font opened from a source, with the name of the format it was in
@@ -40,6 +42,7 @@ struct OpenedFont {
     QString format;
     std::int64_t size = 0; // bytes it takes in a dump or C string; 0 where that means nothing
     QString failure;       // why it could not be opened, naming no file (the caller does)
+    QString note = {};     // what a rendered font left out (characters it lacks), naming the file
     bool ok() const { return failure.isEmpty(); }
 };
 
