@@ -1,6 +1,7 @@
 #include "picturefiles/bitmapfile.h"
 
 #include "fileio/fileops.h"
+#include "picturefiles/bitpicturefile.h"
 #include "picturefiles/bmpreader.h"
 #include "picturefiles/pngreader.h"
 #include "text/carray.h"
@@ -70,18 +71,18 @@ QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps
     return savePictureAs(image, path, "bmp", fs);
 }
 
-QByteArray PictureFormatFor(const QString &path)
+QByteArray PictureFormatFor(const QString &path, const QByteArray &otherwise)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const char *format : {"png", "pbm", "xbm"})
+    for (const char *format : {"png", "pbm", "xbm", "bmp"})
         if (suffix == QLatin1String(format))
             return format;
-    return "bmp";
+    return otherwise;
 }
 
-QString SavePicture(const QImage &image, const QString &path, const FileSystemOps &fs)
+QString SavePicture(const QImage &image, const QString &path, const FileSystemOps &fs, const QByteArray &otherwise)
 {
-    return savePictureAs(image, path, PictureFormatFor(path), fs);
+    return savePictureAs(image, path, PictureFormatFor(path, otherwise), fs);
 }
 
 QString PictureSaveFilter()
@@ -129,6 +130,12 @@ QString EncodePicture(const QImage &picture, const QByteArray &format, const QSt
 {
     if (picture.isNull())
         return QStringLiteral("There is no picture to save");
+    if (format == "png") {
+        // One bit a pixel, as the command line writes it: the same picture
+        // gives the same file from either.
+        bytes = EncodeBitPicture(ImageToBits(picture), BitFormat::Png);
+        return bytes.isEmpty() ? QStringLiteral("The picture could not be encoded") : QString();
+    }
     QImage image = picture;
     if (format == "pbm" || format == "xbm") {
         // Two colours: decided here by the ink rule, not by the converter's dithering.

@@ -20,18 +20,20 @@ QImage GridToImage(const CellGrid &grid, int width, int height, const QColor &ba
 QString SaveBitmap(const QImage &image, const QString &path, const FileSystemOps &fs = RealFileSystem());
 
 // The formats a picture is written in, by the name's extension in any case:
-// "png", "pbm", "xbm"; "bmp" for any other name.
-QByteArray PictureFormatFor(const QString &path);
+// "png", "pbm", "xbm", "bmp"; `otherwise` for any other name.
+QByteArray PictureFormatFor(const QString &path, const QByteArray &otherwise = "bmp");
 
 // The picture as the bytes of a file in `format` ("bmp", "png", "pbm",
 // "xbm"), as SavePicture writes it; an XBM's arrays are named after `name`.
 // Returns why it could not, empty on success.
 QString EncodePicture(const QImage &image, const QByteArray &format, const QString &name, QByteArray &bytes);
 
-// Writes the picture in the format its name asks for. PBM and XBM hold two
-// colours only: ink stays black, every other colour becomes white.
-// Returns why it could not, empty on success.
-QString SavePicture(const QImage &image, const QString &path, const FileSystemOps &fs = RealFileSystem());
+// Writes the picture in the format its name asks for, or in `otherwise`
+// ("png", "bmp", ...) when its extension names none. PNG, PBM and XBM are
+// one bit a pixel: ink stays black, every other colour becomes white; BMP
+// keeps the picture's colours. Returns why it could not, empty on success.
+QString SavePicture(const QImage &image, const QString &path, const FileSystemOps &fs = RealFileSystem(),
+                    const QByteArray &otherwise = "bmp");
 
 // The file dialogs' filters, "Bitmap|*.bmp" first: for saving, the formats
 // SavePicture writes; for loading, every format this Qt reads.

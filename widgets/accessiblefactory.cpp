@@ -2,12 +2,15 @@
 
 #include "widgets/bufferaccessible.h"
 #include "widgets/bufferedit.h"
+#include "widgets/comboboxaccessible.h"
+#include "widgets/graphaccessible.h"
 #include "widgets/glyphmapview.h"
 #include "widgets/graphcanvas.h"
 #include "widgets/mapstrip.h"
 #include "widgets/mapview.h"
 
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QByteArray>
 #include <utility>
 #include <vector>
@@ -27,11 +30,10 @@ public:
     }
 };
 
-// Plain widgets of ours with a role of their own; the graph is a surface the
-// user draws on, named and described by the window.
+// Plain widgets of ours with a role of their own.
 std::vector<std::pair<QByteArray, QAccessible::Role>> &roles()
 {
-    static std::vector<std::pair<QByteArray, QAccessible::Role>> table{{"GraphCanvas", QAccessible::Canvas}};
+    static std::vector<std::pair<QByteArray, QAccessible::Role>> table;
     return table;
 }
 
@@ -42,6 +44,10 @@ QAccessibleInterface *widgetInterface(const QString &className, QObject *object)
     auto *widget = static_cast<QWidget *>(object);
     if (className == QLatin1String("BufferEdit"))
         return new BufferAccessible(static_cast<BufferEdit *>(widget));
+    if (className == QLatin1String("QComboBox"))
+        return new ComboBoxAccessible(static_cast<QComboBox *>(widget));
+    if (className == QLatin1String("GraphCanvas"))
+        return new GraphAccessible(static_cast<GraphCanvas *>(widget));
     if (className == QLatin1String("MapView"))
         return new DescribedGraphic<MapView>(static_cast<MapView *>(widget));
     if (className == QLatin1String("GlyphMapView"))
