@@ -3,7 +3,7 @@
 
 #include "windowtest.h"
 
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 #include "support/cells.h"
 
 #include <QFile>
