@@ -154,6 +154,11 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         showPosition();
     });
     connect(glyphView_, &GlyphMapView::clicked, this, &DumpMap::loadGlyph);
+    // What a click changes (the range, a glyph loaded) leaves the place
+    // clicked named, as the pointer is still on it.
+    for (MapViewBase *view : views())
+        connect(view, &MapViewBase::clicked, this, &DumpMap::showPointer);
+    connect(mapView_, &MapView::doubleClicked, this, &DumpMap::showPointer);
 
     if (doc_) {
         connect(doc_, &Document::rangeChanged, this, &DumpMap::showRange);
@@ -275,11 +280,9 @@ void DumpMap::buildControls()
     label("S&cale:", MapScale);
     label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
-    label("&Go to:", MapGoto);
     MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
     named(MapGlyphs, "MapGlyphs", "Glyphs", QStringLiteral("Shows the file as a table of glyphs of one size: a font, a sprite set"));
     MapGlyphs->setToolTip(MapGlyphs->accessibleDescription());
-    bar->addWidget(MapGlyphs);
     bar->addStretch(1);
 
     mapView_ = new MapView(this);
@@ -321,6 +324,13 @@ void DumpMap::buildControls()
     named(MapFindState, "MapFindState", "Found", QStringLiteral("State of the search"));
     wrapInWidth(MapFindState);
     auto *findBar = new QHBoxLayout;
+    // "Glyphs" and "Go to" lead the second line, so that the window fits
+    // beside the main window on a screen 1280 pixels wide.
+    findBar->addWidget(MapGlyphs);
+    auto *gotoLabel = new QLabel(QStringLiteral("&Go to:"), this);
+    gotoLabel->setBuddy(MapGoto);
+    findBar->addWidget(gotoLabel);
+    findBar->addWidget(MapGoto);
     auto *findLabel = new QLabel(QStringLiteral("&Find:"), this);
     findLabel->setBuddy(MapFind);
     findBar->addWidget(findLabel);
@@ -518,7 +528,7 @@ void DumpMap::placeBeside(const QWidget *window)
                          frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
     const QRect outer = PlaceMap(screen->availableGeometry(),
                                  window ? std::optional<QRect>(window->frameGeometry()) : std::nullopt,
-                                 size().grownBy(frame));
+                                 size().grownBy(frame), minimumSizeHint().grownBy(frame).width());
     resize(outer.size().shrunkBy(frame));
     move(outer.topLeft());
 }
@@ -563,9 +573,7 @@ void DumpMap::showPosition()
     MapViewBase *view = currentView();
     const auto shown = view->shownShare().value_or(std::pair{0.0, 0.0});
     mapStrip_->setShown(shown.first, shown.second);
-    // The place under the pointer stays named when the view or the table
-    // changes under it (a click loads a glyph, the wheel scrolls).
-    showPointer(view->underPointer().value_or(-1));
+    showText(MapStatus, view->describe());
     QAccessibleEvent event(view, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }

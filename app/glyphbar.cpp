@@ -54,7 +54,7 @@ GlyphBar::GlyphBar(QWidget *parent) : QWidget(parent)
     setAccessibleName(QStringLiteral("Glyph table fields"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    constexpr int PerLine = 3;
+    constexpr int PerLine = 2;
     int k = 0;
     for (const Field &f : Fields) {
         auto *field = new QSpinBox(this);

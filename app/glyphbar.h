@@ -1,6 +1,6 @@
 #pragma once
 // The dump map's glyph table fields: the glyph's size, glyphs a row, the
-// stride, the count and the first character, on two lines so that glyph mode
+// stride, the count and the first character, two a line so that glyph mode
 // does not widen the map's window.
 
 #include "graph/glyphtable.h"

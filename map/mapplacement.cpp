@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-QRect PlaceMap(const QRect &area, const std::optional<QRect> &main, QSize wanted)
+QRect PlaceMap(const QRect &area, const std::optional<QRect> &main, QSize wanted, int leastWidth)
 {
     QSize size = wanted.boundedTo(area.size()).expandedTo(QSize(1, 1));
     if (!main)
         return QRect(area.topLeft(), size);
     const int roomRight = area.right() - main->right() - MapPlacementGap;
     const int roomLeft = main->left() - MapPlacementGap - area.left();
-    const int need = std::min(MapMinBesideWidth, size.width());
+    const int need = std::max(std::min(MapMinBesideWidth, size.width()), leastWidth);
     int x = 0;
     if (roomRight >= size.width()) {
         x = main->right() + 1 + MapPlacementGap;

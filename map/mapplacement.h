@@ -16,7 +16,8 @@ inline constexpr int MapPlacementGap = 8;
 // The map's outer rectangle (frame included) for a wanted outer size: right
 // of the main window when the whole map fits there, else left of it, else on
 // the side with more room when that is at least MapMinBesideWidth (or the
-// map's width) wide, narrowed to it; else over the main window at the
-// screen's right edge. The top is the main window's, moved up as far as the
-// screen's foot asks. Without a main window, at the area's top left.
-QRect PlaceMap(const QRect &area, const std::optional<QRect> &main, QSize wanted);
+// map's width) wide and no narrower than the map can be (`leastWidth`),
+// narrowed to it; else over the main window at the screen's right edge. The
+// top is the main window's, moved up as far as the screen's foot asks.
+// Without a main window, at the area's top left.
+QRect PlaceMap(const QRect &area, const std::optional<QRect> &main, QSize wanted, int leastWidth = 1);

@@ -176,7 +176,12 @@ void MapViewBase::setTop(std::int64_t row)
     const MapFlow &flow = rowFlow();
     if (std::llabs(delta) < flow.bandsPerColumn() && !problem_ && size_ > 0) {
         const int dy = int(-delta) * rowPixels();
-        for (int c = 0; c < flow.columns(); ++c) {
+        // One column moves with all the view, lines a pixel past it included.
+        if (flow.columns() == 1) {
+            scroll(0, dy);
+            repaintSeams(rect(), dy);
+        }
+        for (int c = 0; c < flow.columns() && flow.columns() > 1; ++c) {
             const QRect column = columnRect(c);
             if (column.isEmpty())
                 continue;
@@ -381,28 +386,13 @@ void MapViewBase::focusInEvent(QFocusEvent *event)
         }
 }
 
-bool MapViewBase::event(QEvent *event)
+void MapViewBase::mouseMoveEvent(QMouseEvent *event)
 {
-    // Where the pointer is, from every mouse event: a click names what it
-    // is on even where no move came before it.
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-        || event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick)
-        pointer_ = static_cast<QMouseEvent *>(event)->position().toPoint();
-    return QWidget::event(event);
-}
-
-void MapViewBase::mouseMoveEvent(QMouseEvent *)
-{
-    emit hovered(underPointer().value_or(-1));
+    emit hovered(placeAt(event->position().toPoint()).value_or(-1));
 }
 
 void MapViewBase::leaveEvent(QEvent *)
 {
-    pointer_.reset();
     emit hovered(-1);
 }
 
-std::optional<std::int64_t> MapViewBase::underPointer() const
-{
-    return pointer_ ? placeAt(*pointer_) : std::nullopt;
-}

@@ -93,9 +93,6 @@ public:
     virtual std::optional<std::int64_t> placeOfOffset(std::int64_t offset) const = 0;
     // The byte or glyph under a widget position; none where there is none.
     virtual std::optional<std::int64_t> placeAt(QPoint pos) const = 0;
-    // The byte or glyph under the pointer now (the view may have moved
-    // under it); none while the pointer is elsewhere.
-    std::optional<std::int64_t> underPointer() const;
     // The byte range outlined (Start, Length), byte by byte or glyph by
     // glyph; none hides it.
     void setRange(std::optional<std::int64_t> start, std::int64_t length);
@@ -167,7 +164,6 @@ protected:
     // Tells assistive technology and the window where the cursor is now.
     void announceMark();
 
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -193,7 +189,6 @@ private:
     std::int64_t size_ = 0;
     int columnChoice_ = 0;
     std::optional<std::int64_t> mark_;
-    std::optional<QPoint> pointer_;
     QPointer<QScrollBar> down_;
     QPointer<QScrollBar> across_;
 };

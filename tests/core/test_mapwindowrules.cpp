@@ -20,6 +20,7 @@ TEST(MapPlacement, BesideTheMainWindowWhereverFiveHundredPixelsAreFree)
         QSize wanted;
         QRect expected;
         bool beside = true;
+        int leastWidth = 1;
     } rows[] = {
         {"whole map right of it", screen, QRect(0, 0, 500, 600), {760, 560}, {508, 0, 760, 560}},
         {"right side narrowed to its room", screen, QRect(0, 30, 569, 620), {760, 560}, {577, 30, 703, 560}},
@@ -30,14 +31,17 @@ TEST(MapPlacement, BesideTheMainWindowWhereverFiveHundredPixelsAreFree)
         {"a small map goes beside into less than 500", screen, QRect(0, 0, 900, 600), {300, 200}, {908, 0, 300, 200}},
         {"moved up from the screen's foot", panel, QRect(0, 700, 500, 200), {760, 560}, {508, 434, 760, 560}},
         {"larger than the screen: held to it", screen, QRect(0, 0, 100, 100), {2000, 2000}, {108, 0, 1172, 1024}},
+        {"a map that cannot be narrowed to the room goes over it", screen, QRect(0, 0, 700, 600), {760, 560},
+         {520, 0, 760, 560}, false, 600},
         {"no main window: top left", QRect(10, 20, 1270, 1004), std::nullopt, {760, 560}, {10, 20, 760, 560}, false},
     };
     for (const Row &r : rows) {
-        const QRect placed = PlaceMap(r.area, r.main, r.wanted);
+        const QRect placed = PlaceMap(r.area, r.main, r.wanted, r.leastWidth);
         EXPECT_EQ(placed, r.expected) << r.what;
         EXPECT_TRUE(r.area.contains(placed)) << r.what;
-        if (r.main)
+        if (r.main) {
             EXPECT_EQ(!placed.intersects(*r.main), r.beside) << r.what;
+        }
     }
 }
 

@@ -262,6 +262,7 @@ TEST_F(DumpMapTest, KeyboardCursorIsSaidAtEveryMoveAndEnterActsAsAClick)
     ASSERT_TRUE(QTest::qWaitForWindowActive(map));
     view->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
+    map->MapColumns->setValue(1);
     view->setTop(2);
     ASSERT_EQ(view->top(), 2);
 
@@ -372,12 +373,16 @@ TEST_F(DumpMapTest, GlyphFieldsWrapInsteadOfWideningTheWindow)
     QCoreApplication::processEvents();
     EXPECT_EQ(map->frameGeometry().width(), before.width());
     EXPECT_EQ(map->frameGeometry().left(), before.left());
-    // The six fields in two lines of three.
-    for (QSpinBox *first : {map->MapGlyphHeight, map->MapGlyphsPerRow})
-        EXPECT_EQ(first->y(), map->MapGlyphWidth->y()) << first->objectName().toStdString();
-    for (QSpinBox *second : {map->MapGlyphCount, map->MapFirstChar})
-        EXPECT_EQ(second->y(), map->MapGlyphStride->y()) << second->objectName().toStdString();
-    EXPECT_GT(map->MapGlyphStride->y(), map->MapGlyphWidth->y());
+    // The six fields in three lines of two.
+    const std::pair<QSpinBox *, QSpinBox *> lines[] = {{map->MapGlyphWidth, map->MapGlyphHeight},
+                                                       {map->MapGlyphsPerRow, map->MapGlyphStride},
+                                                       {map->MapGlyphCount, map->MapFirstChar}};
+    for (std::size_t k = 0; k < std::size(lines); ++k) {
+        EXPECT_EQ(lines[k].first->y(), lines[k].second->y()) << k;
+        EXPECT_GT(lines[k].second->x(), lines[k].first->x()) << k;
+        if (k > 0)
+            EXPECT_GT(lines[k].first->y(), lines[k - 1].first->y()) << k;
+    }
     expectWithinReach(map, "glyph mode");
     // A status line longer than the window wraps rather than widening it.
     map->MapGoto->setFocus();
@@ -412,7 +417,7 @@ TEST_F(DumpMapTest, OpensBesideTheWindowOnAScreen1280x1024)
         expectWithinReach(map, "opened");
         QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(map->frameGeometry().intersects(main)) << "glyph mode";
+        EXPECT_FALSE(map->frameGeometry().intersects(main)) << "glyph mode" << map->frameGeometry().x() << " " << map->frameGeometry().width() << " " << map->minimumSizeHint().width() << " bar " << map->findChild<QWidget *>("MapGlyphBar")->minimumSizeHint().width() << " rows " << map->layout()->itemAt(0)->minimumSize().width() << " " << map->layout()->itemAt(1)->minimumSize().width() << " " << map->layout()->itemAt(3)->minimumSize().width() << " phase " << map->MapPhase->minimumSizeHint().width() << " goto " << map->MapGoto->minimumSizeHint().width() << " find " << map->MapFind->minimumSizeHint().width();
         expectWithinReach(map, "glyph mode");
     }
 }

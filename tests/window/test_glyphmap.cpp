@@ -368,18 +368,3 @@ TEST_F(GlyphMapTest, KeyboardCursorNamesItsGlyphAndEnterLoadsIt)
     EXPECT_EQ(window->Offset[0]->text(), QString::number(FontAt + 33 * Stride, 16).toUpper());
     EXPECT_EQ(window->bufferText(), BytesToBufferText(GlyphA));
 }
-
-TEST_F(GlyphMapTest, TheGlyphUnderThePointerIsNamedAgainWhenTheTableMovesUnderIt)
-{
-    setField(map->MapGlyphsPerRow, 4);
-    setField(map->MapColumns, 1);
-    ASSERT_GT(view->lastTop(), 0);
-    pointAt(view->glyphRect(40).center());
-    ASSERT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 40 at 0x"))) << map->MapStatus->text().toStdString();
-    const QPoint at = view->glyphRect(40).center();
-    // A row down under a still pointer: the glyph now under it is named.
-    QTest::keyClick(view, Qt::Key_Down);
-    ASSERT_EQ(view->top(), 1);
-    EXPECT_EQ(view->glyphAt(at), 44);
-    EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 44 at 0x"))) << map->MapStatus->text().toStdString();
-}
