@@ -417,7 +417,7 @@ TEST_F(DumpMapTest, OpensBesideTheWindowOnAScreen1280x1024)
         expectWithinReach(map, "opened");
         QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(map->frameGeometry().intersects(main)) << "glyph mode" << map->frameGeometry().x() << " " << map->frameGeometry().width() << " " << map->minimumSizeHint().width() << " bar " << map->findChild<QWidget *>("MapGlyphBar")->minimumSizeHint().width() << " rows " << map->layout()->itemAt(0)->minimumSize().width() << " " << map->layout()->itemAt(1)->minimumSize().width() << " " << map->layout()->itemAt(3)->minimumSize().width() << " phase " << map->MapPhase->minimumSizeHint().width() << " goto " << map->MapGoto->minimumSizeHint().width() << " find " << map->MapFind->minimumSizeHint().width();
+        EXPECT_FALSE(map->frameGeometry().intersects(main)) << "glyph mode";
         expectWithinReach(map, "glyph mode");
     }
 }
