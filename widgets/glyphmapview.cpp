@@ -21,7 +21,6 @@ constexpr std::int64_t MaxReadBytes = std::int64_t(16) << 20;
 
 const QColor RangeColour(220, 30, 30);
 const QColor ListedColour(0, 120, 90); // listed pictures, as the map outlines them
-const QColor MarkColour(20, 110, 230);
 constexpr std::uint32_t SeparatorColour = 0xff8c96a8;
 
 } // namespace
@@ -259,14 +258,7 @@ void GlyphMapView::paintEvent(QPaintEvent *event)
         const auto [first, last] = glyphsInView();
         paintOutlines(painter, first, last);
     }
-    if (mark()) {
-        const QRect r = glyphRect(*mark());
-        if (!r.isEmpty()) {
-            painter.setPen(QPen(MarkColour, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(r.adjusted(-1, -1, 0, 0));
-        }
-    }
+    paintMark(painter);
 }
 
 std::pair<std::int64_t, std::int64_t> GlyphMapView::glyphsOf(std::int64_t start, std::int64_t length,

@@ -519,14 +519,7 @@ void MapView::paintEvent(QPaintEvent *event)
             painter.strokePath(current.simplified(), QPen(FoundColour, 2));
         }
     }
-    if (mark()) {
-        const QRect r = byteRect(*mark());
-        if (!r.isEmpty()) {
-            painter.setPen(QPen(MarkColour, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(r.adjusted(-1, -1, 0, 0));
-        }
-    }
+    paintMark(painter);
 }
 
 std::pair<std::int64_t, std::int64_t> MapView::selectionBands(std::int64_t a, std::int64_t b) const

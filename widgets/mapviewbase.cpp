@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -285,6 +286,18 @@ void MapViewBase::showMark(std::int64_t at)
     bringIntoView(at);
     update();
     announceMark();
+}
+
+void MapViewBase::paintMark(QPainter &painter) const
+{
+    if (!mark_)
+        return;
+    const QRect r = placeRect(*mark_);
+    if (r.isEmpty())
+        return;
+    painter.setPen(QPen(QColor(20, 110, 230), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(-1, -1, 0, 0));
 }
 
 void MapViewBase::announceMark()

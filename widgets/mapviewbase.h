@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QRegion;
 class QScrollBar;
 
@@ -161,6 +162,8 @@ protected:
     // scroll bars and the window (by the signals) up to date.
     void relayOut(bool keepFirst);
     void setMarkQuietly(std::optional<std::int64_t> at) { mark_ = at; }
+    // Draws the keyboard cursor's frame.
+    void paintMark(QPainter &painter) const;
     // Tells assistive technology and the window where the cursor is now.
     void announceMark();
 
