@@ -1,9 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
-#include "cli/listcommands.h"
-#include "cli/transfercommands.h"
-#include "cli/convertcommand.h"
+#include "commands/listcommands.h"
+#include "commands/transfercommands.h"
+#include "commands/convertcommand.h"
+#include "commands/fontcommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage());
+        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage() + u'\n' + FontCommandsUsage());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
@@ -42,7 +43,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Export:
     case CommandLine::Action::Import:
     case CommandLine::Action::Convert:
-    case CommandLine::Action::List: {
+    case CommandLine::Action::List:
+    case CommandLine::Action::Font: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
@@ -52,6 +54,8 @@ int main(int argc, char *argv[])
             return RunConvertCommand(line.arguments, out, err);
         if (line.action == CommandLine::Action::List)
             return RunListCommand(line.arguments, out, err);
+        if (line.action == CommandLine::Action::Font)
+            return RunFontCommand(line.arguments, out, err);
         if (AsksForAllPictures(line.arguments))
             return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
                                                               : RunImportAllCommand(line.arguments, out, err);

@@ -411,8 +411,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (watched == Graf) {
-        const int code = key->key() == Qt::Key_Space ? VirtualKey::Space : virtualKeyCode(key->key());
-        if (code == 0 || code == VirtualKey::Return || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        const int code = key->key() == Qt::Key_Space ? VirtualKey::Space
+                         : key->key() == Qt::Key_R   ? VirtualKey::R
+                                                     : virtualKeyCode(key->key());
+        if (code == 0 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
         Graf_KeyDown(code, shiftState(key->modifiers()));
         return true; // the view must not scroll on the cursor's arrow keys

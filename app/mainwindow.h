@@ -7,8 +7,8 @@
 #include "app/twips.h"
 #include "app/virtualkeys.h"
 #include "dialogs/trackeddialogs.h"
-#include "dump/fileops.h"
-#include "doc/document.h"
+#include "fileio/fileops.h"
+#include "document/document.h"
 
 #include <QMainWindow>
 #include <QPointer>

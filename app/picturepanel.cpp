@@ -1,7 +1,7 @@
 #include "app/picturepanel.h"
 
-#include "doc/document.h"
-#include "dump/filehandle.h"
+#include "document/document.h"
+#include "fileio/filehandle.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "widgets/accessiblefactory.h"

@@ -51,8 +51,8 @@ CommandLine ParseCommandLine(const QStringList &words)
         line.arguments = words.mid(1);
         return line;
     }
-    if (!words.isEmpty() && words.front() == QLatin1String("list")) {
-        line.action = CommandLine::Action::List;
+    if (!words.isEmpty() && (words.front() == QLatin1String("list") || words.front() == QLatin1String("font"))) {
+        line.action = words.front() == QLatin1String("list") ? CommandLine::Action::List : CommandLine::Action::Font;
         line.arguments = words.mid(1);
         return line;
     }

@@ -2,7 +2,7 @@
 
 #include "widgets/accessiblefactory.h"
 #include "widgets/bufferaccessible.h"
-#include "doc/historystack.h"
+#include "history/historystack.h"
 
 #include <QApplication>
 #include <QClipboard>
