@@ -1,6 +1,6 @@
 #include "app/appicon.h"
 
-#include "app/iconpicture.h"
+#include "icon/iconpicture.h"
 
 #include <QPixmap>
 

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "dialogs/filedialogsettings.h"
@@ -22,9 +22,12 @@ void MainWindow::GrSave_Click()
     if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");
     else
+        // A name whose extension names no picture format is written as the
+        // type chosen in the dialog.
         failure = SavePicture(GridToImage(doc_->grid(), int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
                                          Graf->palette().color(QPalette::Base)),
-                             *chosen.path, *fileSystem_);
+                             *chosen.path, *fileSystem_,
+                             ChosenExtension(PictureSaveFilter(), chosen.filterIndex).toLatin1());
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);
     if (!failure.isEmpty())

@@ -43,6 +43,7 @@ void MainWindow::useFileSystem(std::shared_ptr<const FileSystemOps> fs)
     static const std::shared_ptr<const FileSystemOps> real(&RealFileSystem(), [](const FileSystemOps *) {});
     fileSystem_ = fs ? std::move(fs) : real;
     doc_->pictures()->useFileSystem(fileSystem_.get());
+    doc_->useFileSystem(fileSystem_.get());
 }
 
 bool MainWindow::askBeforeLosingWork()

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -20,17 +21,6 @@ const QString DumpFilter = QStringLiteral("Dump|*.fls");
 constexpr int FO_COPY = 2;
 
 const QString CopyTitle = QStringLiteral("Copy File");
-
-// The failure of a load or save whose Start or Length field holds no 64-bit
-// value (RoundedStart or RoundedLength gave none). The file is opened first,
-// as for any load or save: its own failure comes first, and a missing file is
-// created.
-QString unroundedFailure(const QString &path, FileHandle::Mode mode, const FileSystemOps &fs, double start,
-                         std::optional<double> length)
-{
-    const FileHandle file(path, mode, fs);
-    return file.isOpen() ? UnroundedRangeFailure(start, length) : file.failure();
-}
 
 } // namespace
 
@@ -69,6 +59,21 @@ void MainWindow::adoptDumpPath(const QString &path)
     doc_->setDumpPath(path);
 }
 
+void MainWindow::showDumpTarget()
+{
+    const QString path = doc_->dumpPath();
+    if (path.isEmpty() || path == LastDumpName) {
+        setWindowTitle(Title);
+        datanz->setToolTip(QString());
+        datanz->setStatusTip(QString());
+        return;
+    }
+    setWindowTitle(Title + QStringLiteral(" - writing to %1").arg(QFileInfo(path).fileName()));
+    const QString where = QStringLiteral("\"L\" and \"S\" use the copy %1").arg(QDir::toNativeSeparators(path));
+    datanz->setToolTip(where);
+    datanz->setStatusTip(where);
+}
+
 bool MainWindow::openDumpFile(const QString &path)
 {
     if (const std::optional<QString> problem = DumpFileProblem(path)) {
@@ -81,58 +86,19 @@ bool MainWindow::openDumpFile(const QString &path)
 
 void MainWindow::FileC_Click(int Index)
 {
-    // The document holds the fields as a load reads them; the raw values
-    // only word the failure of one that cannot be read.
-    const DocumentRange &range = doc_->range();
-    if (Index == 0) {
-        if (!range.start || !range.length) {
-            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::LoadOrCreate, RealFileSystem(), OffsetA(0),
-                                         OffsetA(2)));
-            return;
-        }
-        BufferTextLoad read = ReadDumpRangeAsBufferText(doc_->dumpPath(), *range.start, *range.length);
-        if (!read.ok) {
-            showFailure(read.failure);
-            return;
-        }
-        Buffer->setText(std::move(read.text));
-        doc_->bufferSaved();
-        RedrawGraph();
-    } else if (Index == 1) {
-        if (!range.start) {
-            showFailure(unroundedFailure(doc_->dumpPath(), FileHandle::Mode::SaveOrCreate, *fileSystem_, OffsetA(0),
-                                         std::nullopt));
-            return;
-        }
-        const TransferResult written
-            = WriteDumpRange(doc_->dumpPath(), *range.start, BufferTextToBytes(Buffer->model()), *fileSystem_);
-        if (!written.ok) {
-            showFailure(written.failure);
-        } else {
-            doc_->bufferSaved();
-            doc_->dumpWritten();
-        }
-    }
+    // The document reads and writes; its failures come back as the "Fehler"
+    // box, and a load as a repaint of the graph.
+    if (Index == 0)
+        doc_->load();
+    else if (Index == 1)
+        doc_->save();
 }
 
 void MainWindow::OffsetJ_Click(int Index)
 {
     if (Index != 0 && Index != 1)
         return;
-    const SteppedRange range = StepRange(OffsetA(0), OffsetA(2), Index == 0);
-    const auto written = [this](double value) -> std::optional<QString> {
-        if (OffsetS->isChecked())
-            return HexText(value);
-        return DecimalText(value);
-    };
-
-    {
-        const BusyGuard busy(Offset[0]);
-        if (const std::optional<QString> text = written(range.start))
-            Offset[0]->setText(*text);
-        if (const std::optional<QString> text = written(range.end))
-            Offset[1]->setText(*text);
-    }
+    doc_->stepRange(Index == 0);
     FileC_Click(0);
 }
 

@@ -1,12 +1,16 @@
 #include "app/dumpmap.h"
 
-#include "doc/document.h"
+#include "app/glyphbar.h"
+
+#include "document/document.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "map/mapfile.h"
 #include "map/mapfind.h"
 #include "map/mapflow.h"
 #include "map/mapgeometry.h"
+#include "map/mapjob.h"
+#include "map/mapplacement.h"
 #include "map/glyphmap.h"
 #include "widgets/accessiblefactory.h"
 #include "widgets/glyphmapview.h"
@@ -27,7 +31,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -48,17 +51,22 @@ void showText(QLabel *label, const QString &text)
     label->setAccessibleDescription(text);
 }
 
+// A label whose text may be long: wrapped in the width its window gives it,
+// never asking for more.
+void wrapInWidth(QLabel *label)
+{
+    label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+}
+
 // Size and change time of a file; a change on disk that leaves both alone
 // changes nothing the strip shows.
 std::pair<qint64, qint64> fileStamp(const QString &path)
 {
     const QFileInfo info(path);
     return {info.size(), info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1};
-}
-
-QString hexOf(std::int64_t v)
-{
-    return QString::number(v, 16).toUpper();
 }
 
 } // namespace
@@ -74,6 +82,8 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     setWindowTitle(QStringLiteral("Dump map"));
     buildControls();
     resize(760, 560);
+    scan_ = new MapJob(this);
+    find_ = new MapJob(this);
 
     watcher_ = new QFileSystemWatcher(this);
     rescan_ = new QTimer(this);
@@ -88,8 +98,8 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
             runFind(*findPattern_);
     });
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
-        mapView_->reload();
-        glyphView_->reload();
+        for (MapViewBase *view : views())
+            view->reload();
         watch(path); // a file replaced by a new one is watched anew
         rescan_->start();
     });
@@ -98,29 +108,22 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         mapView_->setMapWidth(w);
         followShape();
     });
-    connect(MapScale, &QSpinBox::valueChanged, mapView_, &MapView::setScale);
-    connect(MapColumns, &QSpinBox::valueChanged, mapView_, &MapView::setBandColumns);
+    for (MapViewBase *view : views()) {
+        connect(MapScale, &QSpinBox::valueChanged, view, &MapViewBase::setScale);
+        connect(MapColumns, &QSpinBox::valueChanged, view, &MapViewBase::setColumns);
+        // Left and Right: the phase wraps round the band in the plain map
+        // and is held to the file in glyph mode (the field's wrapping).
+        connect(view, &MapViewBase::phaseStepped, MapPhase, &QSpinBox::stepBy);
+        connect(view, &MapViewBase::topChanged, this, &DumpMap::showPosition);
+        connect(view, &MapViewBase::hovered, this, &DumpMap::showPointer);
+    }
     connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
-    connect(mapView_, &MapView::phaseStepped, this, [this](int d) {
-        const int w = mapView_->shape().bandBytes();
-        MapPhase->setValue(((MapPhase->value() + d) % w + w) % w);
-    });
     connect(MapGoto, &QLineEdit::returnPressed, this, &DumpMap::goTo);
-    connect(mapView_, &MapView::topBandChanged, this, &DumpMap::showPosition);
     connect(mapView_, &MapView::fileChanged, this, &DumpMap::showPosition);
-    connect(mapView_, &MapView::hovered, this, &DumpMap::showPointer);
     connect(mapView_, &MapView::clicked, this, &DumpMap::putStart);
     connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
     connect(mapView_, &MapView::bandsSelected, this, &DumpMap::loadBands);
-    connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) {
-        if (glyphMode()) {
-            const std::int64_t rows = glyphView_->glyphGeometry().rowCount();
-            glyphView_->setTopRow(std::int64_t(std::floor(f * double(rows))) - glyphView_->visibleRows() / 2);
-            return;
-        }
-        const std::int64_t count = mapView_->mapGeometry().bandCount();
-        mapView_->setTopBand(std::int64_t(std::floor(f * double(count))) - mapView_->visibleBands() / 2);
-    });
+    connect(mapStrip_, &MapStrip::jumpRequested, this, [this](double f) { currentView()->jumpTo(f); });
     connect(MapScanCancel, &QPushButton::clicked, this, &DumpMap::cancelScan);
     connect(MapFind, &QLineEdit::returnPressed, this, &DumpMap::startFind);
     connect(MapFindNext, &QPushButton::clicked, this, [this] { findStep(1); });
@@ -143,28 +146,19 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
         else
             editGlyphs([](GlyphTable &) {}, MapPhase->value());
     });
-    const std::pair<QSpinBox *, void (*)(GlyphTable &, int)> glyphFields[] = {
-        {MapGlyphWidth, [](GlyphTable &t, int v) { t.width = v; }},
-        {MapGlyphHeight, [](GlyphTable &t, int v) { t.height = v; }},
-        {MapGlyphsPerRow, [](GlyphTable &t, int v) { t.perRow = v; }},
-        {MapGlyphStride, [](GlyphTable &t, int v) { t.stride = v; }},
-        {MapGlyphCount, [](GlyphTable &t, int v) { t.count = v; }},
-        {MapFirstChar, [](GlyphTable &t, int v) { t.firstChar = v >= 0 ? std::optional<int>(v) : std::nullopt; }},
-    };
-    for (const auto &[field, put] : glyphFields)
-        connect(field, &QSpinBox::valueChanged, this, [this, put](int v) { editGlyphs([&](GlyphTable &t) { put(t, v); }); });
+    connect(glyphBar_, &GlyphBar::edited, this, [this](const std::function<void(GlyphTable &)> &edit) { editGlyphs(edit); });
     connect(MapPhase, &QSpinBox::valueChanged, this, [this](int phase) { editGlyphs([](GlyphTable &) {}, phase); });
-    connect(MapScale, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setScale);
-    connect(MapColumns, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setColumns);
     connect(MapPhase, &QSpinBox::valueChanged, glyphView_, &GlyphMapView::setStart);
-    connect(glyphView_, &GlyphMapView::startStepped, this, [this](int d) { MapPhase->setValue(MapPhase->value() + d); });
-    connect(glyphView_, &GlyphMapView::topRowChanged, this, &DumpMap::showPosition);
     connect(glyphView_, &GlyphMapView::fileChanged, this, [this] {
         MapPhase->setMaximum(phaseMaximum());
         showPosition();
     });
-    connect(glyphView_, &GlyphMapView::hovered, this, &DumpMap::showGlyphPointer);
     connect(glyphView_, &GlyphMapView::clicked, this, &DumpMap::loadGlyph);
+    // What a click changes (the range, a glyph loaded) leaves the place
+    // clicked named, as the pointer is still on it.
+    for (MapViewBase *view : views())
+        connect(view, &MapViewBase::clicked, this, &DumpMap::showPointer);
+    connect(mapView_, &MapView::doubleClicked, this, &DumpMap::showPointer);
 
     if (doc_) {
         connect(doc_, &Document::rangeChanged, this, &DumpMap::showRange);
@@ -191,8 +185,8 @@ void DumpMap::showListed()
     std::vector<MapOutline> outlines;
     for (const NamedPicture &p : doc_->pictures()->pictures())
         outlines.push_back({p.start, PictureExtent(p), p.name});
-    glyphView_->setOutlines(outlines);
-    mapView_->setOutlines(std::move(outlines));
+    for (MapViewBase *view : views())
+        view->setOutlines(outlines);
 }
 
 void DumpMap::followLayout()
@@ -236,14 +230,9 @@ void DumpMap::followShape()
 
 DumpMap::~DumpMap()
 {
-    cancelScan();
-    stopFind();
-    for (QThread *thread : {scan_, find_}) {
-        if (thread) {
-            thread->wait();
-            delete thread; // made by QThread::create without a parent
-        }
-    }
+    // Before the controls the jobs report to go.
+    scan_->stop();
+    find_->stop();
 }
 
 void DumpMap::buildControls()
@@ -291,11 +280,9 @@ void DumpMap::buildControls()
     label("S&cale:", MapScale);
     label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
-    label("&Go to:", MapGoto);
     MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
     named(MapGlyphs, "MapGlyphs", "Glyphs", QStringLiteral("Shows the file as a table of glyphs of one size: a font, a sprite set"));
     MapGlyphs->setToolTip(MapGlyphs->accessibleDescription());
-    bar->addWidget(MapGlyphs);
     bar->addStretch(1);
 
     mapView_ = new MapView(this);
@@ -314,6 +301,8 @@ void DumpMap::buildControls()
     MapStatus = new QLabel(this);
     named(MapStatus, "MapStatus", "Status", QStringLiteral("The byte under the pointer"));
     MapStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line wraps in the window's width rather than widening it.
+    wrapInWidth(MapStatus);
 
     MapFind = new QLineEdit(this);
     named(MapFind, "MapFind", "Find",
@@ -333,7 +322,15 @@ void DumpMap::buildControls()
     MapFindStop->setEnabled(false);
     MapFindState = new QLabel(this);
     named(MapFindState, "MapFindState", "Found", QStringLiteral("State of the search"));
+    wrapInWidth(MapFindState);
     auto *findBar = new QHBoxLayout;
+    // "Glyphs" and "Go to" lead the second line, so that the window fits
+    // beside the main window on a screen 1280 pixels wide.
+    findBar->addWidget(MapGlyphs);
+    auto *gotoLabel = new QLabel(QStringLiteral("&Go to:"), this);
+    gotoLabel->setBuddy(MapGoto);
+    findBar->addWidget(gotoLabel);
+    findBar->addWidget(MapGoto);
     auto *findLabel = new QLabel(QStringLiteral("&Find:"), this);
     findLabel->setBuddy(MapFind);
     findBar->addWidget(findLabel);
@@ -375,61 +372,38 @@ void DumpMap::buildControls()
     auto *all = new QVBoxLayout(this);
     all->addLayout(bar);
     all->addLayout(findBar);
-    all->addWidget(buildGlyphControls());
+    glyphBar_ = new GlyphBar(this);
+    MapGlyphWidth = glyphBar_->width;
+    MapGlyphHeight = glyphBar_->height;
+    MapGlyphsPerRow = glyphBar_->perRow;
+    MapGlyphStride = glyphBar_->stride;
+    MapGlyphCount = glyphBar_->count;
+    MapFirstChar = glyphBar_->firstChar;
+    glyphBar_->hide();
+    all->addWidget(glyphBar_);
     all->addLayout(middle, 1);
     all->addWidget(MapStatus);
-    mapView_->setScale(MapScale->value());
-    mapView_->setBandColumns(MapColumns->value());
-    glyphView_->setScale(MapScale->value());
-    glyphView_->setColumns(MapColumns->value());
-}
-
-QWidget *DumpMap::buildGlyphControls()
-{
-    glyphBar_ = new QWidget(this);
-    glyphBar_->setObjectName(QStringLiteral("MapGlyphBar"));
-    glyphBar_->setAccessibleName(QStringLiteral("Glyph table fields"));
-    auto *bar = new QHBoxLayout(glyphBar_);
-    bar->setContentsMargins(0, 0, 0, 0);
-    auto spin = [&](QSpinBox *&field, const char *name, const char *text, const char *spoken, const QString &description,
-                    int lo, int hi, int value) {
-        field = new QSpinBox(glyphBar_);
-        field->setRange(lo, hi);
-        field->setValue(value);
-        field->setObjectName(QLatin1String(name));
-        field->setAccessibleName(QString::fromLatin1(spoken));
-        field->setAccessibleDescription(description);
-        field->setToolTip(description);
-        auto *l = new QLabel(QString::fromLatin1(text), glyphBar_);
-        l->setBuddy(field);
-        bar->addWidget(l);
-        bar->addWidget(field);
-    };
-    spin(MapGlyphWidth, "MapGlyphWidth", "Glyph w&idth:", "Glyph width", QStringLiteral("Pixels across one glyph"), 1,
-         GlyphMapGeometry::MaxSide, 8);
-    spin(MapGlyphHeight, "MapGlyphHeight", "Glyph h&eight:", "Glyph height", QStringLiteral("Pixels down one glyph"), 1,
-         GlyphMapGeometry::MaxSide, 8);
-    spin(MapGlyphsPerRow, "MapGlyphsPerRow", "Per &row:", "Glyphs per row", QStringLiteral("Glyphs side by side in a row"),
-         1, GlyphMapGeometry::MaxPerRow, 16);
-    spin(MapGlyphStride, "MapGlyphStride", "&Stride:", "Stride",
-         QStringLiteral("Bytes from one glyph's start to the next; \"own\": the glyph's own bytes"), 0, 1 << 24, 0);
-    MapGlyphStride->setSpecialValueText(QStringLiteral("own"));
-    spin(MapGlyphCount, "MapGlyphCount", "Cou&nt:", "Count",
-         QStringLiteral("Glyphs in the table, as the list of pictures keeps it; \"to the end\": as many as the file holds"),
-         0, INT_MAX, 0);
-    MapGlyphCount->setSpecialValueText(QStringLiteral("to the end"));
-    spin(MapFirstChar, "MapFirstChar", "First c&haracter:", "First character",
-         QStringLiteral("The character of the first glyph, for a font (32 for one that starts at space); \"none\" when it is none"),
-         -1, 0x10FFFF, -1);
-    MapFirstChar->setSpecialValueText(QStringLiteral("none"));
-    bar->addStretch(1);
-    glyphBar_->hide();
-    return glyphBar_;
+    for (MapViewBase *view : views()) {
+        view->setScale(MapScale->value());
+        view->setColumns(MapColumns->value());
+    }
 }
 
 bool DumpMap::glyphMode() const
 {
     return MapGlyphs->isChecked();
+}
+
+MapViewBase *DumpMap::currentView() const
+{
+    if (glyphMode())
+        return glyphView_;
+    return mapView_;
+}
+
+std::array<MapViewBase *, 2> DumpMap::views() const
+{
+    return {mapView_, glyphView_};
 }
 
 int DumpMap::phaseMaximum() const
@@ -447,14 +421,15 @@ void DumpMap::setGlyphMode(bool on)
     // The band map's own shape has no part in a table of glyphs.
     MapWidth->setEnabled(!on);
     MapGoto->setPlaceholderText(on ? QStringLiteral("offset or #glyph, Enter") : QStringLiteral("offset, Enter"));
-    mapView_->setVisible(!on);
-    MapScroll->setVisible(!on);
-    if (on)
-        MapScrollAcross->hide();
-    else
-        MapScrollAcross->setVisible(mapView_->lastLeft() > 0);
-    glyphView_->setVisible(on);
-    MapGlyphScroll->setVisible(on);
+    // The view shown takes its scroll bars along; the one across shows
+    // itself where it is needed.
+    const std::pair<MapViewBase *, QScrollBar *> shown[] = {{mapView_, MapScroll}, {glyphView_, MapGlyphScroll}};
+    for (const auto &[view, down] : shown) {
+        view->setVisible(view == currentView());
+        down->setVisible(view == currentView());
+        view->setLeft(view->left()); // brings the bar across up to date
+    }
+    MapScrollAcross->setVisible(!on && mapView_->lastLeft() > 0);
     MapGlyphScrollAcross->setVisible(on && glyphView_->lastLeft() > 0);
     MapPhase->setMaximum(phaseMaximum());
     MapPhase->setWrapping(!on);
@@ -462,8 +437,9 @@ void DumpMap::setGlyphMode(bool on)
     glyphView_->setStart(MapPhase->value());
     if (on && doc_ && doc_->glyphTable())
         glyphView_->setTable(*doc_->glyphTable());
-    (on ? static_cast<QWidget *>(glyphView_) : mapView_)->setFocus();
+    currentView()->setFocus();
     showPosition();
+    keepOnScreen();
 }
 
 template <typename Edit> void DumpMap::editGlyphs(Edit &&edit, std::optional<std::int64_t> start)
@@ -472,18 +448,7 @@ template <typename Edit> void DumpMap::editGlyphs(Edit &&edit, std::optional<std
         return;
     // The document's table as it is, so that a value the fields cannot show
     // (a list's wider glyph) stays until its own field is changed.
-    GlyphTable t;
-    if (doc_->glyphTable()) {
-        t = *doc_->glyphTable();
-    } else {
-        t.width = MapGlyphWidth->value();
-        t.height = MapGlyphHeight->value();
-        t.perRow = MapGlyphsPerRow->value();
-        t.stride = MapGlyphStride->value();
-        t.count = MapGlyphCount->value();
-        if (MapFirstChar->value() >= 0)
-            t.firstChar = MapFirstChar->value();
-    }
+    GlyphTable t = doc_->glyphTable() ? *doc_->glyphTable() : glyphBar_->table();
     edit(t);
     // The start only where the phase gives it: the document's may lie past
     // what the phase field counts.
@@ -505,38 +470,14 @@ void DumpMap::showGlyphs()
     }
     if (!t)
         return;
-    const auto show = [](QSpinBox *field, std::int64_t value) {
-        const QSignalBlocker quiet(field);
-        field->setValue(int(std::clamp<std::int64_t>(value, field->minimum(), field->maximum())));
-    };
-    show(MapGlyphWidth, t->width);
-    show(MapGlyphHeight, t->height);
-    show(MapGlyphsPerRow, t->perRow);
-    show(MapGlyphStride, t->stride);
-    show(MapGlyphCount, t->count);
-    show(MapFirstChar, t->firstChar.value_or(-1));
-    show(MapPhase, doc_->glyphStart());
+    glyphBar_->showTable(*t);
+    {
+        const QSignalBlocker quiet(MapPhase);
+        MapPhase->setValue(int(std::clamp<std::int64_t>(doc_->glyphStart(), MapPhase->minimum(), MapPhase->maximum())));
+    }
     glyphView_->setTable(*t);
     glyphView_->setStart(doc_->glyphStart());
     showPosition();
-}
-
-void DumpMap::showGlyphPointer(std::int64_t index)
-{
-    if (index < 0) {
-        showText(MapStatus, glyphView_->describe());
-        return;
-    }
-    const std::int64_t offset = glyphView_->glyphGeometry().glyphOffset(index);
-    QString text = QStringLiteral("Glyph %1 at 0x%2 = %3").arg(index).arg(hexOf(offset)).arg(offset);
-    if (MapFirstChar->value() >= 0) {
-        const std::int64_t code = MapFirstChar->value() + index;
-        text += QStringLiteral(", character 0x%1").arg(hexOf(code));
-        // Printable characters are named as well as numbered.
-        if (code <= 0x10FFFF && QChar::isPrint(char32_t(code)))
-            text += QStringLiteral(" '%1'").arg(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
-    }
-    showText(MapStatus, text);
 }
 
 void DumpMap::loadGlyph(std::int64_t index)
@@ -555,8 +496,8 @@ void DumpMap::loadGlyph(std::int64_t index)
     }
     if (!moveRange(g.glyphOffset(index), g.glyphBytes()))
         return;
-    doc_->requestGraphSize(t.width, t.height);
-    doc_->requestLoad();
+    doc_->resizeGraph(t.width, t.height);
+    doc_->load(Document::LoadShows::InGraph);
 }
 
 void DumpMap::followDumpFile()
@@ -581,28 +522,33 @@ void DumpMap::placeBeside(const QWidget *window)
     const QScreen *screen = window ? window->screen() : this->screen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
     // The frame's margins as the platform draws them, or none before the
     // first show.
     const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                          frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    QSize outer = size().grownBy(frame).boundedTo(area.size());
-    resize(outer.shrunkBy(frame));
-    outer = size().grownBy(frame);
-    QPoint at = area.topLeft();
-    if (window) {
-        const QRect main = window->frameGeometry();
-        constexpr int gap = 8;
-        if (main.right() + gap + outer.width() <= area.right() + 1)
-            at = QPoint(main.right() + 1 + gap, main.top()); // right of the window
-        else if (main.left() - gap - outer.width() >= area.left())
-            at = QPoint(main.left() - gap - outer.width(), main.top()); // left of it
-        else
-            at = QPoint(area.right() + 1 - outer.width(), main.top()); // over it, at the screen's edge
-    }
-    at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - outer.width()));
-    at.setY(std::clamp(at.y(), area.top(), area.bottom() + 1 - outer.height()));
-    move(at);
+    const QRect outer = PlaceMap(screen->availableGeometry(),
+                                 window ? std::optional<QRect>(window->frameGeometry()) : std::nullopt,
+                                 size().grownBy(frame), minimumSizeHint().grownBy(frame).width());
+    resize(outer.size().shrunkBy(frame));
+    move(outer.topLeft());
+}
+
+void DumpMap::keepOnScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen || !isVisible())
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect outer = frameGeometry();
+    if (area.contains(outer))
+        return;
+    // A window that grew (a bar shown) is held to the area and moved back
+    // into it.
+    const QSize inner = size() - (outer.size() - outer.size().boundedTo(area.size()));
+    resize(inner);
+    outer = frameGeometry();
+    move(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()),
+         std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
 }
 
 void DumpMap::watch(const QString &path)
@@ -618,44 +564,24 @@ void DumpMap::showRange()
     if (!doc_)
         return;
     const DocumentRange &range = doc_->range();
-    mapView_->setRange(range.start, range.length.value_or(0));
-    glyphView_->setRange(range.start, range.length.value_or(0));
+    for (MapViewBase *view : views())
+        view->setRange(range.start, range.length.value_or(0));
 }
 
 void DumpMap::showPosition()
 {
-    if (glyphMode()) {
-        const std::int64_t top = glyphView_->topRow();
-        const std::int64_t rows = glyphView_->glyphGeometry().rowCount();
-        const std::int64_t end = std::min(rows, top + glyphView_->visibleRows());
-        if (rows > 0)
-            mapStrip_->setShown(double(top) / double(rows), double(end) / double(rows));
-        showText(MapStatus, glyphView_->describe());
-        QAccessibleEvent event(glyphView_, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-        return;
-    }
-    const std::int64_t top = mapView_->topBand();
-    const std::int64_t count = mapView_->mapGeometry().bandCount();
-    if (count > 0)
-        mapStrip_->setShown(double(top) / double(count), double(std::min(count, top + mapView_->visibleBands())) / double(count));
-    else
-        mapStrip_->setShown(0, 0);
-    showText(MapStatus, mapView_->describe());
-    QAccessibleEvent event(mapView_, QAccessible::DescriptionChanged);
+    MapViewBase *view = currentView();
+    const auto shown = view->shownShare().value_or(std::pair{0.0, 0.0});
+    mapStrip_->setShown(shown.first, shown.second);
+    showText(MapStatus, view->describe());
+    QAccessibleEvent event(view, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
 
-void DumpMap::showPointer(std::int64_t offset, int value)
+void DumpMap::showPointer(std::int64_t at)
 {
-    if (offset < 0) {
-        showText(MapStatus, mapView_->describe());
-        return;
-    }
-    QString text = QStringLiteral("Offset 0x%1 = %2").arg(hexOf(offset)).arg(offset);
-    if (value >= 0)
-        text += QStringLiteral(", value 0x%1 = %2").arg(hexOf(value), 2, QLatin1Char('0')).arg(value);
-    showText(MapStatus, text);
+    MapViewBase *view = currentView();
+    showText(MapStatus, at < 0 ? view->describe() : view->wordsAt(at));
 }
 
 void DumpMap::tell(const QString &text)
@@ -676,26 +602,22 @@ void DumpMap::goTo()
                  .arg(MapGoto->text(), hex ? QStringLiteral("hexadecimal") : QStringLiteral("decimal")));
         return;
     }
-    const std::int64_t size = mapView_->mapGeometry().fileSize();
-    if (mapView_->problem() || *offset >= size) {
-        tell(mapView_->problem() ? *mapView_->problem()
-                                 : QStringLiteral("Offset %1 lies beyond the end of the file, which holds %2 bytes.")
-                                       .arg(MapGoto->text().trimmed())
-                                       .arg(size));
+    MapViewBase *view = currentView();
+    if (view->problem() || *offset >= view->fileSize()) {
+        tell(view->problem() ? *view->problem()
+                             : QStringLiteral("Offset %1 lies beyond the end of the file, which holds %2 bytes.")
+                                   .arg(MapGoto->text().trimmed())
+                                   .arg(view->fileSize()));
         return;
     }
-    if (glyphMode()) {
-        const std::optional<std::int64_t> glyph = glyphView_->glyphGeometry().glyphOfOffset(*offset);
-        if (!glyph) {
-            tell(QStringLiteral("Offset %1 lies before the glyph table, which starts at the phase, %2.")
-                     .arg(MapGoto->text().trimmed())
-                     .arg(glyphView_->glyphGeometry().start()));
-            return;
-        }
-        glyphView_->showGlyph(*glyph);
+    const std::optional<std::int64_t> at = view->placeOfOffset(*offset);
+    if (!at) { // only a glyph table starts past the file's first byte
+        tell(QStringLiteral("Offset %1 lies before the glyph table, which starts at the phase, %2.")
+                 .arg(MapGoto->text().trimmed())
+                 .arg(glyphView_->glyphGeometry().start()));
         return;
     }
-    mapView_->showOffset(*offset);
+    view->showMark(*at);
 }
 
 void DumpMap::goToGlyph()
@@ -725,7 +647,7 @@ bool DumpMap::moveRange(std::int64_t start, std::optional<std::int64_t> length)
 {
     if (!doc_)
         return false;
-    if (const std::optional<QString> refusal = doc_->requestRange(start, length)) {
+    if (const std::optional<QString> refusal = doc_->moveRange(start, length)) {
         tell(*refusal);
         return false;
     }
@@ -740,7 +662,7 @@ void DumpMap::putStart(std::int64_t offset)
 void DumpMap::loadAt(std::int64_t offset)
 {
     if (moveRange(offset, std::nullopt))
-        doc_->requestLoad();
+        doc_->load(Document::LoadShows::InGraph);
 }
 
 void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
@@ -762,100 +684,75 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
     if (start < 0 || !moveRange(start, std::int64_t(shape.bandBytes()) * bands))
         return;
     if (columns)
-        doc_->requestGraphSize(width * bands, std::nullopt);
+        doc_->resizeGraph(width * bands, std::nullopt);
     else
-        doc_->requestGraphSize(width, 8 * bands);
-    doc_->requestLoad();
+        doc_->resizeGraph(width, 8 * bands);
+    doc_->load(Document::LoadShows::InGraph);
 }
 
 void DumpMap::cancelScan()
 {
-    if (cancel_)
-        cancel_->store(true);
+    scan_->cancel();
 }
 
 void DumpMap::startScan()
 {
-    cancelScan();
-    if (scan_) {
-        scan_->wait(); // a cancelled scan ends at its next read
-        delete scan_;
-        scan_ = nullptr;
-    }
+    scan_->stop(); // a stopped scan ends at its next read
     rescan_->stop();
     scannedStamp_ = fileStamp(mapView_->path());
-    const int generation = ++scanGeneration_;
     mapStrip_->setShares({}, false);
+    const auto showState = [this](const QString &state) {
+        showText(MapStripNote, state);
+        mapStrip_->setState(state);
+    };
     if (mapView_->problem()) {
-        mapStrip_->setState(QString());
-        showText(MapStripNote, QString());
+        showState(QString());
         MapScanCancel->setEnabled(false);
         return;
     }
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    const QString path = mapView_->path();
-    showText(MapStripNote, QStringLiteral("scanning"));
-    mapStrip_->setState(QStringLiteral("scanning"));
+    showState(QStringLiteral("scanning"));
     MapScanCancel->setEnabled(true);
-    scan_ = QThread::create([this, path, generation, cancel = cancel_] {
-        const auto progress = [this, generation](int permille) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, permille] {
-                    if (generation != scanGeneration_)
-                        return;
-                    const QString state = QStringLiteral("scanning %1 %").arg(permille / 10);
-                    showText(MapStripNote, state);
-                    mapStrip_->setState(state);
-                },
-                Qt::QueuedConnection);
-        };
-        DensityScan result = ScanDensity(path, StripRows, *cancel, progress);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result = std::move(result)]() mutable {
-                if (generation != scanGeneration_)
-                    return;
-                MapScanCancel->setEnabled(false);
-                QString state;
-                if (result.problem)
-                    state = *result.problem;
-                else if (result.cancelled)
-                    state = QStringLiteral("scan stopped");
-                else if (result.sampled)
-                    state = QStringLiteral("sampled: %1 MiB read evenly").arg(result.bytesRead >> 20);
-                else
-                    state = QStringLiteral("whole file");
-                if (!result.cancelled && !result.problem)
-                    mapStrip_->setShares(std::move(result.shares), result.sampled);
-                showText(MapStripNote, state);
-                mapStrip_->setState(state);
-            },
-            Qt::QueuedConnection);
-    });
-    scan_->start(QThread::LowPriority);
+    scan_->start(
+        [path = mapView_->path()](const std::atomic<bool> &cancel, const std::function<void(int)> &progress) {
+            return ScanDensity(path, StripRows, cancel, progress);
+        },
+        [showState](int permille) { showState(QStringLiteral("scanning %1 %").arg(permille / 10)); },
+        [this, showState](DensityScan result) {
+            MapScanCancel->setEnabled(false);
+            QString state;
+            if (result.problem)
+                state = *result.problem;
+            else if (result.cancelled)
+                state = QStringLiteral("scan stopped");
+            else if (result.sampled)
+                state = QStringLiteral("sampled: %1 MiB read evenly").arg(result.bytesRead >> 20);
+            else
+                state = QStringLiteral("whole file");
+            if (!result.cancelled && !result.problem)
+                mapStrip_->setShares(std::move(result.shares), result.sampled);
+            showState(state);
+        });
 }
 
 bool DumpMap::scanning() const
 {
-    return scan_ && scan_->isRunning();
+    return scan_->running();
 }
 
 const std::vector<std::int64_t> &DumpMap::foundPlaces() const
 {
     static const std::vector<std::int64_t> none;
-    return found_ ? *found_ : none;
+    return found_ ? *found_->places() : none;
 }
 
 bool DumpMap::finding() const
 {
-    return find_ && find_->isRunning();
+    return find_->running();
 }
 
 void DumpMap::stopFind()
 {
-    if (findCancel_)
-        findCancel_->store(true);
+    find_->cancel();
 }
 
 void DumpMap::showFindState(const QString &state)
@@ -890,17 +787,9 @@ void DumpMap::startFind()
 
 void DumpMap::runFind(const QByteArray &pattern)
 {
-    stopFind();
-    if (find_) {
-        find_->wait(); // a stopped search ends at its next block
-        delete find_;
-        find_ = nullptr;
-    }
-    const int generation = ++findGeneration_;
+    find_->stop(); // a stopped search ends at its next block
     findPattern_ = pattern;
     found_.reset();
-    foundCount_ = 0;
-    currentFound_.reset();
     mapView_->setFoundPlaces({}, 0);
     mapStrip_->setMarks({});
     if (mapView_->problem()) {
@@ -908,68 +797,52 @@ void DumpMap::runFind(const QByteArray &pattern)
         MapFindStop->setEnabled(false);
         return;
     }
-    findCancel_ = std::make_shared<std::atomic<bool>>(false);
     showFindState(QStringLiteral("finding"));
     MapFindStop->setEnabled(true);
-    const QString path = mapView_->path();
-    find_ = QThread::create([this, path, pattern, generation, cancel = findCancel_] {
-        const auto progress = [this, generation](int permille) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, permille] {
-                    if (generation == findGeneration_ && finding())
-                        showFindState(QStringLiteral("finding %1 %").arg(permille / 10));
-                },
-                Qt::QueuedConnection);
-        };
-        FindResult result = FindInFile(path, pattern, *cancel, progress);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, length = pattern.size(), result = std::move(result)]() mutable {
-                if (generation != findGeneration_)
-                    return;
-                MapFindStop->setEnabled(false);
-                if (result.problem) {
-                    showFindState(*result.problem);
-                    return;
-                }
-                found_ = std::make_shared<const std::vector<std::int64_t>>(std::move(result.places));
-                foundCount_ = result.count;
-                mapView_->setFoundPlaces(found_, length);
-                std::vector<std::uint8_t> slices(StripRows, 0);
-                if (result.fileSize > 0)
-                    for (const std::int64_t at : *found_)
-                        slices[std::size_t(__int128(at) * StripRows / result.fileSize)] = 1;
-                mapStrip_->setMarks(std::move(slices));
-                const QString stopped = result.cancelled ? QStringLiteral("stopped; so far ") : QString();
-                if (found_->empty()) {
-                    showFindState(result.cancelled ? QStringLiteral("stopped; none found so far") : QStringLiteral("not found"));
-                    return;
-                }
-                // The first place at or after the first byte shown.
-                const std::int64_t shown = mapView_->mapGeometry().bandStart(mapView_->topBand());
-                const auto it = std::lower_bound(found_->begin(), found_->end(), shown);
-                currentFound_ = it == found_->end() ? 0 : it - found_->begin();
-                showFound();
-                if (result.cancelled)
-                    showFindState(stopped + MapFindState->text());
-            },
-            Qt::QueuedConnection);
-    });
-    find_->start(QThread::LowPriority);
+    find_->start(
+        [path = mapView_->path(), pattern](const std::atomic<bool> &cancel, const std::function<void(int)> &progress) {
+            return FindInFile(path, pattern, cancel, progress);
+        },
+        [this](int permille) {
+            if (finding())
+                showFindState(QStringLiteral("finding %1 %").arg(permille / 10));
+        },
+        [this, length = pattern.size()](FindResult result) { showFindResult(std::move(result), length); });
+}
+
+void DumpMap::showFindResult(FindResult result, std::int64_t length)
+{
+    MapFindStop->setEnabled(false);
+    if (result.problem) {
+        showFindState(*result.problem);
+        return;
+    }
+    found_.emplace(std::move(result.places), result.count);
+    mapView_->setFoundPlaces(found_->places(), length);
+    std::vector<std::uint8_t> slices(StripRows, 0);
+    if (result.fileSize > 0)
+        for (const std::int64_t at : *found_->places())
+            slices[std::size_t(__int128(at) * StripRows / result.fileSize)] = 1;
+    mapStrip_->setMarks(std::move(slices));
+    if (found_->empty()) {
+        showFindState(result.cancelled ? QStringLiteral("stopped; none found so far") : QStringLiteral("not found"));
+        return;
+    }
+    // The first place at or after the first byte shown.
+    found_->startAt(mapView_->mapGeometry().bandStart(mapView_->top()));
+    showFound();
+    if (result.cancelled)
+        showFindState(QStringLiteral("stopped; so far ") + MapFindState->text());
 }
 
 void DumpMap::showFound()
 {
-    if (!found_ || !currentFound_ || *currentFound_ >= std::int64_t(found_->size()))
+    const std::optional<std::int64_t> at = found_ ? found_->currentPlace() : std::nullopt;
+    if (!at)
         return;
-    const std::int64_t at = (*found_)[std::size_t(*currentFound_)];
     mapView_->showFound(at);
-    QString place = QStringLiteral("%1 of %2").arg(*currentFound_ + 1).arg(foundCount_);
-    if (foundCount_ > std::int64_t(found_->size()))
-        place += QStringLiteral(" (the first %1 are marked)").arg(found_->size());
-    showFindState(place);
-    showText(MapStatus, QStringLiteral("Found %1 at offset 0x%2 = %3").arg(place, hexOf(at)).arg(at));
+    showFindState(found_->where());
+    showText(MapStatus, QStringLiteral("Found %1 at offset 0x%2 = %3").arg(found_->where(), QString::number(*at, 16).toUpper()).arg(*at));
 }
 
 void DumpMap::findStep(int direction)
@@ -980,10 +853,6 @@ void DumpMap::findStep(int direction)
         startFind();
         return;
     }
-    const std::int64_t n = std::int64_t(found_->size());
-    if (n == 0)
-        return;
-    // Round the file: after the last place comes the first.
-    currentFound_ = currentFound_ ? ((*currentFound_ + direction) % n + n) % n : (direction > 0 ? 0 : n - 1);
+    found_->step(direction);
     showFound();
 }

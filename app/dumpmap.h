@@ -4,10 +4,12 @@
 // asks the document to move it; it never writes the file.
 
 #include "dialogs/userdialogs.h"
+#include "map/findsession.h"
+#include "map/mapfind.h"
 
 #include <QPointer>
+#include <array>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,7 +19,10 @@
 #include <QByteArray>
 
 class Document;
+class GlyphBar;
 class GlyphMapView;
+class MapJob;
+class MapViewBase;
 class MapStrip;
 class MapView;
 class QCheckBox;
@@ -27,7 +32,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QSpinBox;
-class QThread;
 class QTimer;
 
 class DumpMap : public QWidget {
@@ -50,6 +54,8 @@ public:
     void loadGlyph(std::int64_t index);
     GlyphMapView *glyphView() const { return glyphView_; }
     bool glyphMode() const;
+    // The view shown: the plain map or, in glyph mode, the glyph table.
+    MapViewBase *currentView() const;
 
     // Find: searches the whole file in the background for the bytes of the
     // Find field (the graph's bytes when it is empty); Stop ends it.
@@ -61,9 +67,9 @@ public:
     // Places found by the last search, in file order (the first
     // FindKeptPlaces of them), and how many there are in all.
     const std::vector<std::int64_t> &foundPlaces() const;
-    std::int64_t foundCount() const { return foundCount_; }
+    std::int64_t foundCount() const { return found_ ? found_->count() : 0; }
     // Index of the current place in foundPlaces(), none before the first step.
-    std::optional<std::int64_t> currentFound() const { return currentFound_; }
+    std::optional<std::int64_t> currentFound() const { return found_ ? found_->current() : std::nullopt; }
 
     // Follows the document's dump file anew (after "Set", "copy it", "S").
     void followDumpFile();
@@ -77,7 +83,8 @@ private:
     // Outlines the dump's listed pictures.
     void showListed();
     void showPosition();
-    void showPointer(std::int64_t offset, int value);
+    // The status line: what is under the pointer, or the view in words.
+    void showPointer(std::int64_t at);
     void goTo();
     void goToGlyph();
     void startScan();
@@ -86,15 +93,17 @@ private:
     void watch(const QString &path);
     bool moveRange(std::int64_t start, std::optional<std::int64_t> length);
     void tell(const QString &text);
-    QWidget *buildGlyphControls();
     void setGlyphMode(bool on);
+    // Keeps the window inside the screen's available area.
+    void keepOnScreen();
     // The glyph fields and the glyph view show the document's table; the
     // fields and the switch write to it.
     void showGlyphs();
     template <typename Edit> void editGlyphs(Edit &&edit, std::optional<std::int64_t> start = std::nullopt);
     int phaseMaximum() const;
-    void showGlyphPointer(std::int64_t index);
     void runFind(const QByteArray &pattern);
+    void showFindResult(FindResult result, std::int64_t length);
+    std::array<MapViewBase *, 2> views() const;
     void showFound();
     void showFindState(const QString &state);
 
@@ -131,20 +140,14 @@ private:
     MapView *mapView_ = nullptr;
     MapStrip *mapStrip_ = nullptr;
     GlyphMapView *glyphView_ = nullptr;
-    QWidget *glyphBar_ = nullptr;
+    GlyphBar *glyphBar_ = nullptr;
     bool glyphsShown_ = false; // the map is switched to glyph mode
     QFileSystemWatcher *watcher_ = nullptr;
     QTimer *rescan_ = nullptr;
-    QThread *scan_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    int scanGeneration_ = 0;
+    MapJob *scan_ = nullptr;
     std::pair<qint64, qint64> scannedStamp_{-1, -1}; // of the file when the last scan began
 
-    QThread *find_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> findCancel_;
-    int findGeneration_ = 0;
+    MapJob *find_ = nullptr;
     std::optional<QByteArray> findPattern_; // of the last search, run again when the file changes
-    std::shared_ptr<const std::vector<std::int64_t>> found_;
-    std::int64_t foundCount_ = 0;
-    std::optional<std::int64_t> currentFound_;
+    std::optional<FindSession> found_;      // none while a search runs and before the first
 };

@@ -159,6 +159,8 @@ void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
         cell.ry() = int(std::min<long long>(rows - 1, cell.y() + 1));
         break;
     case VirtualKey::Space:
+    case VirtualKey::Return:
+    case VirtualKey::R:
         break;
     default:
         return;
@@ -168,10 +170,19 @@ void MainWindow::Graf_KeyDown(int KeyCode, int Shift)
     GrafView->ensureVisible(shown.center().x(), shown.center().y(), shown.width(), shown.height());
     GraphF->setCaption(QStringLiteral("Graph: (") + DecimalText(cell.x()) + QStringLiteral(" X ") + DecimalText(cell.y())
                        + QStringLiteral(" )"));
-    if (KeyCode != VirtualKey::Space || graphBusy())
+    if (KeyCode == VirtualKey::R) {
+        Graf->announceRow();
         return;
-    // Space sets, Shift+Space clears; each press is one undo step.
-    doc_->graphStep(tr("cell"), [&](CellGrid &) { editCell(cell.x(), cell.y(), !(Shift & GraphCanvas::ShiftKey), true); });
+    }
+    if ((KeyCode == VirtualKey::Space || KeyCode == VirtualKey::Return) && !graphBusy()) {
+        // Space sets, Shift+Space clears, Enter turns the cell over as a
+        // click of the other button would; each press is one undo step.
+        const bool set = KeyCode == VirtualKey::Return ? Graf->look(cell.x(), cell.y()) != GraphCanvas::Look::Filled
+                                                       : !(Shift & GraphCanvas::ShiftKey);
+        doc_->graphStep(tr("cell"), [&](CellGrid &) { editCell(cell.x(), cell.y(), set, true); });
+    }
+    // Every move and edit says where the cursor is and what the cell now holds.
+    Graf->announceCursor();
 }
 
 void MainWindow::captionAfterScroll()
@@ -205,7 +216,7 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     if (!cell)
         return {};
     // Two units of the text, not a copy of all of it.
-    const TextModel &text = Buffer->model();
+    const TextModel &text = doc_->bufferText();
     std::optional<std::uint8_t> value;
     if (cell->byte < (text.size() / 2))
         value = PairValue(text.mid(2 * cell->byte, 2));

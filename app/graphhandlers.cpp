@@ -17,7 +17,7 @@
 
 void MainWindow::Buffer_Change()
 {
-    const qsizetype characters = Buffer->model().characters();
+    const qsizetype characters = doc_->bufferText().characters();
     BufferF->setCaption(QStringLiteral("Buffer: ( ") + ByteCountText(characters, QLocale().decimalPoint())
                         + QStringLiteral(" Bytes)"));
     if (AutoHoleBuffer->isChecked())
@@ -30,9 +30,9 @@ void MainWindow::AutoHoleBuffer_Click()
         RedrawGraph();
 }
 
-void MainWindow::BufferToGrid(const GraphSize &size)
+void MainWindow::BufferToGrid()
 {
-    LayoutBufferToGrid(Buffer->model(), size, doc_->layout(), doc_->grid());
+    doc_->decodeIntoGrid();
 }
 
 void MainWindow::RedrawGraph()
@@ -42,7 +42,7 @@ void MainWindow::RedrawGraph()
         // A rebuild is an undo step when it changes a cell; the buffer, not
         // the graph, was the editor used.
         const bool own = doc_->beginGraphStep(tr("rebuild from the buffer"));
-        BufferToGrid(size);
+        BufferToGrid();
         doc_->graphCarried(); // the buffer's cells replace any edit
         if (own)
             doc_->endGraphStep(false);
@@ -127,8 +127,7 @@ void MainWindow::editCell(long long cx, long long cy, bool set, bool repaint)
 
 void MainWindow::MakeBuffer_Click()
 {
-    const EncodingPlan plan
-        = PlanEncoding(Buffer->model().characters(), LayoutCoveredBytes(graphSize(), doc_->layout()));
+    const EncodingPlan plan = doc_->encodingPlan();
     if (plan.askFirst) {
         const MessageRequest question{QStringLiteral("Fehler"),
                                       QStringLiteral("Buffer enthält nicht genügend Vergleichsdaten.\rIgnorieren?"),
@@ -139,18 +138,7 @@ void MainWindow::MakeBuffer_Click()
     // Unticked first: while ticked, the buffer change below would rebuild the
     // very grid that is being encoded.
     AutoHoleBuffer->setChecked(false);
-
-    // A text of one byte a character becomes the new one in its own memory;
-    // a wider one gives its bytes as plain digits first, and goes before.
-    std::optional<Latin1Text> text = Buffer->takeLatin1Text();
-    if (!text) {
-        const QByteArray bytes = BufferTextToBytes(Buffer->model()).first(plan.bytes);
-        setBufferText(QString());
-        text = BytesToLatin1BufferText(bytes);
-    }
-    LayoutGridIntoText(*text, plan.bytes, graphSize(), doc_->layout(), doc_->grid());
-    Buffer->setText(std::move(*text));
-    doc_->graphCarried();
+    doc_->encodeGraph(plan.bytes);
     if (plan.selection) {
         Buffer->setFocus();
         Buffer->setSelection(plan.selection->first, plan.selection->second - plan.selection->first);
@@ -159,5 +147,14 @@ void MainWindow::MakeBuffer_Click()
 
 void MainWindow::syncGraphSize()
 {
-    doc_->setGraphSize(ReadGraphSizeFields(GSize[WidthField]->text(), GSize[HeightField]->text(), GSize[ZoomField]->text()));
+    doc_->setGraphSizeTexts({GSize[WidthField]->text(), GSize[HeightField]->text(), GSize[ZoomField]->text()});
+}
+
+void MainWindow::showGraphSize()
+{
+    // Taken whole first: each write is read back into the document at once.
+    const std::array<QString, 3> texts = doc_->graphSizeTexts();
+    for (int i = 0; i < 3; ++i)
+        if (GSize[i]->text() != texts[i])
+            GSize[i]->setText(texts[i]);
 }

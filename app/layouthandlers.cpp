@@ -89,6 +89,11 @@ void MainWindow::buildLayoutMenus()
 void MainWindow::setLayoutChoice(const LayoutChoice &choice)
 {
     doc_->setLayout(choice);
+}
+
+void MainWindow::showLayoutChoice()
+{
+    const LayoutChoice &choice = doc_->layout();
     o_layout[std::size_t(choice.layout)]->setChecked(true);
     o_inverted->setChecked(choice.inverted);
     QSettings settings = layoutSettings();
@@ -113,10 +118,18 @@ void MainWindow::o_inverted_Click()
 
 void MainWindow::o_copyc_Click()
 {
-    const QByteArray bytes = BufferTextToBytes(Buffer->model());
-    const std::int64_t offset = doc_->range().start.value_or(0);
+    const QByteArray bytes = BufferTextToBytes(doc_->bufferText());
+    // Where the bytes came from, not what the fields say now; a picture's
+    // size only when the graph shows these very bytes, all of them.
+    std::optional<std::int64_t> offset;
+    if (doc_->bufferOrigin())
+        offset = doc_->bufferOrigin()->start;
     const GraphSize &size = graphSize();
-    const QString comment = CArrayComment(offset, bytes.size(), size.wholeWidth, size.wholeHeight, LayoutChoiceText(doc_->layout()));
+    std::optional<CArrayPicture> picture;
+    if (doc_->graphHoldsBuffer() && size.wholeWidth > 0 && size.wholeHeight > 0
+        && bytes.size() == LayoutByteCount(doc_->layout().layout, size.wholeWidth, size.wholeHeight))
+        picture = CArrayPicture{size.wholeWidth, size.wholeHeight, LayoutChoiceText(doc_->layout())};
+    const QString comment = CArrayComment(offset, bytes.size(), picture);
     // The export's writer, in its form without a declaration: the numbers
     // paste into an array of any type and name.
     CSourceOptions options;

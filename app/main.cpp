@@ -1,10 +1,11 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
-#include "cli/listcommands.h"
-#include "cli/transfercommands.h"
-#include "cli/convertcommand.h"
-#include "cli/guesscommand.h"
+#include "commands/listcommands.h"
+#include "commands/transfercommands.h"
+#include "commands/convertcommand.h"
+#include "commands/fontcommands.h"
+#include "commands/guesscommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,8 +33,8 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage() + u'\n'
-                          + GuessCommandUsage());
+        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage() + u'\n' + FontCommandsUsage()
+                          + u'\n' + GuessCommandUsage());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Import:
     case CommandLine::Action::Convert:
     case CommandLine::Action::List:
-    case CommandLine::Action::Guess: {
+    case CommandLine::Action::Guess:
+    case CommandLine::Action::Font: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
@@ -57,6 +59,8 @@ int main(int argc, char *argv[])
             return RunListCommand(line.arguments, out, err);
         if (line.action == CommandLine::Action::Guess)
             return RunGuessCommand(line.arguments, out, err);
+        if (line.action == CommandLine::Action::Font)
+            return RunFontCommand(line.arguments, out, err);
         if (AsksForAllPictures(line.arguments))
             return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
                                                               : RunImportAllCommand(line.arguments, out, err);

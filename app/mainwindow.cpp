@@ -90,7 +90,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     installWidgetAccessibility();
     doc_ = new Document(this);
     useFileSystem(nullptr);
-    setWindowTitle(QStringLiteral("Quillbit - by kesto71"));
+    setWindowTitle(Title);
     setWindowIcon(appIcon());
     setFont(uiFont(QStringLiteral("Verdana")));
     buildMenu();
@@ -116,7 +116,7 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     wireDocument();
     wireSessionEnd();
     Form_Load();
-    syncRange();
+    doc_->rereadOffsetFields({offsetFieldValue(0), offsetFieldValue(1), offsetFieldValue(2)}, OffsetS->isChecked());
 }
 
 MainWindow::~MainWindow()
@@ -248,7 +248,7 @@ void MainWindow::buildControls()
 
     // Buffer frame.
     // Our own box: a megabyte of pairs on one line stays fast to edit.
-    Buffer = new BufferEdit(BufferF);
+    Buffer = new BufferEdit(BufferF, &doc_->bufferText());
     Buffer->setObjectName(QStringLiteral("Buffer"));
     Buffer->setAccessibleName(QStringLiteral("Buffer"));
     Buffer->setAccessibleDescription(QStringLiteral("the bytes of the range as hexadecimal pairs"));
@@ -333,9 +333,11 @@ void MainWindow::wireEvents()
     }
     connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(o_pictures, &QAction::triggered, this, [this] { openPictures(); });
-    connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
-    // After Buffer_Change: "L" marks its own text saved once it is shown.
+    // Before Buffer_Change, whose rebuild of the grid from the new text
+    // makes the graph show the buffer again; "L" marks its own text saved
+    // once it is shown.
     connect(Buffer, &BufferEdit::textChanged, this, [this] { doc_->bufferEdited(); });
+    connect(Buffer, &BufferEdit::textChanged, this, [this] { Buffer_Change(); });
     // The box's context menu gets the window's C array items.
     Buffer->installEventFilter(this);
     Buffer->viewport()->installEventFilter(this);
@@ -365,19 +367,18 @@ void MainWindow::wireEvents()
 
 void MainWindow::wireDocument()
 {
-    // After the fields' own handlers: the document gets the settled texts.
-    for (QLineEdit *field : Offset)
-        connect(field, &QLineEdit::textChanged, this, &MainWindow::syncRange);
-    connect(OffsetS, &QCheckBox::toggled, this, &MainWindow::syncRange);
-    connect(doc_, &Document::rangeRequested, this, &MainWindow::writeRange);
-    connect(doc_, &Document::loadRequested, this, [this] { FileC_Click(0); });
-    connect(doc_, &Document::graphSizeRequested, this, [this](std::int64_t width, std::optional<std::int64_t> height) {
-        GSize[WidthField]->setText(QString::number(width));
-        if (height)
-            GSize[HeightField]->setText(QString::number(*height));
-    });
+    // The fields show the document: what it sets, they write.
+    connect(doc_, &Document::offsetFieldsChanged, this, &MainWindow::showOffsetFields);
+    connect(doc_, &Document::graphSizeChanged, this, &MainWindow::showGraphSize);
+    connect(doc_, &Document::layoutChanged, this, &MainWindow::showLayoutChoice);
+    // The buffer box is a view of the document's text.
+    connect(doc_, &Document::bufferAboutToBeReplaced, Buffer, &BufferEdit::modelAboutToBeReplaced);
+    connect(doc_, &Document::bufferReplaced, Buffer, &BufferEdit::modelReplaced);
+    // Every load repaints the graph, as "L" does, whoever asked for it.
+    connect(doc_, &Document::bufferLoaded, this, &MainWindow::RedrawGraph);
+    connect(doc_, &Document::transferFailed, this, &MainWindow::showFailure);
+    connect(doc_, &Document::dumpFileChanged, this, &MainWindow::showDumpTarget);
     connect(doc_, &Document::dumpFileChanged, this, &MainWindow::dumpFileChanged);
-    connect(doc_, &Document::layoutRequested, this, &MainWindow::setLayoutChoice);
     // Told by the window, so that it is heard while the "Pictures" window is closed too.
     connect(doc_->pictures(), &PictureBook::told, this, [this](const QString &text) {
         Dia->message(this, {QStringLiteral("Pictures"), text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
@@ -410,8 +411,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (watched == Graf) {
-        const int code = key->key() == Qt::Key_Space ? VirtualKey::Space : virtualKeyCode(key->key());
-        if (code == 0 || code == VirtualKey::Return || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        const int code = key->key() == Qt::Key_Space ? VirtualKey::Space
+                         : key->key() == Qt::Key_R   ? VirtualKey::R
+                                                     : virtualKeyCode(key->key());
+        if (code == 0 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
         Graf_KeyDown(code, shiftState(key->modifiers()));
         return true; // the view must not scroll on the cursor's arrow keys
@@ -440,7 +443,7 @@ QString MainWindow::bufferText() const
 
 void MainWindow::setBufferText(const QString &text)
 {
-    Buffer->setText(text);
+    doc_->replaceBufferText(text);
 }
 
 void MainWindow::openDumpMap()

@@ -7,8 +7,8 @@
 #include "app/twips.h"
 #include "app/virtualkeys.h"
 #include "dialogs/trackeddialogs.h"
-#include "dump/fileops.h"
-#include "doc/document.h"
+#include "fileio/fileops.h"
+#include "document/document.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +38,7 @@ class MainWindow : public QMainWindow {
 public:
     // The window uses the given dialogs, or Qt's own when none is given.
     explicit MainWindow(std::shared_ptr<UserDialogs> dialogs = nullptr, QWidget *parent = nullptr);
+    static inline const QString Title = QStringLiteral("Quillbit - by kesto71");
     ~MainWindow() override;
 
     // The number in one offset field, read in the fields' current writing.
@@ -158,7 +159,7 @@ private:
     void setTabOrder();
     void place(QWidget *w, double left, double top, double width, double height);
 
-    void BufferToGrid(const GraphSize &size);
+    void BufferToGrid();
     // Drags that carry files or links, and what a drop of one does.
     static bool isFileDrag(const QEvent *event);
     bool fileDropEvent(QObject *watched, QEvent *event);
@@ -170,14 +171,21 @@ private:
     void followUndoGroup();
     // The window's fields to the document, and the document's requests to them.
     void wireDocument();
-    void syncRange();
+    // The offset fields' one adapter: a field's text read by the fields'
+    // rules, and the document's values written as the fields write them.
+    OffsetFieldValue offsetFieldValue(int Index) const;
+    void showOffsetFields(int fields);
     void syncGraphSize();
-    void writeRange(std::int64_t start, std::optional<std::int64_t> length);
+    void showGraphSize();
+    void showLayoutChoice();
     void editCell(long long cx, long long cy, bool set, bool repaint);
     void captionAfterScroll();
     // True for the press of a stroke, false for its moves.
     bool strokePress_ = false;
     void adoptDumpPath(const QString &path);
+    // After "copy it" the menu bar still shows the file chosen with "Set";
+    // the title and the path's tool tip name the copy that loads and saves use.
+    void showDumpTarget();
     // The copy of the dump file through our own shell-copy layer; true only
     // when the destination now holds the copy.
     bool ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination);

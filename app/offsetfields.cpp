@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "dump/dumpfile.h"
-#include "map/mapgeometry.h"
+#include "text/numbers.h"
 #include "text/offsetrange.h"
 
 #include <QCheckBox>
@@ -23,9 +23,7 @@ void MainWindow::OFix_Click(int Index)
     if (Index < 0 || Index > 2)
         return;
     setFixedFieldLook(doc_->range().fixed, false);
-    DocumentRange range = doc_->range();
-    range.fixed = Index;
-    doc_->setRange(range);
+    doc_->setFixedField(Index);
     setFixedFieldLook(Index, true);
 }
 
@@ -36,17 +34,37 @@ double MainWindow::OffsetA(int Index) const
     return OffsetValue(Offset[Index]->text(), OffsetS->isChecked());
 }
 
+OffsetFieldValue MainWindow::offsetFieldValue(int Index) const
+{
+    const bool hex = OffsetS->isChecked();
+    const QString text = Offset[Index]->text();
+    // A hexadecimal term is read leniently; a decimal sum needs its first
+    // term to be one number.
+    return {OffsetValue(text, hex), hex || StrictValue(text).has_value()};
+}
+
 void MainWindow::Offset_Change(int Index)
 {
-    if (isBusy(Offset[0]))
+    if (Index < 0 || Index > 2)
         return;
-    const std::optional<OffsetRecompute> plan = OffsetRecomputeFor(doc_->range().fixed, Index);
-    if (!plan)
-        return;
-    const BusyGuard busy(Offset[0]);
-    const std::array<QString, 3> texts{Offset[0]->text(), Offset[1]->text(), Offset[2]->text()};
-    if (const std::optional<QString> text = RecomputedOffsetText(*plan, texts, OffsetS->isChecked()))
-        Offset[plan->target]->setText(*text);
+    // Under the busy mark the program writes: the field's value counts, the
+    // rule does not run.
+    doc_->editOffsetField(Index, offsetFieldValue(Index), !isBusy(Offset[0]));
+}
+
+void MainWindow::showOffsetFields(int fields)
+{
+    // Marked, so that the writes are not read back as typing.
+    std::optional<BusyGuard> busy;
+    if (!isBusy(Offset[0]))
+        busy.emplace(Offset[0]);
+    const bool hex = doc_->range().hex;
+    for (int i = 0; i < 3; ++i) {
+        if (!(fields & (1 << i)))
+            continue;
+        if (const std::optional<QString> text = Document::offsetFieldText(doc_->offsetField(i).value, hex))
+            Offset[i]->setText(*text);
+    }
 }
 
 void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
@@ -60,52 +78,14 @@ void MainWindow::Offset_KeyPress(int Index, int &KeyAscii)
 
 void MainWindow::OffsetS_Click()
 {
-    const BusyGuard busy(Offset[0]);
-    const bool hex = OffsetS->isChecked();
-    for (QLineEdit *field : Offset) {
-        if (const std::optional<QString> text = SwitchedOffsetText(field->text(), hex))
-            field->setText(*text);
+    {
+        const BusyGuard busy(Offset[0]);
+        const bool hex = OffsetS->isChecked();
+        for (QLineEdit *field : Offset) {
+            if (const std::optional<QString> text = SwitchedOffsetText(field->text(), hex))
+                field->setText(*text);
+        }
     }
-}
-
-void MainWindow::syncRange()
-{
-    // The fields as a load would read them.
-    DocumentRange range = doc_->range();
-    range.hex = OffsetS->isChecked();
-    range.start = RoundedStart(OffsetA(0));
-    range.length = RoundedLength(OffsetA(2));
-    doc_->setRange(range);
-}
-
-void MainWindow::writeRange(std::int64_t start, std::optional<std::int64_t> length)
-{
-    // The document has checked that Start can be written.
-    const bool hex = OffsetS->isChecked();
-    const QString startText = OffsetFieldText(start, hex).value_or(QString());
-    const int fixed = doc_->range().fixed;
-    if (!length && fixed != 0) {
-        // As typed into Start; the fixed-field rules do the rest.
-        Offset[0]->setText(startText);
-        return;
-    }
-    const std::int64_t n = length ? *length : RoundedLength(OffsetA(2)).value_or(0);
-    const std::optional<QString> lengthText = OffsetFieldText(n, hex);
-    const std::optional<QString> endText = OffsetFieldText(start + n, hex);
-    // The fixed field first, then one other: the third follows from them.
-    if (fixed == 2) {
-        if (lengthText)
-            Offset[2]->setText(*lengthText);
-        Offset[0]->setText(startText);
-    } else if (fixed == 1) {
-        if (endText)
-            Offset[1]->setText(*endText);
-        Offset[0]->setText(startText);
-    } else {
-        Offset[0]->setText(startText);
-        if (endText)
-            Offset[1]->setText(*endText);
-        if (lengthText)
-            Offset[2]->setText(*lengthText);
-    }
+    // A text that did not switch reads anew in the other writing.
+    doc_->rereadOffsetFields({offsetFieldValue(0), offsetFieldValue(1), offsetFieldValue(2)}, OffsetS->isChecked());
 }

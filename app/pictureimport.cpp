@@ -3,7 +3,8 @@
 #include "app/mainwindow.h"
 #include "dialogs/filedialogsettings.h"
 #include "dialogs/pictureimportdialog.h"
-#include "graph/bitmapfile.h"
+#include "graph/geometry.h"
+#include "picturefiles/bitmapfile.h"
 #include "graph/graphsize.h"
 #include "text/numbers.h"
 #include "widgets/graphcanvas.h"
@@ -73,8 +74,11 @@ void MainWindow::o_importpic_Click()
     const GraphSize &size = graphSize();
     const QSize box(int(size.wholeWidth), int(size.wholeHeight));
     const QSize largest(GraphSizeLimits[WidthField], GraphSizeLimits[HeightField]);
+    // A cell of the preview is as large on screen as one of the graph.
     const int zoom = size.zoom ? std::clamp(int(*size.zoom), 1, GraphSizeLimits[ZoomField]) : 1;
-    auto *dialog = new PictureImportDialog(load.picture, QFileInfo(path).fileName(), box, largest, zoom,
+    const QSize cellPixels(CanvasPixels(zoom * 4, twips_.perPixelX, twips_.perPixelX).value_or(1),
+                           CanvasPixels(zoom * 4, twips_.perPixelY, twips_.perPixelY).value_or(1));
+    auto *dialog = new PictureImportDialog(load.picture, QFileInfo(path).fileName(), box, largest, cellPixels,
                                            rememberedOptions(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {

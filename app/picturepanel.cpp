@@ -1,7 +1,7 @@
 #include "app/picturepanel.h"
 
-#include "doc/document.h"
-#include "dump/filehandle.h"
+#include "document/document.h"
+#include "fileio/filehandle.h"
 #include "graph/graphsize.h"
 #include "graph/layouts.h"
 #include "widgets/accessiblefactory.h"
@@ -290,16 +290,16 @@ void PicturePanel::loadChosen()
         return;
     }
     if (const std::optional<QString> why
-        = doc_->requestRange(p.start, LayoutByteCount(p.choice.layout, p.width, p.height))) {
+        = doc_->moveRange(p.start, LayoutByteCount(p.choice.layout, p.width, p.height))) {
         tell(*why);
         return;
     }
     // A glyph table comes back as the map's glyph mode too.
     if (p.glyphs)
         doc_->setGlyphTable(p.glyphs, p.start);
-    doc_->requestGraphSize(p.width, p.height);
-    doc_->requestLayout(p.choice);
-    doc_->requestLoad();
+    doc_->resizeGraph(p.width, p.height);
+    doc_->setLayout(p.choice);
+    doc_->load(Document::LoadShows::InGraph);
 }
 
 void PicturePanel::placeBeside(const QWidget *window)

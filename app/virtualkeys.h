@@ -8,4 +8,5 @@ inline constexpr int Left = 37;
 inline constexpr int Up = 38;
 inline constexpr int Right = 39;
 inline constexpr int Down = 40;
+inline constexpr int R = 82;
 } // namespace VirtualKey

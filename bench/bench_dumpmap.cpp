@@ -140,11 +140,11 @@ std::unique_ptr<FullHdScene> fullHdScene(int layout = 0)
 // One band down, turning back up at the end and down again at the start.
 void stepBand(MapView &view, int &step)
 {
-    if (view.topBand() >= view.lastTop())
+    if (view.top() >= view.lastTop())
         step = -1;
-    else if (view.topBand() == 0)
+    else if (view.top() == 0)
         step = 1;
-    view.setTopBand(view.topBand() + step);
+    view.setTop(view.top() + step);
 }
 
 // One band down (or up, at the end) as the keys and the wheel do it, until
@@ -197,13 +197,13 @@ void BM_DumpMapScrollMemory64GiB(benchmark::State &state)
         const std::int64_t last = view->lastTop();
         constexpr int Steps = 2000;
         for (int i = 0; i <= Steps; ++i) {
-            view->setTopBand(last / Steps * i);
+            view->setTop(last / Steps * i);
             view->repaint();
         }
         QTest::keyClick(view, Qt::Key_End);
         view->repaint();
         for (int i = Steps; i >= 0; --i) {
-            view->setTopBand(last / Steps * i);
+            view->setTop(last / Steps * i);
             view->repaint();
         }
         const std::int64_t peakKiB = statusKiB("VmHWM");
@@ -307,7 +307,7 @@ std::unique_ptr<FullHdScene> columnsScene(int width, int scale)
 void columnCounters(benchmark::State &state, const MapView &view)
 {
     state.counters["columns"] = view.flow().columns();
-    state.counters["bands_shown"] = double(view.visibleBands());
+    state.counters["bands_shown"] = double(view.visibleRows());
 }
 
 // A step and a repaint of the whole 4K view: read, decode and draw every

@@ -5,7 +5,7 @@
 
 #include "app/dumpmap.h"
 #include "app/mainwindow.h"
-#include "cli/transfercommands.h"
+#include "commands/transfercommands.h"
 #include "widgets/glyphmapview.h"
 
 #include <QAction>
@@ -112,7 +112,7 @@ void BM_GlyphMapFullPaint1080p(benchmark::State &state)
     auto window = windowOn(sparseFile());
     DumpMap *map = glyphMap(*window, int(state.range(0)), true);
     GlyphMapView *view = map->glyphView();
-    view->setTopRow(view->lastTop() - 40);
+    view->setTop(view->lastTop() - 40);
     for (auto _ : state)
         view->repaint();
 }
@@ -125,17 +125,17 @@ void BM_GlyphMapScrollStep1080p(benchmark::State &state)
     auto window = windowOn(sparseFile());
     DumpMap *map = glyphMap(*window, int(state.range(0)), true);
     GlyphMapView *view = map->glyphView();
-    view->setTopRow(view->lastTop() - 40);
+    view->setTop(view->lastTop() - 40);
     view->repaint();
     state.counters["view_w"] = view->width();
     state.counters["view_h"] = view->height();
     int step = 1;
     for (auto _ : state) {
-        if (view->topRow() >= view->lastTop())
+        if (view->top() >= view->lastTop())
             step = -1;
-        else if (view->topRow() <= view->lastTop() - 80)
+        else if (view->top() <= view->lastTop() - 80)
             step = 1;
-        view->setTopRow(view->topRow() + step);
+        view->setTop(view->top() + step);
         QCoreApplication::processEvents();
     }
 }

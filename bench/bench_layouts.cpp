@@ -4,8 +4,8 @@
 // - a full-HD screen's worth of pixels decoded in every preset, to the
 //   32-bit pixels a view paints (<= 4 ms; the old layouts beside them);
 // - a guess over 64 KiB (<= 100 ms).
-#include "cli/guesscommand.h"
-#include "cli/transfercommands.h"
+#include "commands/guesscommand.h"
+#include "commands/transfercommands.h"
 #include "graph/layoutcodec.h"
 #include "graph/layoutguess.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "app/startup.h"
-#include "dump/fileops.h"
+#include "fileio/fileops.h"
 #include "graph/bytelayout.h"
 #include "graph/gridhistory.h"
 #include "graph/layouts.h"

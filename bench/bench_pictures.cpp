@@ -4,7 +4,7 @@
 // Each beside a reference in the same run: one pass that reads every pixel
 // of the source (its luminance), so that a slow machine shows as such.
 
-#include "graph/pictureconvert.h"
+#include "picturefiles/pictureconvert.h"
 
 #include <QImage>
 #include <QRandomGenerator>

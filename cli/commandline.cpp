@@ -51,8 +51,12 @@ CommandLine ParseCommandLine(const QStringList &words)
         line.arguments = words.mid(1);
         return line;
     }
-    if (!words.isEmpty() && (words.front() == QLatin1String("list") || words.front() == QLatin1String("guess"))) {
-        line.action = words.front() == QLatin1String("list") ? CommandLine::Action::List : CommandLine::Action::Guess;
+    if (!words.isEmpty()
+        && (words.front() == QLatin1String("list") || words.front() == QLatin1String("font")
+            || words.front() == QLatin1String("guess"))) {
+        line.action = words.front() == QLatin1String("list")   ? CommandLine::Action::List
+                      : words.front() == QLatin1String("font") ? CommandLine::Action::Font
+                                                               : CommandLine::Action::Guess;
         line.arguments = words.mid(1);
         return line;
     }

@@ -16,6 +16,7 @@ struct CommandLine {
         Import,       // `quillbit import ...`: arguments holds the words after it
         Convert,      // `quillbit convert ...`: arguments holds the words after it
         List,         // `quillbit list ...`: arguments holds the words after it
+        Font,         // `quillbit font ...`: arguments holds the words after it
         Guess,        // `quillbit guess ...`: arguments holds the words after it
     };
     Action action = Action::ShowWindow;
@@ -28,7 +29,7 @@ struct CommandLine {
 // --version ends the reading, as does the first unknown option. Qt's own
 // options (-style Fusion, -platform xcb, ...) are passed over: QApplication
 // takes them. "--" ends the options, so that a dump file may start with "-".
-// `export`, `import`, `convert` and `list` are commands only as the first word.
+// `export`, `import`, `convert`, `list` and `font` are commands only as the first word.
 CommandLine ParseCommandLine(const QStringList &words);
 
 // The usage lines and options, as --help prints them.

@@ -3,7 +3,7 @@
 // makes OUTDIR/hicolor/<N>x<N>/apps/NAME.png for each theme size and
 // OUTDIR/hicolor/scalable/apps/NAME.svg.
 
-#include "app/iconpicture.h"
+#include "icon/iconpicture.h"
 
 #include <QDir>
 #include <QFile>

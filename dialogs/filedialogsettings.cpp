@@ -1,5 +1,7 @@
 #include "dialogs/filedialogsettings.h"
 
+#include <QFileInfo>
+
 FileDialogSettings ToFileDialogSettings(std::uint32_t flags, QStringView filter, bool saveDialog)
 {
     FileDialogSettings settings;
@@ -16,4 +18,31 @@ FileDialogSettings ToFileDialogSettings(std::uint32_t flags, QStringView filter,
         settings.nameFilters << parts[i].trimmed().toString() + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return settings;
+}
+
+QString ChosenExtension(QStringView filter, int index)
+{
+    const QList<QStringView> parts = filter.split(u'|');
+    if (index < 0 || 2 * qsizetype(index) + 1 >= parts.size())
+        return {};
+    const QStringView pattern = parts[2 * index + 1].split(u';').constFirst().trimmed();
+    if (!pattern.startsWith(u"*."))
+        return {};
+    const QStringView extension = pattern.mid(2);
+    for (const QChar c : extension)
+        if (c == u'*' || c == u'?' || c == u'.' || c == u'[')
+            return {};
+    return extension.toString();
+}
+
+QString WithChosenExtension(const QString &path, QStringView filter, int index)
+{
+    const QString extension = ChosenExtension(filter, index);
+    const QFileInfo file(path);
+    if (extension.isEmpty() || file.fileName().isEmpty() || file.isDir())
+        return path;
+    // "name." has a dot and no extension: it takes the extension after its dot.
+    if (path.endsWith(u'.'))
+        return path + extension;
+    return file.suffix().isEmpty() ? path + u'.' + extension : path;
 }

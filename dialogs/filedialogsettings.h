@@ -31,3 +31,14 @@ struct FileDialogSettings {
 // the overwrite prompt only a save dialog; the read-only box, explorer style
 // and long names have no Qt counterpart to set.
 FileDialogSettings ToFileDialogSettings(std::uint32_t flags, QStringView filter, bool saveDialog);
+
+// The extension of the type chosen in a dialog: the first pattern of the
+// filter's pair at `index` ("png" for "PNG|*.png"); empty for a pattern that
+// names no single extension ("*", "*.*") and for an index outside the filter.
+QString ChosenExtension(QStringView filter, int index);
+
+// A save dialog's answer with the chosen type's extension added to a file
+// name that has none ("glyphB" with "PNG|*.png" chosen is "glyphB.png"). A
+// name with an extension of its own ("logo.bin"), and an existing folder,
+// stay as they are.
+QString WithChosenExtension(const QString &path, QStringView filter, int index);

@@ -111,7 +111,9 @@ FontFromFileDialog::FontFromFileDialog(UserDialogs &dialogs, std::vector<Install
     sizeRow->addWidget(new QLabel(QStringLiteral("at")));
     sizeRow->addWidget(dpi_);
     sizeRow->addStretch();
-    form->addRow(QStringLiteral("&Size:"), sizeRow);
+    auto *sizeLabel = new QLabel(QStringLiteral("&Size:"));
+    sizeLabel->setBuddy(size_);
+    form->addRow(sizeLabel, sizeRow);
 
     rangeChoice_ = named(new QRadioButton(QStringLiteral("&Range:")), "FontRangeChoice", QStringLiteral("Range"));
     range_ = named(new QLineEdit(QStringLiteral("32-126")), "FontRange", QStringLiteral("Range of codes"));
@@ -279,6 +281,7 @@ bool FontFromFileDialog::openFace(const QString &path)
     auto face = FontFace::open(path.toStdString(), error);
     if (!face) {
         note_->setText(QString::fromStdString(error));
+        note_->setVisible(true);
         return false;
     }
     face_ = std::move(face);
@@ -326,6 +329,7 @@ void FontFromFileDialog::render()
     if (!note.isEmpty() && !note.endsWith(u'.'))
         note += u'.';
     note_->setText(note);
+    note_->setVisible(!note.isEmpty());
     ok_->setEnabled(!result_.glyphs.empty());
     showPreview();
 }

@@ -1,6 +1,7 @@
 #include "dialogs/pictureimportdialog.h"
 
-#include "graph/bitpicturefile.h"
+#include "picturefiles/bitpicturefile.h"
+#include "widgets/graphcanvas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,8 +34,9 @@ template <class W> W *named(W *widget, const char *objectName, const QString &ac
 } // namespace
 
 PictureImportDialog::PictureImportDialog(const QImage &picture, const QString &fileName, QSize box, QSize largest,
-                                         int zoom, const ConvertOptions &start, QWidget *parent)
-    : QDialog(parent), picture_(picture), box_(box), largest_(largest), zoom_(std::max(zoom, 1))
+                                         QSize cellPixels, const ConvertOptions &start, QWidget *parent)
+    : QDialog(parent), picture_(picture), box_(box), largest_(largest),
+      cellPixels_(std::max(cellPixels.width(), 1), std::max(cellPixels.height(), 1))
 {
     setObjectName(QStringLiteral("PictureImport"));
     setWindowTitle(QStringLiteral("Import picture"));
@@ -78,8 +80,11 @@ PictureImportDialog::PictureImportDialog(const QImage &picture, const QString &f
     note_->setObjectName(QStringLiteral("PicNote"));
     note_->setWordWrap(true);
 
-    preview_ = named(new QLabel, "PicPreview", QStringLiteral("Preview"));
-    preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The graph's own canvas: the cells look as they will in the graph, and
+    // a screen reader reads the preview as it reads the graph.
+    preview_ = named(new GraphCanvas, "PicPreview", QStringLiteral("Preview"));
+    preview_->setGrid(&shownCells_);
+    preview_->setFocusPolicy(Qt::TabFocus);
     previewArea_ = named(new QScrollArea, "PicPreviewArea", QStringLiteral("Preview area"));
     previewArea_->setWidget(preview_);
     previewArea_->setMinimumSize(320, 240);
@@ -145,12 +150,15 @@ void PictureImportDialog::update(bool prepare)
     note_->setText(plane_.note.isEmpty() ? QString() : plane_.note + u'.');
     note_->setVisible(!plane_.note.isEmpty());
 
-    // Cells as the graph draws them: ink black on white, zoom pixels each.
-    QImage shown = BitsToImage(result_);
-    if (!shown.isNull())
-        shown = shown.scaled(shown.size() * zoom_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    preview_->setPixmap(QPixmap::fromImage(shown));
-    preview_->resize(shown.size());
+    // Cells as the graph draws them, as many screen pixels each as there.
+    shownCells_ = CellGrid();
+    for (int y = 0; y < std::min(result_.height(), CellGrid::Size); ++y)
+        for (int x = 0; x < std::min(result_.width(), CellGrid::Size); ++x)
+            shownCells_.set(x, y, result_.at(x, y));
+    preview_->resize(result_.width() * cellPixels_.width(), result_.height() * cellPixels_.height());
+    preview_->setScaleWidth(result_.width());
+    preview_->setScaleHeight(result_.height());
+    preview_->showCells(result_.width(), result_.height());
     int ink = 0;
     for (int y = 0; y < result_.height(); ++y)
         for (std::size_t i = 0; i < result_.rowBytes(); ++i)

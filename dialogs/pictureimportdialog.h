@@ -1,14 +1,16 @@
 #pragma once
 // "Import picture...": the options of the one-bit conversion with a live
-// preview of the result at the graph's zoom. Opened window-modal; the
-// window takes result() when it is accepted.
+// preview of the result drawn as the graph draws it, at the graph's zoom.
+// Opened window-modal; the window takes result() when it is accepted.
 
-#include "graph/pictureconvert.h"
+#include "graph/cellgrid.h"
+#include "picturefiles/pictureconvert.h"
 
 #include <QDialog>
 #include <QImage>
 #include <optional>
 
+class GraphCanvas;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,10 +22,11 @@ class PictureImportDialog : public QDialog {
     Q_OBJECT
 public:
     // `box`: the graph's width and height, the size to fit into; `largest`:
-    // the graph's largest size, where a kept picture is cropped; `zoom`:
-    // screen pixels a cell. The options start as `start` says, except the
-    // sizes, which come from box and largest.
-    PictureImportDialog(const QImage &picture, const QString &fileName, QSize box, QSize largest, int zoom,
+    // the graph's largest size, where a kept picture is cropped; `cellPixels`:
+    // screen pixels a cell across and down, as the graph has them at its
+    // zoom. The options start as `start` says, except the sizes, which come
+    // from box and largest.
+    PictureImportDialog(const QImage &picture, const QString &fileName, QSize box, QSize largest, QSize cellPixels,
                         const ConvertOptions &start, QWidget *parent = nullptr);
 
     ConvertOptions options() const;
@@ -35,10 +38,11 @@ private:
 
     QImage picture_;
     QSize box_, largest_;
-    int zoom_;
+    QSize cellPixels_;
     std::optional<SizedPicture> sized_[2][2]; // by fit, by transparentAsBackground
     LuminancePlane plane_;
     BitPicture result_;
+    CellGrid shownCells_; // the result as the preview's canvas reads it
 
     QSpinBox *threshold_ = nullptr;
     QComboBox *dithering_ = nullptr;
@@ -47,6 +51,6 @@ private:
     QRadioButton *keep_ = nullptr;
     QRadioButton *fit_ = nullptr;
     QLabel *note_ = nullptr;
-    QLabel *preview_ = nullptr;
+    GraphCanvas *preview_ = nullptr;
     QScrollArea *previewArea_ = nullptr;
 };

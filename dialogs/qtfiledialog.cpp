@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 
 FileDialogResult QtUserDialogs::fileDialog(QWidget *owner, const FileDialogRequest &request)
 {
@@ -18,8 +19,24 @@ FileDialogResult QtUserDialogs::fileDialog(QWidget *owner, const FileDialogReque
         const QFileInfo preset(request.presetName);
         dialog.setDirectory(preset.absolutePath());
         dialog.selectFile(preset.fileName());
+        // The type of the name offered is the one chosen at first.
+        for (int i = 0; i < settings.nameFilters.size(); ++i)
+            if (!preset.suffix().isEmpty()
+                && ChosenExtension(request.filter, i).compare(preset.suffix(), Qt::CaseInsensitive) == 0) {
+                dialog.selectNameFilter(settings.nameFilters[i]);
+                break;
+            }
+    }
+    const auto chosenIndex = [&] { return std::max(0, int(settings.nameFilters.indexOf(dialog.selectedNameFilter()))); };
+    if (settings.save) {
+        // The dialog adds the chosen type's extension itself, so that its
+        // overwrite question is about the file that will be written.
+        dialog.setDefaultSuffix(ChosenExtension(request.filter, chosenIndex()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+            dialog.setDefaultSuffix(ChosenExtension(request.filter, int(settings.nameFilters.indexOf(filter))));
+        });
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {std::nullopt, QStringLiteral("cancelled")};
-    return {dialog.selectedFiles().constFirst(), {}};
+        return {std::nullopt, QStringLiteral("cancelled"), chosenIndex()};
+    return {dialog.selectedFiles().constFirst(), {}, chosenIndex()};
 }

@@ -30,6 +30,7 @@ struct FileDialogRequest {
 struct FileDialogResult {
     std::optional<QString> path; // the chosen full path; empty on failure or cancel
     QString failure;             // why there is no path ("cancelled" for a cancel)
+    int filterIndex = 0;         // the filter's pair chosen, from 0: the first unless the user chose another
 };
 
 class UserDialogs {

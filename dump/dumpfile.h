@@ -4,7 +4,7 @@
 // open between events. A failure comes back with the system's own
 // description of it.
 
-#include "dump/filehandle.h"
+#include "fileio/filehandle.h"
 #include "text/textmodel.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // destination and takes the destination's name only once it is complete, so
 // a failed or cancelled copy never leaves a truncated destination.
 
-#include "dump/fileops.h"
+#include "fileio/fileops.h"
 
 #include <QString>
 #include <functional>

@@ -4,7 +4,7 @@
 // so that a list written back by this version loses nothing a newer tool
 // or a person put there; writing replaces the file as a whole.
 
-#include "dump/fileops.h"
+#include "fileio/fileops.h"
 #include "graph/glyphtable.h"
 #include "graph/layouts.h"
 

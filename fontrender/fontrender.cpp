@@ -5,11 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_FONT_FORMATS_H
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +163,7 @@ std::string FontSizeText(const FontSize &size)
 struct FontFace::Handles {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    std::string bytes; // a face opened from memory reads them
     ~Handles()
     {
         if (face)
@@ -198,12 +202,37 @@ std::unique_ptr<FontFace> FontFace::open(const std::string &path, std::string &e
         error = std::string("FreeType cannot start: ") + freeTypeErrorText(e);
         return nullptr;
     }
-    if (FT_Error e = FT_New_Face(handles->library, path.c_str(), 0, &handles->face)) {
+    const FT_Error e = FT_New_Face(handles->library, path.c_str(), 0, &handles->face);
+    return opened(std::move(handles), e, path, error);
+}
+
+std::unique_ptr<FontFace> FontFace::fromBytes(std::string bytes, const std::string &path, std::string &error)
+{
+    auto handles = std::make_unique<Handles>();
+    if (FT_Error e = FT_Init_FreeType(&handles->library)) {
+        error = std::string("FreeType cannot start: ") + freeTypeErrorText(e);
+        return nullptr;
+    }
+    // FreeType reads the face from these bytes for as long as it is open.
+    handles->bytes = std::move(bytes);
+    const FT_Error e =
+        FT_New_Memory_Face(handles->library, reinterpret_cast<const FT_Byte *>(handles->bytes.data()),
+                           FT_Long(handles->bytes.size()), 0, &handles->face);
+    return opened(std::move(handles), e, path, error);
+}
+
+std::unique_ptr<FontFace> FontFace::opened(std::unique_ptr<Handles> handles, int status, const std::string &path,
+                                           std::string &error)
+{
+    const std::string name = fileNameOf(path);
+    if (status) {
         handles->face = nullptr;
-        error = name + ": " +
-                (e == FT_Err_Unknown_File_Format ? std::string("not a font file, or a broken one (FreeType finds no font format it reads)")
-                                                 : std::string("not a font FreeType can read (") +
-                                                       freeTypeErrorText(e) + ")");
+        // FreeType tells a file of no font format it knows from a broken one
+        // only by the stage it failed at; both are refused the same way.
+        error = name + ": not a font file, or a broken one (" +
+                (status == FT_Err_Unknown_File_Format ? std::string("FreeType finds no font format it reads")
+                                                      : std::string("FreeType: ") + freeTypeErrorText(status)) +
+                ")";
         return nullptr;
     }
     FT_Face face = handles->face;
@@ -268,8 +297,12 @@ std::optional<FontRendering> FontFace::render(const std::vector<char32_t> &codes
         return std::nullopt;
     }
     if (!(pixels >= 1 && pixels <= MaxRenderPixels)) {
-        error = FontSizeText(options.size) + " is " + std::to_string(int(std::lround(pixels))) +
-                " pixels; sizes run from 1 to " + std::to_string(MaxRenderPixels) + " pixels";
+        const std::string range = "sizes run from 1 to " + std::to_string(MaxRenderPixels) + " pixels";
+        char dpi[32];
+        std::snprintf(dpi, sizeof dpi, "%g", options.dpi);
+        error = options.size.points ? FontSizeText(options.size) + " at " + dpi + " dpi is " +
+                                          std::to_string(std::lround(pixels)) + " pixels; " + range
+                                    : range + ", not " + FontSizeText(options.size);
         return std::nullopt;
     }
     if (options.threshold < 0 || options.threshold > 100) {
@@ -308,6 +341,9 @@ std::optional<FontRendering> FontFace::render(const std::vector<char32_t> &codes
     const FT_Int32 flags = loadFlags(options.hinting, antiAliased);
     const FT_Render_Mode mode = antiAliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
     FontRendering result;
+    if (const char *format = FT_Get_Font_Format(face))
+        for (const char *c = format; *c; ++c)
+            result.format += char(std::tolower(static_cast<unsigned char>(*c)));
     Font &font = result.font;
     font.name = familyName() + (styleName().empty() ? "" : " " + styleName());
     const FT_Size_Metrics &metrics = face->size->metrics;
@@ -371,4 +407,46 @@ std::vector<char32_t> DefaultFontCodes()
     for (char32_t c = 32; c <= 126; ++c)
         codes.push_back(c);
     return codes;
+}
+
+bool IsRenderedFontFile(std::string_view path, std::string_view head)
+{
+    std::string lower(path);
+    for (char &c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *extension : {".ttf", ".otf", ".ttc", ".otc", ".pfb", ".pfa", ".woff", ".pcf", ".pcf.gz"})
+        if (lower.size() >= std::strlen(extension) &&
+            lower.compare(lower.size() - std::strlen(extension), std::string::npos, extension) == 0)
+            return true;
+    // TrueType, OpenType with CFF outlines, Apple's TrueType, a collection, PCF.
+    for (std::string_view magic : {std::string_view("\x00\x01\x00\x00", 4), std::string_view("OTTO"),
+                                   std::string_view("true"), std::string_view("ttcf"), std::string_view("\x01" "fcp")})
+        if (head.substr(0, magic.size()) == magic)
+            return true;
+    return false;
+}
+
+std::optional<FontRendering> RenderFontFile(std::string bytes, const std::string &path,
+                                            const FontRenderRequest &request, std::string &error)
+{
+    auto face = FontFace::fromBytes(std::move(bytes), path, error);
+    if (!face)
+        return std::nullopt;
+    FontRenderOptions options = request.options;
+    if (request.size) {
+        options.size = *request.size;
+    } else {
+        const std::vector<int> sizes = face->fixedPixelSizes();
+        if (sizes.size() != 1) {
+            std::string listed;
+            for (int size : sizes)
+                listed += (listed.empty() ? "" : ", ") + std::to_string(size);
+            error = fileNameOf(path) + ": give the size to render at" +
+                    (sizes.empty() ? std::string(" (pixels, or points such as 9pt)")
+                                   : " (the font has " + listed + " pixels)");
+            return std::nullopt;
+        }
+        options.size = {double(sizes.front()), false};
+    }
+    return face->render(request.codes.empty() ? DefaultFontCodes() : request.codes, options, error);
 }

@@ -8,6 +8,7 @@
 #include "font/font.h"
 
 #include <memory>
+#include <string>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ constexpr int MaxRenderPixels = 512;
 struct FontRendering {
     Font font;
     std::vector<char32_t> missing; // asked for, not in the font: skipped
+    std::string format;            // FreeType's name for the file's format, lower case: "truetype", "cff", "pcf"
 };
 
 // One font file, open for rendering at any size. Opening reads the file
@@ -63,6 +65,8 @@ public:
 
     // The face, or none with `error` naming the file and the reason.
     static std::unique_ptr<FontFace> open(const std::string &path, std::string &error);
+    // The same from a file's bytes read already; `path` names it.
+    static std::unique_ptr<FontFace> fromBytes(std::string bytes, const std::string &path, std::string &error);
 
     const std::string &path() const { return path_; }
     std::string familyName() const;
@@ -82,6 +86,8 @@ public:
 
 private:
     struct Handles;
+    static std::unique_ptr<FontFace> opened(std::unique_ptr<Handles> handles, int status, const std::string &path,
+                                            std::string &error);
     explicit FontFace(std::unique_ptr<Handles> handles, std::string path);
     std::unique_ptr<Handles> handles_;
     std::string path_;
@@ -93,3 +99,18 @@ std::string MissingCharactersMessage(const std::string &fontName, const std::vec
 
 // The characters taken when none are named: the printable ASCII, 32 to 126.
 std::vector<char32_t> DefaultFontCodes();
+
+// Font files that are rendered rather than read glyph by glyph: outline
+// fonts (TrueType, OpenType, collections, Type 1, WOFF) and PCF, by their
+// name's extension or by their first bytes.
+bool IsRenderedFontFile(std::string_view path, std::string_view firstBytes);
+
+// A rendering as the command line asks for one: the size may be left out
+// for a bitmap font with one size; no codes means DefaultFontCodes().
+struct FontRenderRequest {
+    std::optional<FontSize> size;
+    FontRenderOptions options; // its size is replaced by `size`
+    std::vector<char32_t> codes;
+};
+std::optional<FontRendering> RenderFontFile(std::string bytes, const std::string &path,
+                                            const FontRenderRequest &request, std::string &error);

@@ -8,7 +8,7 @@
 //
 // Input: byte 0 picks the command (even export, odd import), the rest is
 // the arguments, split at 0 bytes, as UTF-8.
-#include "cli/transfercommands.h"
+#include "commands/transfercommands.h"
 #include "fuzzcheck.h"
 
 #include <QFileInfo>

@@ -16,10 +16,10 @@
 // Input: byte 0 picks the file name's extension among the formats Qt reads
 // (the reader goes by content first, by name second), the rest is the file.
 #include "fuzzcheck.h"
-#include "graph/bitfiles.h"
-#include "graph/bitmapfile.h"
-#include "graph/bitpicturefile.h"
-#include "graph/pictureconvert.h"
+#include "bitfiles/bitfiles.h"
+#include "picturefiles/bitmapfile.h"
+#include "picturefiles/bitpicturefile.h"
+#include "picturefiles/pictureconvert.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "map/mapfile.h"
 
-#include "dump/filehandle.h"
+#include "fileio/filehandle.h"
 
 #include <QFile>
 #include <algorithm>

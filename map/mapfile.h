@@ -4,7 +4,7 @@
 // changes, shrinks or grows between two calls is simply read as it is now.
 // Regular files and block devices are shown; other special files are refused.
 
-#include "dump/filehandle.h"
+#include "fileio/filehandle.h"
 
 #include <QString>
 #include <atomic>

@@ -137,15 +137,23 @@ CArrayReading refused(const QString &why)
 QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t width, std::int64_t height,
                       const QString &layout)
 {
-    // A start before the file (which nothing can load) still shows as typed.
-    const QString sign = offset < 0 ? QStringLiteral("-") : QString();
-    const qulonglong magnitude = offset < 0 ? 0 - qulonglong(offset) : qulonglong(offset);
-    return QStringLiteral("// offset %1, %2 bytes, %3 x %4, layout %5")
-        .arg(sign + QStringLiteral("0x") + QString::number(magnitude, 16).toUpper())
-        .arg(byteCount)
-        .arg(width)
-        .arg(height)
-        .arg(layout);
+    return CArrayComment(offset, byteCount, CArrayPicture{width, height, layout});
+}
+
+QString CArrayComment(std::optional<std::int64_t> offset, qsizetype byteCount,
+                      const std::optional<CArrayPicture> &picture)
+{
+    QString comment = QStringLiteral("//");
+    if (offset) {
+        // A start before the file (which nothing can load) still shows as typed.
+        const QString sign = *offset < 0 ? QStringLiteral("-") : QString();
+        const qulonglong magnitude = *offset < 0 ? 0 - qulonglong(*offset) : qulonglong(*offset);
+        comment += QStringLiteral(" offset %1,").arg(sign + QStringLiteral("0x") + QString::number(magnitude, 16).toUpper());
+    }
+    comment += QStringLiteral(" %1 bytes").arg(byteCount);
+    if (picture)
+        comment += QStringLiteral(", %1 x %2, layout %3").arg(picture->width).arg(picture->height).arg(picture->layout);
+    return comment;
 }
 
 QString CArrayLines(QByteArrayView bytes, int perLine)

@@ -6,10 +6,20 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 // "// offset 0x1F0, 64 bytes, 32 x 16, layout pages"
 QString CArrayComment(std::int64_t offset, qsizetype byteCount, std::int64_t width, std::int64_t height,
                       const QString &layout);
+// The same with what is known only: "// offset 0x154A, 5 bytes" for bytes
+// that are no picture, "// 5 bytes" for bytes from nowhere in a file.
+struct CArrayPicture {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    QString layout;
+};
+QString CArrayComment(std::optional<std::int64_t> offset, qsizetype byteCount,
+                      const std::optional<CArrayPicture> &picture);
 
 // "0x3C, 0x42, ..." sixteen (or perLine) a line, lines ending in a comma
 // but the last.

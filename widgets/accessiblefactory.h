@@ -2,7 +2,8 @@
 // What assistive technology is given for the program's own widgets: one
 // factory, installed once, makes the interface of each (the buffer box's
 // editable text, the graph's canvas, the map view and strip with their
-// descriptions) and of the windows registered below.
+// descriptions, every combo box named by its label) and of the windows
+// registered below.
 
 #include <QAccessible>
 

@@ -2,7 +2,7 @@
 
 #include "widgets/accessiblefactory.h"
 #include "widgets/bufferaccessible.h"
-#include "doc/historystack.h"
+#include "history/historystack.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,8 +47,9 @@ qsizetype clampedSum(qsizetype a, qsizetype b, qsizetype high)
 
 } // namespace
 
-BufferEdit::BufferEdit(QWidget *parent)
-    : QAbstractScrollArea(parent), undoStack_(new HistoryStack([this](bool undo) { restoreStep(undo); }, this))
+BufferEdit::BufferEdit(QWidget *parent, TextModel *model)
+    : QAbstractScrollArea(parent), ownText_(model ? nullptr : std::make_unique<TextModel>()),
+      text_(model ? *model : *ownText_), undoStack_(new HistoryStack([this](bool undo) { restoreStep(undo); }, this))
 {
     installWidgetAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -346,6 +347,16 @@ void BufferEdit::setText(const QString &text)
     if (differs)
         text_.setText(text);
     textReplaced(differs, old);
+}
+
+void BufferEdit::modelAboutToBeReplaced(bool differs)
+{
+    oldForListener_ = oldTextForListener(differs);
+}
+
+void BufferEdit::modelReplaced(bool differs)
+{
+    textReplaced(differs, std::exchange(oldForListener_, QString()));
 }
 
 void BufferEdit::setText(Latin1Text &&text)

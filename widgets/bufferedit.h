@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QString>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 class QMenu;
@@ -22,7 +23,9 @@ class HistoryStack;
 class BufferEdit : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit BufferEdit(QWidget *parent = nullptr);
+    // Shows and edits `model`, which outlives the box; with none the box
+    // keeps a text of its own.
+    explicit BufferEdit(QWidget *parent = nullptr, TextModel *model = nullptr);
     ~BufferEdit() override;
 
     // A word-wise move or deletion (Ctrl+Left, Ctrl+Delete...) goes at most
@@ -44,6 +47,10 @@ public:
     qsizetype length() const { return text_.size(); }
     // The text, its counts and its history, for reading.
     const TextModel &model() const { return text_; }
+    // The model's owner replaces its whole text: the box is told before and
+    // after (differs: another text), and then behaves as after setText.
+    void modelAboutToBeReplaced(bool differs);
+    void modelReplaced(bool differs);
 
     qsizetype cursorPosition() const { return cursor_; }
     void setCursorPosition(qsizetype position);
@@ -167,7 +174,9 @@ private:
     void textReplaced(bool differs, const QString &old);
     void copyToSelectionClipboard() const;
 
-    TextModel text_;
+    std::unique_ptr<TextModel> ownText_; // when no model was given
+    TextModel &text_;
+    QString oldForListener_; // between the two calls of a replacement
     HistoryStack *undoStack_ = nullptr;
     WrapLayout layout_{text_};
     qsizetype cursor_ = 0;

@@ -3,6 +3,7 @@
 #include "graph/geometry.h"
 #include "widgets/accessiblefactory.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -69,6 +70,7 @@ void GraphCanvas::updateScaleCells()
     });
     setAccessibleDescription(QStringLiteral("%1 x %2 cells").arg(cols).arg(rows));
     update();
+    tellAccessibility();
 }
 
 void GraphCanvas::showCells(long long columns, long long rows)
@@ -77,6 +79,7 @@ void GraphCanvas::showCells(long long columns, long long rows)
     shownRows_ = std::max(0LL, rows);
     strokes_.clear();
     update();
+    tellAccessibility();
 }
 
 void GraphCanvas::drawCell(long long x, long long y, Look look, bool repaint)
@@ -87,6 +90,7 @@ void GraphCanvas::drawCell(long long x, long long y, Look look, bool repaint)
     strokes_[key(x, y)] = look;
     if (repaint)
         update(cellRect(x, y));
+    tellAccessibility();
 }
 
 void GraphCanvas::cellsChanged(const QRect &cells)
@@ -98,6 +102,7 @@ void GraphCanvas::cellsChanged(const QRect &cells)
         for (int y = inside.top(); y <= inside.bottom(); ++y)
             strokes_.erase(key(x, y));
     update(cellRect(inside.left(), inside.top()).united(cellRect(inside.right(), inside.bottom())));
+    tellAccessibility();
 }
 
 GraphCanvas::Look GraphCanvas::look(long long x, long long y) const
@@ -160,6 +165,7 @@ void GraphCanvas::setCursorCell(QPoint cell)
     cursor_ = cell;
     cursorShown_ = true;
     repaintCursor();
+    tellAccessibility();
 }
 
 // QWidget's own focus handlers repaint the whole box; only the cursor changes.
@@ -176,6 +182,145 @@ void GraphCanvas::focusOutEvent(QFocusEvent *)
     if (cursorShown_)
         repaintCursor();
     cursorShown_ = false;
+}
+
+long long GraphCanvas::textColumns() const
+{
+    return std::min(shownColumns_, cols_);
+}
+
+long long GraphCanvas::textRows() const
+{
+    return std::min(shownRows_, rows_);
+}
+
+QString GraphCanvas::pictureText() const
+{
+    const long long columns = textColumns();
+    const long long rows = textRows();
+    if (columns <= 0 || rows <= 0)
+        return {};
+    QString text;
+    text.reserve(qsizetype(rows * (columns + 1) - 1));
+    for (long long y = 0; y < rows; ++y) {
+        if (y > 0)
+            text += u'\n';
+        for (long long x = 0; x < columns; ++x)
+            text += look(x, y) == Look::Filled ? u'#' : u'.';
+    }
+    return text;
+}
+
+int GraphCanvas::textOffset(QPoint cell) const
+{
+    if (cell.x() < 0 || cell.y() < 0 || cell.x() >= textColumns() || cell.y() >= textRows())
+        return -1;
+    return int(cell.y() * (textColumns() + 1) + cell.x());
+}
+
+QPoint GraphCanvas::cellAtOffset(int offset) const
+{
+    const long long columns = textColumns();
+    if (offset < 0 || columns <= 0)
+        return {-1, -1};
+    const QPoint cell(int(offset % (columns + 1)), int(offset / (columns + 1)));
+    // The line break after a row is no cell.
+    return cell.x() < columns && cell.y() < textRows() ? cell : QPoint(-1, -1);
+}
+
+namespace {
+
+QString stateWord(bool ink)
+{
+    return ink ? QStringLiteral("ink") : QStringLiteral("paper");
+}
+
+} // namespace
+
+void GraphCanvas::announceCursor()
+{
+    if (textOffset(cursor_) < 0) {
+        announce(QStringLiteral("no cells drawn"));
+        return;
+    }
+    announce(QStringLiteral("row %1, column %2, %3")
+                 .arg(cursor_.y() + 1)
+                 .arg(cursor_.x() + 1)
+                 .arg(stateWord(look(cursor_.x(), cursor_.y()) == Look::Filled)));
+}
+
+void GraphCanvas::announceRow()
+{
+    if (textOffset(cursor_) < 0) {
+        announce(QStringLiteral("no cells drawn"));
+        return;
+    }
+    // Runs, not cell by cell: "2 paper, 1 ink" is what a listener can take in.
+    QStringList runs;
+    const long long columns = textColumns();
+    long long x = 0;
+    while (x < columns) {
+        const bool ink = look(x, cursor_.y()) == Look::Filled;
+        long long end = x + 1;
+        while (end < columns && (look(end, cursor_.y()) == Look::Filled) == ink)
+            ++end;
+        runs << QStringLiteral("%1 %2").arg(end - x).arg(stateWord(ink));
+        x = end;
+    }
+    announce(QStringLiteral("row %1: %2").arg(cursor_.y() + 1).arg(runs.join(QStringLiteral(", "))));
+}
+
+void GraphCanvas::announce(const QString &text)
+{
+    announcement_ = text;
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GraphCanvas::tellAccessibility()
+{
+    if (!QAccessible::isActive()) {
+        // Nothing told, nothing to compare with once a reader listens.
+        toldText_.reset();
+        toldCaret_ = -1;
+        return;
+    }
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this);
+    if (!iface || !iface->textInterface())
+        return;
+    const QString text = pictureText();
+    if (toldText_ && *toldText_ != text) {
+        // Only the span that differs: a stroke changes one character.
+        const QString &old = *toldText_;
+        qsizetype head = 0;
+        const qsizetype shorter = std::min(old.size(), text.size());
+        while (head < shorter && old[head] == text[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+            ++tail;
+        const QString removed = old.mid(head, old.size() - head - tail);
+        const QString inserted = text.mid(head, text.size() - head - tail);
+        if (removed.isEmpty()) {
+            QAccessibleTextInsertEvent event(iface, int(head), inserted);
+            QAccessible::updateAccessibility(&event);
+        } else if (inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent event(iface, int(head), removed);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(iface, int(head), removed, inserted);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    toldText_ = text;
+    const int caret = iface->textInterface()->cursorPosition();
+    if (caret != toldCaret_) {
+        toldCaret_ = caret;
+        QAccessibleTextCursorEvent event(iface, caret);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void GraphCanvas::resetPaintedRegion()
@@ -291,6 +436,7 @@ void GraphCanvas::mousePressEvent(QMouseEvent *event)
     const QPoint cell(int(std::clamp(std::floor(u.x()), 0.0, double(std::max(0LL, cols_ - 1)))),
                       int(std::clamp(std::floor(u.y()), 0.0, double(std::max(0LL, rows_ - 1)))));
     cursor_ = cell;
+    tellAccessibility();
     emit mouseDown(buttonsOf(event->buttons()), shiftOf(event->modifiers()), u.x(), u.y());
 }
 

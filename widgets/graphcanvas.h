@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,25 @@ public:
     QPoint cursorCell() const { return cursor_; }
     bool cursorShown() const { return cursorShown_ && hasFocus(); }
 
+    // What assistive technology reads: the drawn cells as text, one line a
+    // row ('#' ink, '.' paper, rows joined by '\n'), with the keyboard's cell
+    // as the caret. Built from the cells as shown, so it says what the eye sees.
+    QString pictureText() const;
+    long long textColumns() const;
+    long long textRows() const;
+    // Where a cell's character stands in pictureText(), and back; -1 and an
+    // invalid point outside the drawn cells.
+    int textOffset(QPoint cell) const;
+    QPoint cellAtOffset(int offset) const;
+    // Says what is at the keyboard's cell ("row 3, column 5, ink"; rows and
+    // columns counted from 1), or the cursor's row as runs ("row 3: 2 paper,
+    // 1 ink, 29 paper"), to a listening screen reader: it becomes the first
+    // part of the description. Told again even when unchanged, since the key
+    // that asked for it wants an answer.
+    void announceCursor();
+    void announceRow();
+    QString announcement() const { return announcement_; }
+
     // Tests see that an edit repaints only its cell: a reset starts a record
     // of what paint events cover, read back with paintedRegion.
     QRegion paintedRegion() const { return painted_; }
@@ -112,6 +132,13 @@ private:
     // Cells the mouse drew since the last full drawing, by their look.
     std::unordered_map<long long, Look> strokes_;
     void repaintCursor();
+    void announce(const QString &text);
+    // Tells a listening screen reader what changed in the text and where the
+    // caret now is, against what it was told last.
+    void tellAccessibility();
+    std::optional<QString> toldText_;
+    int toldCaret_ = -1;
+    QString announcement_;
     QPoint cursor_{0, 0};
     bool cursorShown_ = false;
     bool recording_ = false;

@@ -30,134 +30,18 @@ constexpr int MaxFoundMarks = 20000;
 
 } // namespace
 
-MapView::MapView(QWidget *parent) : QWidget(parent)
+MapView::MapView(QWidget *parent) : MapViewBase(parent)
 {
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
-    setMinimumSize(64, 64);
-    installWidgetAccessibility();
-    rebuildGeometry();
+    relayOut(false);
 }
 
-void MapView::setPath(const QString &path)
+void MapView::layOut(bool)
 {
-    path_ = path;
-    top_ = 0;
-    mark_.reset();
-    reload();
-}
-
-void MapView::reload()
-{
-    probe();
-    update();
-    emit fileChanged();
-}
-
-void MapView::probe()
-{
-    const MapRead r = ReadMapWindow(path_, 0, 0, nullptr);
-    problem_ = r.problem;
-    size_ = r.problem ? 0 : r.fileSize;
-    rebuildGeometry();
-}
-
-void MapView::rebuildGeometry()
-{
-    geometry_ = MapGeometry(size_, shape_.bandBytes(), phase_);
-    flow_ = MapFlow(columnChoice_, shape_.width(), shape_.bandRows(), scale_, width(), height());
-    const std::int64_t last = lastTop();
-    if (top_ > last)
-        top_ = last;
-    left_ = std::clamp(left_, 0, lastLeft());
-}
-
-int MapView::visibleColumns() const
-{
-    return std::max(1, width() / scale_);
-}
-
-int MapView::lastLeft() const
-{
-    return std::max(0, flow_.contentWidth() - visibleColumns());
-}
-
-void MapView::setLeftColumn(int column)
-{
-    column = std::clamp(column, 0, lastLeft());
-    if (column == left_)
-        return;
-    left_ = column;
-    update();
-    emit leftColumnChanged(left_);
-}
-
-void MapView::setScrollBars(QScrollBar *down, QScrollBar *across)
-{
-    down_ = down;
-    across_ = across;
-    if (down_) {
-        connect(down_, &QScrollBar::actionTriggered, this, &MapView::scrollDownBy);
-        connect(down_, &QScrollBar::valueChanged, this, [this](int v) {
-            if (ScrollValueOfBand(top_, lastTop()) != v)
-                setTopBand(BandOfScrollValue(v, lastTop()));
-        });
-        connect(this, &MapView::topBandChanged, this, &MapView::updateDownBar);
-        connect(this, &MapView::fileChanged, this, &MapView::updateDownBar);
-        updateDownBar();
-    }
-    if (across_) {
-        connect(across_, &QScrollBar::valueChanged, this, &MapView::setLeftColumn);
-        connect(this, &MapView::leftColumnChanged, this, &MapView::updateAcrossBar);
-        updateAcrossBar();
-    }
-}
-
-void MapView::updateDownBar()
-{
-    if (!down_)
-        return;
-    const std::int64_t last = lastTop();
-    const std::int64_t visible = visibleBands();
-    const QSignalBlocker quiet(down_);
-    down_->setMaximum(ScrollMaximum(last));
-    down_->setPageStep(int(last <= ScrollUnits ? visible : std::max<std::int64_t>(1, ScrollValueOfBand(visible, last))));
-    down_->setValue(ScrollValueOfBand(top_, last));
-}
-
-void MapView::scrollDownBy(int action)
-{
-    if (!down_)
-        return;
-    // Steps are bands, also where a scroll unit spans many of them.
-    std::int64_t to = top_;
-    if (action == QAbstractSlider::SliderSingleStepAdd)
-        to = top_ + 1;
-    else if (action == QAbstractSlider::SliderSingleStepSub)
-        to = top_ - 1;
-    else if (action == QAbstractSlider::SliderPageStepAdd)
-        to = top_ + visibleBands();
-    else if (action == QAbstractSlider::SliderPageStepSub)
-        to = top_ - visibleBands();
-    else
-        return;
-    setTopBand(to);
-    down_->setSliderPosition(ScrollValueOfBand(top_, lastTop()));
-}
-
-void MapView::updateAcrossBar()
-{
-    if (!across_)
-        return;
-    const QSignalBlocker quiet(across_);
-    across_->setMaximum(lastLeft());
-    across_->setPageStep(visibleColumns());
-    across_->setSingleStep(std::max(1, visibleColumns() / 8));
-    across_->setValue(left_);
-    // Only a map wider than the view needs it, as with Qt's own views.
-    across_->setVisible(lastLeft() > 0);
+    // The band under the top stays the top: a band's bytes do not depend on
+    // the scale or the columns (changeShape keeps the first byte itself).
+    geometry_ = MapGeometry(fileSize(), shape_.bandBytes(), phase_);
+    flow_ = MapFlow(columnChoice(), shape_.width(), shape_.bandRows(), scale_, width(), height());
 }
 
 void MapView::changeShape(const MapShape &shape)
@@ -167,11 +51,11 @@ void MapView::changeShape(const MapShape &shape)
     // The first byte shown stays in view.
     const std::int64_t first = std::max<std::int64_t>(0, geometry_.bandStart(top_));
     shape_ = shape;
-    rebuildGeometry();
-    setTopBand(geometry_.cellOf(first).band);
+    relayOut(false);
+    setTop(geometry_.cellOf(first).band);
     update();
-    emit topBandChanged(top_);
-    emit leftColumnChanged(left_);
+    emit topChanged(top_);
+    emit leftChanged(left_);
 }
 
 void MapView::setMapWidth(int width)
@@ -184,33 +68,12 @@ void MapView::setColumnBytes(int bytes)
     changeShape(MapShape(shape_.layout(), shape_.width(), bytes));
 }
 
-void MapView::setScale(int pixelsPerPixel)
-{
-    scale_ = std::clamp(pixelsPerPixel, 1, 16);
-    rebuildGeometry();
-    update();
-    emit topBandChanged(top_);
-    emit leftColumnChanged(left_);
-}
-
-void MapView::setBandColumns(int choice)
-{
-    choice = std::clamp(choice, 0, MapFlow::MaxColumns);
-    if (choice == columnChoice_)
-        return;
-    columnChoice_ = choice;
-    rebuildGeometry();
-    update();
-    emit topBandChanged(top_);
-    emit leftColumnChanged(left_);
-}
-
 void MapView::setPhase(int phase)
 {
     phase_ = phase;
-    rebuildGeometry();
+    relayOut(false);
     update();
-    emit topBandChanged(top_);
+    emit topChanged(top_);
 }
 
 void MapView::setLayout(MapLayout layout, bool inverted)
@@ -225,46 +88,17 @@ void MapView::setNote(const QString &note)
     note_ = note;
 }
 
-void MapView::setTopBand(std::int64_t band)
+void MapView::repaintSeams(const QRect &column, int dy)
 {
-    band = std::clamp<std::int64_t>(band, 0, lastTop());
-    if (band == top_)
+    // One column reaches past the view's foot: nothing of a mark is left
+    // behind. In columns, a line of a mark that reaches a pixel over a
+    // band's edge belongs to the band's old neighbour at the column's ends
+    // and where the moved bands meet the new ones: painted anew.
+    if (flow_.columns() == 1)
         return;
-    const std::int64_t delta = band - top_;
-    top_ = band;
-    // A short step moves what is on screen and paints only the bands that
-    // come into view; the range outline and marks move with the bytes. In
-    // columns each column moves on its own: the bands leaving one column's
-    // top come in at the foot of the one before.
-    if (std::llabs(delta) < flow_.bandsPerColumn() && !problem_ && size_ > 0 && !selection_) {
-        if (flow_.columns() == 1) {
-            scroll(0, int(-delta) * bandPixels());
-        } else {
-            const int dy = int(-delta) * bandPixels();
-            for (int c = 0; c < flow_.columns(); ++c) {
-                const QRect column = bandRect({c, 0}).united(bandRect({c, flow_.rowsPainted(c) - 1})) & rect();
-                if (column.isEmpty())
-                    continue;
-                scroll(0, dy, column);
-                // A line of a mark that reaches a pixel over a band's edge
-                // belongs to the band's old neighbour at the column's ends
-                // and where the moved bands meet the new ones: painted anew.
-                const int seam = dy < 0 ? column.bottom() + 1 + dy : column.top() + dy;
-                for (const int y : {column.top(), column.bottom() - 1, seam - 2})
-                    update(QRect(column.left(), y, column.width(), y == seam - 2 ? 4 : 2));
-            }
-        }
-    } else {
-        update();
-    }
-    emit topBandChanged(top_);
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
-}
-
-std::int64_t MapView::visibleBands() const
-{
-    return flow_.visibleBands();
+    const int seam = dy < 0 ? column.bottom() + 1 + dy : column.top() + dy;
+    for (const int y : {column.top(), column.bottom() - 1, seam - 2})
+        update(QRect(column.left(), y, column.width(), y == seam - 2 ? 4 : 2));
 }
 
 int MapView::bandsShown() const
@@ -290,12 +124,6 @@ void MapView::forEachShownRun(std::int64_t first, std::int64_t last, Run run) co
     }
 }
 
-void MapView::showOffset(std::int64_t offset)
-{
-    mark_ = offset;
-    bringIntoView(offset);
-}
-
 void MapView::setFoundPlaces(std::shared_ptr<const std::vector<std::int64_t>> places, std::int64_t length)
 {
     found_ = std::move(places);
@@ -315,39 +143,24 @@ void MapView::showFound(std::optional<std::int64_t> offset)
 void MapView::bringIntoView(std::int64_t offset)
 {
     const MapCell cell = geometry_.cellOf(offset);
-    if (cell.band < top_ || cell.band >= top_ + visibleBands())
-        setTopBand(cell.band - visibleBands() / 2);
+    if (cell.band < top_ || cell.band >= top_ + visibleRows())
+        setTop(cell.band - visibleRows() / 2);
     const std::optional<MapSlot> slot = flow_.slotOf(cell.band - top_);
     const int x = flow_.columnX(slot ? slot->column : 0) + shape_.byteBox(cell.column).x;
     const int w = shape_.byteBox(cell.column).width;
-    if (x < left_ || x + w > left_ + visibleColumns())
-        setLeftColumn(x - visibleColumns() / 2);
-    update();
-}
-
-void MapView::setRange(std::optional<std::int64_t> start, std::int64_t length)
-{
-    if (start == rangeStart_ && length == rangeLength_)
-        return;
-    rangeStart_ = start;
-    rangeLength_ = length;
+    if (x < left_ || x + w > left_ + visibleAcross())
+        setLeft(x - visibleAcross() / 2);
     update();
 }
 
 QPainterPath MapView::rangeOutline(std::int64_t start, std::int64_t length, const QRect &touched) const
 {
     QPainterPath outline;
-    if (length <= 0 || problem_ || size_ == 0)
+    if (length <= 0 || problem() || fileSize() == 0)
         return outline;
     addByteOutline(outline, start, length, touched);
     // One outline around the pieces, not one per band.
     return outline.simplified();
-}
-
-void MapView::setOutlines(std::vector<MapOutline> outlines)
-{
-    outlines_ = std::move(outlines);
-    update();
 }
 
 std::int64_t MapView::dragBand(int column, int y) const
@@ -364,7 +177,7 @@ std::int64_t MapView::dragBand(int column, int y) const
 
 std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
 {
-    if (problem_ || pos.x() < 0 || pos.y() < 0)
+    if (problem() || pos.x() < 0 || pos.y() < 0)
         return std::nullopt;
     const int across = pos.x() / scale_ + left_;
     const std::optional<int> column = flow_.columnAt(across);
@@ -374,7 +187,7 @@ std::optional<std::int64_t> MapView::offsetAt(QPoint pos) const
     const int x = across - flow_.columnX(*column);
     const int y = pos.y() % bandPixels() / scale_;
     const std::int64_t offset = geometry_.offsetAt(top_ + flow_.bandAt(*column, row), shape_.byteAt(x, y));
-    if (offset < 0 || offset >= size_)
+    if (offset < 0 || offset >= fileSize())
         return std::nullopt;
     return offset;
 }
@@ -393,27 +206,68 @@ QRect MapView::byteRect(std::int64_t offset) const
 std::optional<int> MapView::valueAt(std::int64_t offset) const
 {
     std::uint8_t byte = 0;
-    const MapRead r = ReadMapWindow(path_, offset, 1, &byte);
+    const MapRead r = ReadMapWindow(path(), offset, 1, &byte);
     if (r.problem || r.got != 1)
         return std::nullopt;
     return byte;
 }
 
+QString MapView::wordsAt(std::int64_t offset) const
+{
+    QString text = QStringLiteral("Offset 0x%1 = %2").arg(QString::number(offset, 16).toUpper()).arg(offset);
+    if (const std::optional<int> value = valueAt(offset))
+        text += QStringLiteral(", value 0x%1 = %2").arg(QString::number(*value, 16).toUpper(), 2, QLatin1Char('0')).arg(*value);
+    return text;
+}
+
+std::optional<std::int64_t> MapView::placeOfOffset(std::int64_t offset) const
+{
+    if (offset < 0 || offset >= fileSize())
+        return std::nullopt;
+    return offset;
+}
+
+std::optional<std::int64_t> MapView::firstInView() const
+{
+    if (problem() || fileSize() == 0)
+        return std::nullopt;
+    return std::clamp<std::int64_t>(geometry_.bandStart(top_), 0, fileSize() - 1);
+}
+
+std::optional<std::int64_t> MapView::markStep(std::int64_t offset, int across, int down) const
+{
+    // Across: the next byte of the file; down: the byte at the same place
+    // in the next band.
+    const std::int64_t to = offset + across + std::int64_t(down) * shape_.bandBytes();
+    if (to < 0 || to >= fileSize())
+        return std::nullopt;
+    return to;
+}
+
+void MapView::activateMark(std::int64_t offset, Qt::KeyboardModifiers modifiers)
+{
+    // Enter as a click, Shift+Enter as a double-click.
+    if (modifiers & Qt::ShiftModifier)
+        emit doubleClicked(offset);
+    else
+        emit clicked(offset);
+}
+
 QString MapView::describe() const
 {
-    if (problem_)
-        return *problem_;
-    if (size_ == 0)
+    if (problem())
+        return *problem();
+    if (fileSize() == 0)
         return QStringLiteral("The file is empty.");
     const std::int64_t count = geometry_.bandCount();
     QString text = QStringLiteral("Bands %1 to %2 of %3%4, %5 bytes per band, phase %6, file of %7 bytes")
                        .arg(top_)
-                       .arg(std::min(count, top_ + visibleBands()) - 1)
+                       .arg(std::min(count, top_ + visibleRows()) - 1)
                        .arg(count)
                        .arg(flow_.columns() > 1 ? QStringLiteral(" in %1 columns").arg(flow_.columns()) : QString())
                        .arg(shape_.bandBytes())
                        .arg(geometry_.phase())
-                       .arg(size_);
+                       .arg(fileSize());
     if (!note_.isEmpty())
         text += QStringLiteral(" (") + note_ + QLatin1Char(')');
     QStringList shown;
@@ -441,8 +295,8 @@ void MapView::renderBands(std::int64_t first, int count)
     bytes_.resize(std::size_t(std::max<std::int64_t>(0, want)));
     std::int64_t got = 0;
     if (want > 0) {
-        const MapRead r = ReadMapWindow(path_, start + lead, want, bytes_.data());
-        if (r.problem || r.fileSize != size_) {
+        const MapRead r = ReadMapWindow(path(), start + lead, want, bytes_.data());
+        if (r.problem || r.fileSize != fileSize()) {
             // Changed on disk since it was last looked at: show what is there
             // now, once this paint is over.
             QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
@@ -564,10 +418,10 @@ void MapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QColor background = palette().color(QPalette::Mid);
-    if (problem_ || size_ == 0) {
+    if (problem() || fileSize() == 0) {
         painter.fillRect(rect(), background);
         painter.setPen(palette().color(QPalette::BrightText));
-        const QString text = problem_ ? *problem_ : QStringLiteral("The file is empty.");
+        const QString text = problem() ? *problem() : QStringLiteral("The file is empty.");
         painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, text);
         return;
     }
@@ -575,45 +429,17 @@ void MapView::paintEvent(QPaintEvent *event)
     // step moves the rest on screen.
     const QRegion dirty = event->region();
     const int bandPixels = this->bandPixels();
-    const QRect view = rect();
-    // Per column the rows to draw; pieces that go on at the next column's
-    // top are bands in a row of the file, read and decoded in one go.
-    struct Piece {
-        MapSlot slot;
-        int count;
-    };
-    std::vector<Piece> pieces;
     QRegion picture;
-    for (int c = 0; c < flow_.columns(); ++c) {
-        const QRect column = bandRect({c, 0}).united(bandRect({c, flow_.rowsPainted(c) - 1})) & view;
-        if (column.isEmpty())
-            continue;
-        picture += column;
-        // Rows of each dirty rectangle, joined where they meet.
-        std::vector<std::pair<int, int>> rows;
-        for (const QRect &touched : dirty & column)
-            rows.emplace_back(touched.top() / bandPixels, std::min(flow_.rowsPainted(c) - 1, touched.bottom() / bandPixels));
-        std::sort(rows.begin(), rows.end());
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            auto [first, last] = rows[k];
-            while (k + 1 < rows.size() && rows[k + 1].first <= last + 1)
-                last = std::max(last, rows[++k].second);
-            pieces.push_back({{c, first}, last - first + 1});
-        }
-    }
+    const std::vector<PaintRun> pieces = dirtyRuns(dirty, picture);
     for (std::size_t i = 0; i < pieces.size();) {
-        std::size_t j = i;
-        int count = pieces[i].count;
-        while (j + 1 < pieces.size() && pieces[j].slot.row + pieces[j].count == flow_.bandsPerColumn()
-               && pieces[j + 1].slot.column == pieces[j].slot.column + 1 && pieces[j + 1].slot.row == 0)
-            count += pieces[++j].count;
+        const auto [end, count] = joinedRuns(pieces, i, false);
         renderBands(top_ + flow_.bandAt(pieces[i].slot.column, pieces[i].slot.row), count);
         if (frame_.isNull()) { // no memory for the frame: the picture stays empty
-            i = j + 1;
+            i = end;
             continue;
         }
-        for (; i <= j; ++i) {
-            const Piece &piece = pieces[i];
+        for (; i < end; ++i) {
+            const PaintRun &piece = pieces[i];
             // Only the part of the column inside the view across.
             const auto [from, to] = shownAcross(piece.slot.column);
             if (from >= to)
@@ -678,7 +504,7 @@ void MapView::paintEvent(QPaintEvent *event)
     if (found_ && foundLength_ > 0 && !found_->empty()) {
         // The places that reach into the bands shown.
         const std::int64_t first = geometry_.bandStart(top_) - foundLength_ + 1;
-        const std::int64_t last = geometry_.bandStart(top_ + visibleBands() + bandsShown()); // past what is shown
+        const std::int64_t last = geometry_.bandStart(top_ + visibleRows() + bandsShown()); // past what is shown
         QPainterPath marks;
         marks.setFillRule(Qt::WindingFill);
         const QRect touched = dirty.boundingRect();
@@ -693,22 +519,7 @@ void MapView::paintEvent(QPaintEvent *event)
             painter.strokePath(current.simplified(), QPen(FoundColour, 2));
         }
     }
-    if (mark_) {
-        const QRect r = byteRect(*mark_);
-        if (!r.isEmpty()) {
-            painter.setPen(QPen(MarkColour, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(r.adjusted(-1, -1, 0, 0));
-        }
-    }
-}
-
-void MapView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    rebuildGeometry();
-    emit topBandChanged(top_);
-    emit leftColumnChanged(left_);
+    paintMark(painter);
 }
 
 std::pair<std::int64_t, std::int64_t> MapView::selectionBands(std::int64_t a, std::int64_t b) const
@@ -738,20 +549,18 @@ void MapView::mousePressEvent(QMouseEvent *event)
 
 void MapView::mouseMoveEvent(QMouseEvent *event)
 {
+    MapViewBase::mouseMoveEvent(event);
     const QPoint pos = event->position().toPoint();
-    const std::optional<std::int64_t> offset = offsetAt(pos);
-    const std::optional<int> value = offset ? valueAt(*offset) : std::nullopt;
-    emit hovered(offset.value_or(-1), value.value_or(-1));
-    if (!pressPos_ || !(event->buttons() & Qt::LeftButton) || problem_ || size_ == 0)
+    if (!pressPos_ || !(event->buttons() & Qt::LeftButton) || problem() || fileSize() == 0)
         return;
     const std::int64_t band = dragBand(pressColumn_, pos.y());
     if (selection_ || band != pressBand_ || (pos - *pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
         selection_ = selectionBands(pressBand_, band);
         // Dragging past the edge scrolls.
         if (pos.y() < 0)
-            setTopBand(top_ - 1);
+            setTop(top_ - 1);
         else if (pos.y() >= height())
-            setTopBand(top_ + 1);
+            setTop(top_ + 1);
         update();
     }
 }
@@ -770,8 +579,9 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (const std::optional<std::int64_t> offset = offsetAt(press)) {
-        mark_ = offset;
+        setMarkQuietly(offset);
         update();
+        announceMark();
         emit clicked(*offset);
     }
 }
@@ -785,55 +595,3 @@ void MapView::mouseDoubleClickEvent(QMouseEvent *event)
         emit doubleClicked(*offset);
 }
 
-void MapView::leaveEvent(QEvent *)
-{
-    emit hovered(-1, -1);
-}
-
-void MapView::wheelEvent(QWheelEvent *event)
-{
-    // Three bands a notch; a sideways wheel, or Shift with the wheel, moves
-    // across a map wider than the view, an eighth of the view a notch.
-    QPoint delta = event->angleDelta();
-    if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0)
-        delta = QPoint(delta.y(), 0);
-    if (const int steps = delta.y() / 40)
-        setTopBand(top_ - steps);
-    if (delta.x() != 0)
-        setLeftColumn(left_ - delta.x() * std::max(1, visibleColumns() / 8) / 120);
-    event->accept();
-}
-
-void MapView::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Up:
-        setTopBand(top_ - 1);
-        break;
-    case Qt::Key_Down:
-        setTopBand(top_ + 1);
-        break;
-    case Qt::Key_PageUp:
-        setTopBand(top_ - visibleBands());
-        break;
-    case Qt::Key_PageDown:
-        setTopBand(top_ + visibleBands());
-        break;
-    case Qt::Key_Home:
-        setTopBand(0);
-        break;
-    case Qt::Key_End:
-        setTopBand(lastTop());
-        break;
-    case Qt::Key_Left:
-        emit phaseStepped(-1);
-        break;
-    case Qt::Key_Right:
-        emit phaseStepped(1);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}

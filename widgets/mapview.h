@@ -8,10 +8,10 @@
 #include "map/mapdecode.h"
 #include "map/mapflow.h"
 #include "map/mapgeometry.h"
+#include "widgets/mapviewbase.h"
 
 #include <QImage>
 #include <QPainterPath>
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -19,31 +19,14 @@
 #include <vector>
 
 class QPainterPath;
-class QScrollBar;
 
-// A named byte range the map outlines (a listed picture).
-struct MapOutline {
-    std::int64_t start = 0;
-    std::int64_t length = 0;
-    QString name;
-};
-
-class MapView : public QWidget {
+class MapView : public MapViewBase {
     Q_OBJECT
 public:
     explicit MapView(QWidget *parent = nullptr);
 
-    // The file to show; an empty path shows that none is chosen.
-    void setPath(const QString &path);
-    QString path() const { return path_; }
-    // Looks at the file again (its size may have changed) and repaints.
-    void reload();
-    // Why nothing is shown, when nothing is.
-    std::optional<QString> problem() const { return problem_; }
-
     // Pixels across (also bytes per band in the page layouts).
     void setMapWidth(int width);
-    void setScale(int pixelsPerPixel);
     void setPhase(int phase);
     void setLayout(MapLayout layout, bool inverted);
     // Bytes per pixel column of the columns layout.
@@ -52,38 +35,15 @@ public:
     // A line that the description adds (what the map cannot show, say).
     void setNote(const QString &note);
     MapGeometry mapGeometry() const { return geometry_; }
-    int scale() const { return scale_; }
 
-    // Columns of bands: 0 for as many as fit, otherwise 1..MapFlow::MaxColumns.
-    void setBandColumns(int choice);
-    int bandColumnChoice() const { return columnChoice_; }
     // How the bands flow through the view now (columns, bands per column).
     const MapFlow &flow() const { return flow_; }
-
-    // The first map pixel column shown, for maps (or rows of columns of
-    // bands) wider than the view; counted across all columns and gaps.
-    int leftColumn() const { return left_; }
-    void setLeftColumn(int column);
-    int lastLeft() const;
-    // Map pixel columns that fit wholly into the view (at least 1).
-    int visibleColumns() const;
-
-    std::int64_t topBand() const { return top_; }
-    void setTopBand(std::int64_t band);
-    // Bands that fit wholly into the view, in all its columns (at least 1).
-    std::int64_t visibleBands() const;
-    std::int64_t lastTop() const { return geometry_.lastTop(visibleBands()); }
-    // The scroll bars down the file and across a map wider than the view,
-    // made and placed by the holder (either may be null; set once). The view
-    // keeps their ranges, steps and values in step with what it shows, moves
-    // as they are moved, and shows the one across only when the map is wider.
-    void setScrollBars(QScrollBar *down, QScrollBar *across);
+    const MapFlow &rowFlow() const override { return flow_; }
+    std::int64_t rowCount() const override { return geometry_.bandCount(); }
 
     // Brings the band of an offset into view and marks the byte.
-    void showOffset(std::int64_t offset);
+    void showOffset(std::int64_t offset) { showMark(offset); }
 
-    // The byte range outlined in the map (Start, Length); none hides it.
-    void setRange(std::optional<std::int64_t> start, std::int64_t length);
     // The places of a find, each `length` bytes, in file order: marked in
     // the map. None clears them.
     void setFoundPlaces(std::shared_ptr<const std::vector<std::int64_t>> places, std::int64_t length);
@@ -91,50 +51,43 @@ public:
     // into view.
     void showFound(std::optional<std::int64_t> offset);
     std::optional<std::int64_t> currentFound() const { return currentFound_; }
-    // The listed pictures, each outlined with its name where it is in view.
-    void setOutlines(std::vector<MapOutline> outlines);
-    const std::vector<MapOutline> &outlines() const { return outlines_; }
     // At most this many bands in one drag (the graph's height limit).
     void setMaxSelectedBands(int bands) { maxSelectedBands_ = bands; }
 
     // The file offset under a widget position; none outside the file.
     std::optional<std::int64_t> offsetAt(QPoint pos) const;
+    std::optional<std::int64_t> placeAt(QPoint pos) const override { return offsetAt(pos); }
+    std::optional<std::int64_t> placeOfOffset(std::int64_t offset) const override;
     // Widget rectangle of a byte's eight pixels; empty when not in view.
     QRect byteRect(std::int64_t offset) const;
+    QRect placeRect(std::int64_t offset) const override { return byteRect(offset); }
     // The byte's value as last read; none when not in view.
     std::optional<int> valueAt(std::int64_t offset) const;
+    // "Offset 0x10 = 16, value 0x3C = 60".
+    QString wordsAt(std::int64_t offset) const override;
 
-    QString describe() const;
+    QString describe() const override;
 
 signals:
-    void topBandChanged(std::int64_t top);
-    void leftColumnChanged(int left);
-    // The file's size or readability changed (also after setPath).
-    void fileChanged();
-    // The pointer is over this byte (value -1 when none is under it).
-    void hovered(std::int64_t offset, int value);
-    void clicked(std::int64_t offset);
     void doubleClicked(std::int64_t offset);
     void bandsSelected(std::int64_t firstBand, std::int64_t bands);
-    void phaseStepped(int delta);
 
 protected:
+    void layOut(bool keepFirst) override;
+    int acrossUnit() const override { return scale_; }
+    int rowPixels() const override { return bandPixels(); }
+    std::optional<std::int64_t> firstInView() const override;
+    std::optional<std::int64_t> markStep(std::int64_t at, int across, int down) const override;
+    void bringIntoView(std::int64_t offset) override;
+    void activateMark(std::int64_t offset, Qt::KeyboardModifiers modifiers) override;
+    void repaintSeams(const QRect &column, int dy) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void probe();
-    void updateDownBar();
-    void updateAcrossBar();
-    void scrollDownBy(int action);
-    void rebuildGeometry();
     void changeShape(const MapShape &shape);
     int bandPixels() const { return shape_.bandRows() * scale_; }
     // Reads bands [first, first + count), all shown, and brings their
@@ -155,31 +108,18 @@ private:
     void forEachShownRun(std::int64_t first, std::int64_t last, Run run) const;
     std::pair<std::int64_t, std::int64_t> selectionBands(std::int64_t a, std::int64_t b) const;
     int bandsShown() const;
-    void bringIntoView(std::int64_t offset);
     // Adds the pieces that cover bytes [start, start + length) in the bands
     // shown near `touched` to the path, a few rectangles per column.
     void addByteOutline(QPainterPath &path, std::int64_t start, std::int64_t length, const QRect &touched) const;
 
-    QString path_;
-    std::optional<QString> problem_;
-    std::int64_t size_ = 0;
     MapGeometry geometry_;
     MapShape shape_;
     bool inverted_ = false;
     QString note_;
-    int scale_ = 1;
     int phase_ = 0;
-    int columnChoice_ = 0;
     MapFlow flow_;
-    std::int64_t top_ = 0;
-    int left_ = 0;
-
     // The outline of a byte range's pieces in view, where they touch `touched`.
     QPainterPath rangeOutline(std::int64_t start, std::int64_t length, const QRect &touched) const;
-    std::vector<MapOutline> outlines_;
-    std::optional<std::int64_t> rangeStart_;
-    std::int64_t rangeLength_ = 0;
-    std::optional<std::int64_t> mark_;
     std::shared_ptr<const std::vector<std::int64_t>> found_;
     std::int64_t foundLength_ = 0;
     std::optional<std::int64_t> currentFound_;

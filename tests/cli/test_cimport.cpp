@@ -1,7 +1,7 @@
 // C sources both ways through the real quillbit binary, on real files in a
 // temporary folder: an array imported as it stands, and every export style
 // compiled by the system's C and C++ compilers.
-#include "cli/transfercommands.h"
+#include "commands/transfercommands.h"
 #include "support/failingfs.h"
 #include "support/files.h"
 

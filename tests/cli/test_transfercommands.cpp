@@ -1,6 +1,6 @@
 // The real quillbit binary run as a process on real files in a temporary
 // folder, as a firmware build script runs it.
-#include "cli/transfercommands.h"
+#include "commands/transfercommands.h"
 #include "graph/layouts.h"
 #include "support/bmp.h"
 #include "support/failingfs.h"

@@ -1,8 +1,8 @@
 // One-bit picture files: what the writers put in them (one bit a pixel,
 // black ink on white), that our readers and Qt's read the same pixels back,
 // and the readers' own rules on files written by other programs.
-#include "graph/bitfiles.h"
-#include "graph/bitpicturefile.h"
+#include "bitfiles/bitfiles.h"
+#include "picturefiles/bitpicturefile.h"
 #include "support/bits.h"
 #include "support/files.h"
 

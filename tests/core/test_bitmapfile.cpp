@@ -1,5 +1,5 @@
 #include "dialogs/filedialogsettings.h"
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 #include "support/bmp.h"
 #include "support/cells.h"
 

@@ -20,6 +20,16 @@ TEST(CArrayWriter, SixteenALineAfterTheComment)
               comment + "\nstatic const unsigned char logo[2] = {\n    0x3C, 0x42\n};\n");
 }
 
+TEST(CArrayWriter, TheCommentSaysOnlyWhatIsKnown)
+{
+    const CArrayPicture picture{12, 9, QStringLiteral("columns")};
+    EXPECT_EQ(CArrayComment(0x154A, 5, std::nullopt), QStringLiteral("// offset 0x154A, 5 bytes"));
+    EXPECT_EQ(CArrayComment(std::nullopt, 19, std::nullopt), QStringLiteral("// 19 bytes"));
+    EXPECT_EQ(CArrayComment(0x1540, 24, picture), QStringLiteral("// offset 0x1540, 24 bytes, 12 x 9, layout columns"));
+    EXPECT_EQ(CArrayComment(std::nullopt, 24, picture), QStringLiteral("// 24 bytes, 12 x 9, layout columns"));
+    EXPECT_EQ(CArrayComment(-16, 0, std::nullopt), QStringLiteral("// offset -0x10, 0 bytes"));
+}
+
 TEST(CArrayWriter, IdentifierFromAFileName)
 {
     const std::pair<const char *, const char *> cases[] = {

@@ -1,5 +1,8 @@
 #include "dialogs/filedialogsettings.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,3 +51,34 @@ TEST(FileDialogSettingsTest, FilterTextBecomesQtNameFilters)
 }
 
 } // namespace
+
+TEST(FileDialogSettingsTest, ANameWithoutExtensionTakesTheChosenTypes)
+{
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("pictures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pictures = QStringLiteral("Bitmap|*.bmp|PNG|*.png|PBM|*.pbm");
+    struct Case {
+        QString path;
+        QString filter;
+        int index;
+        QString named;
+    };
+    const Case cases[] = {
+        {"/t/glyph", pictures, 1, "/t/glyph.png"},
+        {"/t/glyph", pictures, 0, "/t/glyph.bmp"},
+        {"/t/glyph.", pictures, 2, "/t/glyph.pbm"},
+        {"/t/glyph.png", pictures, 0, "/t/glyph.png"},
+        {"/t/image.bin", "Dump|*.fls", 0, "/t/image.bin"},
+        {"/t.d/copy", "Dump|*.fls", 0, "/t.d/copy.fls"}, // a dot in a folder's name is no extension
+        {"/t/glyph", pictures, 3, "/t/glyph"},           // no such type
+        {"/t/glyph", pictures, -1, "/t/glyph"},
+        {"/t/any", "All|*", 0, "/t/any"},
+        {"/t/any", "All|*.*", 0, "/t/any"},
+        {"/t/one", "Pictures|*.png;*.bmp", 0, "/t/one.png"}, // the first pattern of a type
+        {folder, pictures, 1, folder},                       // a folder is no name to extend
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WithChosenExtension(c.path, c.filter, c.index), c.named) << c.path.toStdString() << " " << c.index;
+}

@@ -1,6 +1,6 @@
 #include "dump/dumpfile.h"
 #include "dump/filecopy.h"
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 #include "support/failingfs.h"
 #include "support/files.h"
 

@@ -1,5 +1,5 @@
 #include "dump/dumpfile.h"
-#include "dump/filehandle.h"
+#include "fileio/filehandle.h"
 #include "support/files.h"
 
 #include <QDir>

@@ -581,3 +581,45 @@ TEST(FontPreview, TextLineAndGlyphGrid)
         grid += ".#.......\n";
     EXPECT_EQ(art(FontGlyphGrid(font, 2)), grid);
 }
+
+// The command line's way in: the file's bytes, a size only where the font
+// has more than one, the printable ASCII when no codes are named.
+TEST(FontRender, FontFilesAsTheCommandLineRendersThem)
+{
+    const auto bytesOf = [](const std::string &path) { return contents(QString::fromStdString(path)).toStdString(); };
+    std::string error;
+    FontRenderRequest request;
+    EXPECT_FALSE(RenderFontFile(bytesOf(DejaVuSans), DejaVuSans, request, error));
+    EXPECT_EQ(error, "DejaVuSans.ttf: give the size to render at (pixels, or points such as 9pt)");
+
+    request.size = FontSize{9, true};
+    request.options.dpi = 141;
+    request.options.monospace = true;
+    auto rendering = RenderFontFile(bytesOf(DejaVuSans), DejaVuSans, request, error);
+    ASSERT_TRUE(rendering) << error;
+    FontRenderOptions options = request.options;
+    options.size = {9, true};
+    EXPECT_EQ(rendering->font, rendered(DejaVuSans, DefaultFontCodes(), options).font);
+
+    if (!QFile::exists(QString::fromStdString(Fixed5x7)))
+        GTEST_SKIP() << "scripts/setup.sh installs xfonts-base";
+    request = {};
+    request.codes = {U'A', U'Z'};
+    rendering = RenderFontFile(bytesOf(Fixed5x7), Fixed5x7, request, error);
+    ASSERT_TRUE(rendering) << error;
+    options = {};
+    options.size = {7, false};
+    EXPECT_EQ(rendering->font, rendered(Fixed5x7, {U'A', U'Z'}, options).font);
+
+    struct Case {
+        const char *path;
+        std::string_view head;
+        bool rendered;
+    };
+    for (const Case &c : {Case{"a.TTF", "", true}, Case{"b.otf", "", true}, Case{"c.pcf.gz", "\x1f\x8b", true},
+                          Case{"d.pcf", "", true}, Case{"font", std::string_view("\0\1\0\0", 4), true},
+                          Case{"font", "OTTO", true}, Case{"font", "ttcf", true}, Case{"font", "\1fcp", true},
+                          Case{"e.bdf", "STARTFONT 2.1", false}, Case{"f.psf.gz", "\x1f\x8b", false},
+                          Case{"g.h", "const", false}, Case{"ttf", "", false}})
+        EXPECT_EQ(IsRenderedFontFile(c.path, c.head), c.rendered) << c.path;
+}

@@ -1,4 +1,4 @@
-#include "app/iconpicture.h"
+#include "icon/iconpicture.h"
 
 #include <QColor>
 #include <QXmlStreamReader>

@@ -1,4 +1,4 @@
-#include "graph/pictureconvert.h"
+#include "picturefiles/pictureconvert.h"
 
 #include <QColor>
 #include <cmath>

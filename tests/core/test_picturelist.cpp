@@ -1,4 +1,4 @@
-#include "doc/picturebook.h"
+#include "document/picturebook.h"
 #include "dump/picturelist.h"
 #include "support/failingfs.h"
 #include "support/files.h"

@@ -1,5 +1,5 @@
 // The BMP and PNG readers, each fault on a small hand-made file.
-#include "graph/bitmapfile.h"
+#include "picturefiles/bitmapfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "dump/unsavedwork.h"
+#include "document/unsavedwork.h"
 
 #include <functional>
 #include <gtest/gtest.h>

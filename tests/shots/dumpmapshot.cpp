@@ -119,9 +119,10 @@ int glyphShot(QApplication &app, const QString &path)
     map->MapGlyphsPerRow->setValue(8); // rows of eight, flowing on in columns across the view
     map->MapFirstChar->setValue(32);
     map->MapPhase->setValue(int(fontAt));
-    const QRect screen = window.screen()->availableGeometry();
-    const int left = window.frameGeometry().right() + 6;
-    map->setGeometry(left, 0, screen.width() - left, screen.height() - 30);
+    // Where the map opens by itself: beside the window, as tall as the
+    // screen lets it be.
+    map->resize(map->width(), window.screen()->availableGeometry().height() - 30);
+    map->placeBeside(&window);
     GlyphMapView *view = map->glyphView();
     map->loadGlyph('A' - 32);
     view->showGlyph('A' - 32);
@@ -205,7 +206,7 @@ int main(int argc, char **argv)
         map->setGeometry(screen.adjusted(0, 0, 0, -30));
         map->MapScale->setValue(2);
         map->MapColumns->setValue(0);
-        map->view()->setTopBand(map->view()->mapGeometry().cellOf(logoAt).band - 70);
+        map->view()->setTop(map->view()->mapGeometry().cellOf(logoAt).band - 70);
         map->MapFind->clear();
         map->startFind();
         map->raise();

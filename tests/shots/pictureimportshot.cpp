@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     ConvertOptions start;
     start.dithering = Dithering::FloydSteinberg;
     start.fit = true;
-    PictureImportDialog dialog(logo, QStringLiteral("logo.png"), QSize(96, 64), QSize(96, 64), 4, start);
+    // Cells of four pixels, as the graph draws them at zoom 1.
+    PictureImportDialog dialog(logo, QStringLiteral("logo.png"), QSize(96, 64), QSize(96, 64), QSize(4, 4), start);
     dialog.resize(860, 380);
     dialog.show();
     return app.exec();

@@ -4,7 +4,7 @@
 // after it work again (as a retry or a clean-up would). RefusingFolder: no
 // new file can be made.
 
-#include "dump/fileops.h"
+#include "fileio/fileops.h"
 
 #include <cerrno>
 #include <fcntl.h>

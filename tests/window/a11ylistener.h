@@ -18,6 +18,10 @@ struct HeardEvent {
     QString inserted;
     int selectionStart = -1;
     int selectionEnd = -1;
+    // For an event about a child that is no object of its own (a view's
+    // cursor): its name when it was sent, and the object it belongs to.
+    QString childName;
+    QObject *parent = nullptr;
 };
 
 class A11yListener {
@@ -53,14 +57,37 @@ public:
         return found;
     }
 
+    // What was said of the children of one object, by event type.
+    static std::vector<QString> childNames(QAccessible::Event type, QObject *parent)
+    {
+        std::vector<QString> names;
+        for (const HeardEvent &e : heard())
+            if (e.type == type && !e.object && e.parent == parent)
+                names.push_back(e.childName);
+        return names;
+    }
+
+    // The last of them; empty when none was said.
+    static QString lastChildName(QAccessible::Event type, QObject *parent)
+    {
+        const std::vector<QString> names = childNames(type, parent);
+        return names.empty() ? QString() : names.back();
+    }
+
 private:
     static void record(QAccessibleEvent *event)
     {
         HeardEvent e;
         e.type = event->type();
         e.object = event->object();
-        if (!e.object && event->accessibleInterface())
-            e.object = event->accessibleInterface()->object();
+        if (!e.object && event->accessibleInterface()) {
+            QAccessibleInterface *child = event->accessibleInterface();
+            e.object = child->object();
+            if (!e.object) {
+                e.childName = child->text(QAccessible::Name);
+                e.parent = child->parent() ? child->parent()->object() : nullptr;
+            }
+        }
         switch (event->type()) {
         case QAccessible::TextInserted: {
             auto *t = static_cast<QAccessibleTextInsertEvent *>(event);

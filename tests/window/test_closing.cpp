@@ -229,6 +229,41 @@ TEST_F(Closing, EachAnswerDoesWhatItSays)
     }
 }
 
+// Only graph edits: the question offers to discard them or to cancel, as
+// the README says; cancelling keeps them, and "<" then "S" put them into the
+// dump, after which closing asks nothing.
+TEST_F(Closing, GraphEditsAloneAreKeptByCancelThenWrittenWithLessThanAndS)
+{
+    click(window->FileC[0]); // Start 2, Length 2
+    ASSERT_EQ(window->bufferText(), QString::fromLatin1(kDump.mid(2, 2).toHex().toUpper()));
+    // Two columns of one band: the buffer's two bytes.
+    QTest::keyClick(window->GSize[0], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->GSize[0], QStringLiteral("2"));
+    QTest::keyClick(window->GSize[1], Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->GSize[1], QStringLiteral("8"));
+    clickCell(0, 0);
+    clickCell(1, 7);
+    dialogs->messages.clear();
+
+    EXPECT_FALSE(closeWith(QMessageBox::Cancel));
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Discard | QMessageBox::Cancel))
+        << "nothing to write: the buffer holds what the dump holds";
+    EXPECT_EQ(dialogs->messages[0].defaultButton, QMessageBox::Cancel);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->pixelGrid().at(0, 0) && window->pixelGrid().at(1, 7)) << "cancel keeps the edits";
+    EXPECT_EQ(contents(at("dump.fls")), kDump);
+
+    dialogs->messages.clear();
+    click(window->MakeBuffer);
+    click(window->FileC[1]);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(contents(at("dump.fls")).toHex(), QByteArray(kDump).replace(2, 2, QByteArray::fromHex("0180")).toHex())
+        << "the two cells' bytes, nothing outside the range";
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(dialogs->messages.empty()) << "nothing left to lose";
+}
+
 TEST_F(Closing, FailedWriteFromTheQuestionKeepsTheWindowOpen)
 {
     struct Row {

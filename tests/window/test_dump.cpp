@@ -432,6 +432,35 @@ TEST_F(DumpTest, AfterACopySavesGoIntoTheCopy)
     EXPECT_EQ(hexPairs(contents(at("copy.fls"))), hexPairs(QByteArray(file).replace(2, 2, QByteArray::fromHex("FFEE"))));
 }
 
+// "copy it" leaves the menu bar on the file chosen with "Set"; the title
+// and the path's tool tip say which file "L" and "S" now use.
+TEST_F(DumpTest, AfterACopyTheTitleNamesTheCopyAndTheMenuBarKeepsTheSetFile)
+{
+    store(at("w.fls"), pattern(8));
+    chooseDump(at("w.fls"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71"));
+    EXPECT_FALSE(window->datanz->toolTip().contains(QStringLiteral("use the copy")));
+    EXPECT_EQ(window->datanz->statusTip(), QString());
+
+    answerFileDialog(at("wcopy.fls"));
+    pick(1);
+    EXPECT_EQ(window->dumpPath(), at("wcopy.fls"));
+    EXPECT_EQ(window->datanz->text(), at("w.fls"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71 - writing to wcopy.fls"));
+    EXPECT_TRUE(window->datanz->toolTip().contains(QDir::toNativeSeparators(at("wcopy.fls"))))
+        << window->datanz->toolTip().toStdString();
+
+    // A copy that is not made names nothing new.
+    pick(1); // cancelled
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71 - writing to wcopy.fls"));
+
+    // "Set" again: the menu bar names the file in use, the title is plain.
+    chooseDump(at("wcopy.fls"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbit - by kesto71"));
+    EXPECT_FALSE(window->datanz->toolTip().contains(QStringLiteral("use the copy")));
+    EXPECT_EQ(window->datanz->statusTip(), QString());
+}
+
 TEST_F(DumpTest, CopyMovesTheDumpFileOnlyWhenTheCopyIsThere)
 {
     const QByteArray source = pattern(8);

@@ -1,5 +1,7 @@
 #include "windowtest.h"
 
+#include "a11ylistener.h"
+
 #include "app/dumpmap.h"
 #include "map/mapflow.h"
 #include "map/mapgeometry.h"
@@ -8,6 +10,7 @@
 #include "graph/layouts.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
+#include "widgets/graphcanvas.h"
 #include "widgets/mapview.h"
 
 #include <QAccessible>
@@ -15,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +32,7 @@
 #include <QWheelEvent>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <fcntl.h>
 #include <unistd.h>
@@ -239,6 +244,196 @@ TEST_F(DumpMapTest, ClickAndDoubleClickActAsTypingStartAndL)
         EXPECT_EQ(window->bufferText(), reference->bufferText());
         EXPECT_FALSE(window->bufferText().isEmpty());
         EXPECT_TRUE(dialogs->messages.empty());
+
+        // The graph shows what the double-click loaded, as "L" shows it with
+        // "Buffer2Graph" ticked, which stays as the user left it; the graph
+        // as it was is one undo away.
+        EXPECT_FALSE(window->AutoHoleBuffer->isChecked());
+        QTest::mouseClick(reference->AutoHoleBuffer, Qt::LeftButton);
+        EXPECT_EQ(window->pixelGrid(), reference->pixelGrid());
+        EXPECT_FALSE(setCells(window->pixelGrid()).empty());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->Graf->setFocus();
+        EXPECT_EQ(window->o_undo->text(), QStringLiteral("Undo load into the graph"));
+        QTest::keyClick(window->Graf, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(setCells(window->pixelGrid()).empty());
+    }
+}
+
+TEST_F(DumpMapTest, KeyboardCursorIsSaidAtEveryMoveAndEnterActsAsAClick)
+{
+    const QString path = write("dump.fls", pattern(4096));
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    const int band = view->shape().bandBytes();
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->childCount(), 1);
+    A11yListener listener;
+    map->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map));
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
+    map->MapColumns->setValue(1);
+    view->setTop(2);
+    ASSERT_EQ(view->top(), 2);
+
+    // The first Ctrl+arrow takes the first byte in view; the next move by a
+    // byte across and a band down, and stop at the file's ends.
+    const std::int64_t first = view->mapGeometry().bandStart(2);
+    struct Move {
+        Qt::Key key;
+        std::int64_t at;
+    } moves[] = {{Qt::Key_Right, first},         {Qt::Key_Right, first + 1}, {Qt::Key_Down, first + 1 + band},
+                 {Qt::Key_Left, first + band},   {Qt::Key_Up, first},        {Qt::Key_Up, first - band}};
+    for (const Move &m : moves) {
+        QTest::keyClick(view, m.key, Qt::ControlModifier);
+        EXPECT_EQ(view->mark(), m.at) << m.at;
+        const QString words = QStringLiteral("Offset 0x%1 = %2, value 0x%3 = %4")
+                                  .arg(QString::number(m.at, 16).toUpper())
+                                  .arg(m.at)
+                                  .arg(QString::number(quint8(pattern(4096)[int(m.at)]), 16).toUpper(), 2, QLatin1Char('0'))
+                                  .arg(quint8(pattern(4096)[int(m.at)]));
+        // The cursor is the view's focused child, named by its byte, and a
+        // screen reader hears its name at every move.
+        QAccessibleInterface *cursor = a->child(0);
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->text(QAccessible::Name), words);
+        EXPECT_EQ(cursor->role(), QAccessible::ListItem);
+        EXPECT_TRUE(cursor->state().focused);
+        EXPECT_EQ(a->focusChild(), cursor);
+        EXPECT_EQ(A11yListener::lastChildName(QAccessible::Focus, view), words);
+        EXPECT_EQ(A11yListener::lastChildName(QAccessible::NameChanged, view), words);
+        // Marked in the view, on screen.
+        EXPECT_TRUE(view->rect().contains(view->byteRect(m.at)));
+    }
+    EXPECT_EQ(A11yListener::childNames(QAccessible::Focus, view).size(), std::size(moves));
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+    const std::int64_t top = first - band - 1;
+    EXPECT_EQ(view->mark(), top) << "Ctrl+Up in the first band stays";
+    EXPECT_TRUE(view->rect().contains(view->byteRect(top))) << "brought back into view";
+
+    // Enter puts the cursor's byte into Start as a click does; Shift+Enter
+    // loads it as a double-click does.
+    auto reference = referenceWindow();
+    prepare(*reference, *referenceDialogs, path, true, 2);
+    QTest::keyClick(view, Qt::Key_Return);
+    typeInto(reference->Offset[0], QString::number(top, 16).toUpper());
+    EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+    EXPECT_EQ(window->bufferText(), QString());
+    QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+    typeInto(reference->Offset[0], QString::number(top + 1, 16).toUpper());
+    QTest::mouseClick(reference->FileC[0], Qt::LeftButton);
+    EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+    EXPECT_EQ(window->bufferText(), reference->bufferText());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// Every part of the map's window lies inside it and the window inside the
+// screen's available area.
+void expectWithinReach(DumpMap *map, const char *when)
+{
+    const QRect area = map->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(map->frameGeometry())) << when << ": the map's frame leaves the screen";
+    for (QWidget *w : map->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->objectName().isEmpty() || w->parentWidget() != w->window() && !w->parentWidget()->isVisible())
+            continue;
+        EXPECT_TRUE(map->rect().contains(QRect(w->mapTo(map, QPoint(0, 0)), w->size())))
+            << when << ": " << w->objectName().toStdString() << " lies outside the window";
+    }
+}
+
+TEST_F(DumpMapTest, EveryFieldIsNamedByItsLabelInWords)
+{
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    std::map<QWidget *, QString> labelled;
+    for (QLabel *label : map->findChildren<QLabel *>())
+        if (label->buddy())
+            labelled[label->buddy()] = label->text().remove(u'&').remove(u':').trimmed();
+    std::vector<QWidget *> fields;
+    for (QWidget *w : map->findChildren<QWidget *>())
+        if (qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w)
+            || (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            fields.push_back(w);
+    ASSERT_GE(fields.size(), 12u);
+    for (QWidget *field : fields) {
+        const std::string name = field->objectName().toStdString();
+        ASSERT_TRUE(labelled.count(field)) << name << " has no label";
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(a, nullptr) << name;
+        const QString spoken = a->text(QAccessible::Name);
+        // In words: the label's words, never the object's name.
+        EXPECT_TRUE(spoken.contains(labelled[field], Qt::CaseInsensitive)) << name << ": " << spoken.toStdString();
+        EXPECT_NE(spoken, field->objectName()) << name;
+    }
+}
+
+TEST_F(DumpMapTest, GlyphFieldsWrapInsteadOfWideningTheWindow)
+{
+    dialogs->fileAnswers.push_back({write("dump.fls", pattern(5000)), {}});
+    window->o_file[0]->trigger();
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    expectWithinReach(map, "opened");
+    const QRect before = map->frameGeometry();
+    QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
+    ASSERT_TRUE(map->glyphMode());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(map->frameGeometry().width(), before.width());
+    EXPECT_EQ(map->frameGeometry().left(), before.left());
+    // The six fields in three lines of two.
+    const std::pair<QSpinBox *, QSpinBox *> lines[] = {{map->MapGlyphWidth, map->MapGlyphHeight},
+                                                       {map->MapGlyphsPerRow, map->MapGlyphStride},
+                                                       {map->MapGlyphCount, map->MapFirstChar}};
+    for (std::size_t k = 0; k < std::size(lines); ++k) {
+        EXPECT_EQ(lines[k].first->y(), lines[k].second->y()) << k;
+        EXPECT_GT(lines[k].second->x(), lines[k].first->x()) << k;
+        if (k > 0)
+            EXPECT_GT(lines[k].first->y(), lines[k - 1].first->y()) << k;
+    }
+    expectWithinReach(map, "glyph mode");
+    // A status line longer than the window wraps rather than widening it.
+    map->MapGoto->setFocus();
+    typeInto(map->MapGoto, QStringLiteral("#3"));
+    QTest::keyClick(map->MapGoto, Qt::Key_Return);
+    map->MapStatus->setText(QString(400, u'x'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(map->frameGeometry().width(), before.width());
+}
+
+// Run with a screen of 1280 x 1024 (the test "window_tests_screen1280").
+TEST_F(DumpMapTest, OpensBesideTheWindowOnAScreen1280x1024)
+{
+    if (window->screen()->geometry().size() != QSize(1280, 1024))
+        GTEST_SKIP() << "needs a screen of 1280 x 1024; ctest runs it as window_tests_screen1280";
+    const QString path = write("dump.fls", pattern(5000));
+    // The main window at the screen's left, and where a window manager put
+    // it at x = 520 with the map ending at 1412.
+    for (const int x : {0, 520}) {
+        SCOPED_TRACE(x);
+        window = std::make_unique<MainWindow>(dialogs);
+        window->move(x, 40);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        DumpMap *map = openMap();
+        ASSERT_NE(map, nullptr);
+        const QRect main = window->frameGeometry();
+        EXPECT_FALSE(map->frameGeometry().intersects(main)) << "beside the window, the graph in sight";
+        EXPECT_GE(map->frameGeometry().width(), 500);
+        expectWithinReach(map, "opened");
+        QTest::mouseClick(map->MapGlyphs, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(map->frameGeometry().intersects(main)) << "glyph mode";
+        expectWithinReach(map, "glyph mode");
     }
 }
 
@@ -266,9 +461,12 @@ TEST_F(DumpMapTest, BandDragLoadsTheBlockAsTypedSizesAndL)
     typeInto(reference->Offset[2], QStringLiteral("48")); // 3 bands of 24
     typeInto(reference->GSize[0], QStringLiteral("24"));
     typeInto(reference->GSize[1], QStringLiteral("24"));
+    // A drag shows the bands in the graph, as "L" does with "Buffer2Graph" ticked.
+    QTest::mouseClick(reference->AutoHoleBuffer, Qt::LeftButton);
     QTest::mouseClick(reference->FileC[0], Qt::LeftButton);
 
     EXPECT_EQ(offsetTexts(*window), offsetTexts(*reference));
+    EXPECT_FALSE(window->AutoHoleBuffer->isChecked());
     EXPECT_EQ(window->GSize[0]->text(), reference->GSize[0]->text());
     EXPECT_EQ(window->GSize[1]->text(), reference->GSize[1]->text());
     EXPECT_EQ(window->bufferText(), reference->bufferText());
@@ -307,7 +505,7 @@ TEST_F(DumpMapTest, EndOfA64GiBSparseFileShowsThePatternAtItsOffset)
     EXPECT_EQ(view->mapGeometry().bandCount(), size / 32);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
-    EXPECT_EQ(view->topBand(), view->lastTop());
+    EXPECT_EQ(view->top(), view->lastTop());
     EXPECT_EQ(map->MapScroll->value(), map->MapScroll->maximum());
 
     // The leftmost black pixel on screen is the mark's first byte.
@@ -323,13 +521,13 @@ TEST_F(DumpMapTest, EndOfA64GiBSparseFileShowsThePatternAtItsOffset)
     QTest::mouseClick(view, Qt::LeftButton, {}, *found);
     EXPECT_EQ(window->Offset[0]->text(), QStringLiteral("FFFFFFFF0"));
     QTest::keyClick(view, Qt::Key_Home);
-    EXPECT_EQ(view->topBand(), 0);
+    EXPECT_EQ(view->top(), 0);
     EXPECT_EQ(map->MapScroll->value(), 0);
 
     // The strip samples a file this large; a click at its foot jumps there.
     MapStrip *strip = map->strip();
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, strip->height() - 1));
-    EXPECT_GT(view->topBand(), view->lastTop() - view->lastTop() / strip->height() - view->visibleBands());
+    EXPECT_GT(view->top(), view->lastTop() - view->lastTop() / strip->height() - view->visibleRows());
     if (map->scanning()) {
         QTest::mouseClick(map->MapScanCancel, Qt::LeftButton);
         ASSERT_TRUE(scanDone(map));
@@ -431,15 +629,15 @@ TEST_F(DumpMapTest, GoToAndPhaseMoveThePicture)
     typeInto(map->MapGoto, QStringLiteral("8000"));
     QTest::keyClick(map->MapGoto, Qt::Key_Return);
     const std::int64_t band = 0x8000 / 32;
-    EXPECT_LE(view->topBand(), band);
-    EXPECT_GT(view->topBand() + view->visibleBands(), band);
+    EXPECT_LE(view->top(), band);
+    EXPECT_GT(view->top() + view->visibleRows(), band);
     EXPECT_TRUE(dialogs->messages.empty());
 
     for (const char *bad : {"xyz", "10000"}) { // not a number; past the end
-        const std::int64_t top = view->topBand();
+        const std::int64_t top = view->top();
         typeInto(map->MapGoto, QLatin1String(bad));
         QTest::keyClick(map->MapGoto, Qt::Key_Return);
-        EXPECT_EQ(view->topBand(), top) << bad;
+        EXPECT_EQ(view->top(), top) << bad;
     }
     ASSERT_EQ(dialogs->messages.size(), 2u);
     EXPECT_EQ(dialogs->messages[0].title, QStringLiteral("Dump map"));
@@ -489,9 +687,9 @@ TEST_F(DumpMapTest, ScrollStepsShowWhatAWholePaintShows)
         QCoreApplication::processEvents();
         EXPECT_EQ(view->flow().columns() > 1, columns != 1);
         for (const auto &[key, name] : steps) {
-            const std::int64_t before = view->topBand();
+            const std::int64_t before = view->top();
             QTest::keyClick(view, key);
-            ASSERT_NE(view->topBand(), before) << name;
+            ASSERT_NE(view->top(), before) << name;
             QCoreApplication::processEvents();
             EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
         }
@@ -536,6 +734,8 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     // The map's pixels of the first `bands` bands, as the graph's cells of
     // a block laid out band by band (down, or side by side for columns).
     const auto mapCells = [&](int bands, bool sideBySide) {
+        // Without the range's red, which tints the pixels it covers.
+        view->setRange(std::nullopt, 0);
         const QImage shot = view->grab().toImage();
         const MapShape shape = view->shape();
         Cells cells;
@@ -568,12 +768,13 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
     EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
     EXPECT_EQ(window->bufferText(), QString::fromLatin1(bytes.mid(16, 32).toHex().toUpper()));
-    view->setTopBand(1);
+    view->setTop(1);
     EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2, false));
+    EXPECT_FALSE(setCells(window->pixelGrid()).empty()) << "the graph shows what the drag loaded";
 
     // Columns as tall as the graph: 16 rows, two bytes a column; a drag over
     // two strips loads them side by side.
-    view->setTopBand(0);
+    view->setTop(0);
     window->o_layout[4]->trigger();
     map->MapWidth->setValue(8);
     EXPECT_EQ(view->shape().bandRows(), 16);
@@ -588,6 +789,7 @@ TEST_F(DumpMapTest, RowAndColumnLayoutsShowAndLoadWhatTheGraphShows)
     EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
     EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
     EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2, true));
+    EXPECT_FALSE(setCells(window->pixelGrid()).empty());
 
     // A taller graph makes taller strips.
     typeInto(window->GSize[1], QStringLiteral("24"));
@@ -620,17 +822,17 @@ TEST_F(DumpMapTest, ScrollBarStepsByBandsAtAnyFileSize)
         EXPECT_EQ(bar->value(), 0);
 
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        EXPECT_EQ(view->topBand(), 1);
+        EXPECT_EQ(view->top(), 1);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        EXPECT_EQ(view->topBand(), 1 + view->visibleBands());
+        EXPECT_EQ(view->top(), 1 + view->visibleRows());
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        EXPECT_EQ(view->topBand(), view->visibleBands());
-        EXPECT_EQ(bar->value(), ScrollValueOfBand(view->topBand(), last));
+        EXPECT_EQ(view->top(), view->visibleRows());
+        EXPECT_EQ(bar->value(), ScrollValueOfBand(view->top(), last));
 
         bar->setValue(bar->maximum() / 3);
-        EXPECT_EQ(view->topBand(), BandOfScrollValue(bar->maximum() / 3, last));
+        EXPECT_EQ(view->top(), BandOfScrollValue(bar->maximum() / 3, last));
         bar->setValue(bar->maximum());
-        EXPECT_EQ(view->topBand(), last);
+        EXPECT_EQ(view->top(), last);
         QTest::keyClick(view, Qt::Key_Home);
         EXPECT_EQ(bar->value(), 0);
     }
@@ -647,16 +849,16 @@ TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
     MapView *view = map->view();
     EXPECT_FALSE(map->MapScrollAcross->isVisible()); // the starting width fits
     map->MapWidth->setValue(1000);
-    ASSERT_LT(view->visibleColumns(), 1000);
+    ASSERT_LT(view->visibleAcross(), 1000);
     EXPECT_TRUE(map->MapScrollAcross->isVisible());
-    EXPECT_EQ(map->MapScrollAcross->maximum(), 1000 - view->visibleColumns());
-    EXPECT_EQ(view->leftColumn(), 0);
+    EXPECT_EQ(map->MapScrollAcross->maximum(), 1000 - view->visibleAcross());
+    EXPECT_EQ(view->left(), 0);
 
     // Going to the last byte of the first band brings its column into view.
     typeInto(map->MapGoto, QStringLiteral("3E7"));
     QTest::keyClick(map->MapGoto, Qt::Key_Return);
-    EXPECT_GT(view->leftColumn(), 0);
-    EXPECT_EQ(map->MapScrollAcross->value(), view->leftColumn());
+    EXPECT_GT(view->left(), 0);
+    EXPECT_EQ(map->MapScrollAcross->value(), view->left());
     const QRect r = view->byteRect(999);
     EXPECT_TRUE(view->rect().contains(r)) << r.x();
     for (int bit = 0; bit < 8; ++bit) // two bytes before: the mark around it covers its neighbour
@@ -666,16 +868,16 @@ TEST_F(DumpMapTest, WideMapScrollsAcrossAndPointsAtTheRightByte)
 
     // The scroll bar and Shift with the wheel move across.
     map->MapScrollAcross->setValue(0);
-    EXPECT_EQ(view->leftColumn(), 0);
+    EXPECT_EQ(view->left(), 0);
     map->MapScrollAcross->setValue(map->MapScrollAcross->maximum());
-    EXPECT_EQ(view->leftColumn(), 1000 - view->visibleColumns());
-    const int before = view->leftColumn();
+    EXPECT_EQ(view->left(), 1000 - view->visibleAcross());
+    const int before = view->left();
     QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
                       Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view, &wheel);
-    EXPECT_EQ(view->leftColumn(), before - view->visibleColumns() / 8);
-    EXPECT_EQ(map->MapScrollAcross->value(), view->leftColumn());
-    EXPECT_EQ(view->topBand(), 0);
+    EXPECT_EQ(view->left(), before - view->visibleAcross() / 8);
+    EXPECT_EQ(map->MapScrollAcross->value(), view->left());
+    EXPECT_EQ(view->top(), 0);
 }
 
 // The view keeps the pixels of the bands it shows between paints; bytes
@@ -710,7 +912,7 @@ TEST_F(DumpMapTest, BytesChangedOnDiskShowAtTheNextPaint)
         SCOPED_TRACE(value);
         ASSERT_TRUE(change(value));
         EXPECT_TRUE(showsByte(value));
-        QTest::keyClick(view, view->topBand() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(view, view->top() == 0 ? Qt::Key_Down : Qt::Key_Up);
         QCoreApplication::processEvents();
         ASSERT_TRUE(change(std::uint8_t(~value)));
         EXPECT_TRUE(showsByte(std::uint8_t(~value)));
@@ -736,7 +938,7 @@ TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
         map->MapWidth->setValue(c.width);
         map->MapScale->setValue(c.scale);
         map->MapColumns->setValue(c.columns);
-        view->setTopBand(3);
+        view->setTop(3);
         const MapFlow &flow = view->flow();
         const int s = view->scale();
         if (c.columns == 0) {
@@ -747,7 +949,7 @@ TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
         } else {
             EXPECT_EQ(flow.columns(), c.columns);
         }
-        EXPECT_EQ(view->visibleBands(), std::int64_t(flow.columns()) * flow.bandsPerColumn());
+        EXPECT_EQ(view->visibleRows(), std::int64_t(flow.columns()) * flow.bandsPerColumn());
         const QImage shot = view->grab().toImage();
         for (int column = 0; column < flow.columns(); ++column) {
             // The column's first byte, one in its middle, and its last.
@@ -792,12 +994,12 @@ TEST_F(DumpMapTest, ColumnsShowAndPointAtEachByteInEveryColumn)
     map->MapWidth->setValue(40);
     map->MapScale->setValue(3);
     map->MapColumns->setValue(9);
-    view->setTopBand(0);
+    view->setTop(0);
     const MapFlow &flow = view->flow();
     ASSERT_GT(flow.contentWidth() * 3, view->width());
     EXPECT_TRUE(map->MapScrollAcross->isVisible());
-    EXPECT_EQ(map->MapScrollAcross->maximum(), flow.contentWidth() - view->visibleColumns());
-    const std::int64_t lastByte = view->visibleBands() * 40 - 1; // the last column's foot
+    EXPECT_EQ(map->MapScrollAcross->maximum(), flow.contentWidth() - view->visibleAcross());
+    const std::int64_t lastByte = view->visibleRows() * 40 - 1; // the last column's foot
     EXPECT_FALSE(view->rect().contains(view->byteRect(lastByte)));
     map->MapScrollAcross->setValue(map->MapScrollAcross->maximum());
     const QRect r = view->byteRect(lastByte);
@@ -820,38 +1022,38 @@ TEST_F(DumpMapTest, NavigationAndOutlineWorkAcrossColumns)
     const MapFlow &flow = view->flow();
     ASSERT_EQ(flow.columns(), 3);
     const std::int64_t count = view->mapGeometry().bandCount();
-    const std::int64_t shown = view->visibleBands();
+    const std::int64_t shown = view->visibleRows();
     const auto stripMark = [&] { return map->strip()->shown(); };
     view->setFocus();
 
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(view->topBand(), shown);
+    EXPECT_EQ(view->top(), shown);
     EXPECT_EQ(stripMark(), std::make_pair(double(shown) / double(count), double(2 * shown) / double(count)));
     QTest::keyClick(view, Qt::Key_Down);
-    EXPECT_EQ(view->topBand(), shown + 1);
+    EXPECT_EQ(view->top(), shown + 1);
     QTest::keyClick(view, Qt::Key_PageUp);
-    EXPECT_EQ(view->topBand(), 1);
+    EXPECT_EQ(view->top(), 1);
     EXPECT_EQ(map->MapScroll->value(), 1);
     // End: the file's last byte in the last column's last whole band.
     QTest::keyClick(view, Qt::Key_End);
-    EXPECT_EQ(view->topBand(), count - shown);
+    EXPECT_EQ(view->top(), count - shown);
     EXPECT_EQ(stripMark().second, 1.0);
     const QRect end = view->byteRect(256 * 1024 - 1);
     EXPECT_EQ(end.bottom() / view->scale() / 8, flow.bandsPerColumn() - 1);
     EXPECT_EQ(end.right() / view->scale() + 1, flow.contentWidth());
     QTest::keyClick(view, Qt::Key_Home);
-    EXPECT_EQ(view->topBand(), 0);
+    EXPECT_EQ(view->top(), 0);
 
     // Go to an offset past the view: it comes into view, in whichever column.
     typeInto(map->MapGoto, QStringLiteral("8000"));
     QTest::keyClick(map->MapGoto, Qt::Key_Return);
-    EXPECT_LE(view->topBand(), 0x8000 / 32);
-    EXPECT_GT(view->topBand() + shown, 0x8000 / 32);
+    EXPECT_LE(view->top(), 0x8000 / 32);
+    EXPECT_GT(view->top() + shown, 0x8000 / 32);
     EXPECT_TRUE(view->rect().contains(view->byteRect(0x8000)));
 
     // A range from the foot of the first column into the second: both parts
     // outlined, the bytes around it not.
-    view->setTopBand(0);
+    view->setTop(0);
     const std::int64_t foot = std::int64_t(flow.bandsPerColumn() - 1) * 32;
     typeInto(window->Offset[0], QString::number(foot + 20, 16));
     QTest::keyClick(window->Offset[0], Qt::Key_Return);
@@ -919,7 +1121,7 @@ TEST_F(DumpMapTest, FindMarksEveryPlaceAndGoesRoundThem)
     DumpMap *map = openMap();
     ASSERT_NE(map, nullptr);
     MapView *view = map->view();
-    view->setTopBand(0x1000 / 32); // past the first place
+    view->setTop(0x1000 / 32); // past the first place
 
     QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(map->MapFind->hasFocus());

@@ -1,5 +1,7 @@
 #include "windowtest.h"
 
+#include "a11ylistener.h"
+
 #include "app/dumpmap.h"
 #include "support/files.h"
 #include "text/buffertext.h"
@@ -145,6 +147,8 @@ TEST_F(GlyphMapTest, PointerNamesTheGlyphAndAClickLoadsIt)
 
     QTest::mouseClick(view, Qt::LeftButton, {}, view->glyphRect(33).center());
     ASSERT_TRUE(dialogs->messages.empty());
+    // The glyph under the pointer stays named after the click loads it.
+    EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 33 at 0x"))) << map->MapStatus->text().toStdString();
     EXPECT_EQ(window->Offset[0]->text(), QString::number(FontAt + 33 * Stride, 16).toUpper());
     EXPECT_EQ(window->Offset[2]->text(), QStringLiteral("8"));
     EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("8"));
@@ -174,13 +178,13 @@ TEST_F(GlyphMapTest, PagesWheelAndGoToMoveByRowsOfGlyphs)
     ASSERT_LT(visible, view->glyphGeometry().rowCount() - 2);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(view->topRow(), visible);
+    EXPECT_EQ(view->top(), visible);
     QTest::keyClick(view, Qt::Key_PageUp);
-    EXPECT_EQ(view->topRow(), 0);
+    EXPECT_EQ(view->top(), 0);
     QWheelEvent notch(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &notch);
-    EXPECT_EQ(view->topRow(), 3);
+    EXPECT_EQ(view->top(), 3);
 
     // "#index" and an offset, each bringing its glyph into view.
     QTest::keyClick(view, Qt::Key_Home);
@@ -234,9 +238,9 @@ TEST_F(GlyphMapTest, ScrollStepsShowWhatAWholePaintShows)
         {Qt::Key_Down, "one row down"}, {Qt::Key_Down, "another"}, {Qt::Key_Up, "one up"},
         {Qt::Key_PageDown, "a page down"}, {Qt::Key_Down, "and on"}};
     for (const auto &[key, name] : steps) {
-        const std::int64_t before = view->topRow();
+        const std::int64_t before = view->top();
         QTest::keyClick(view, key);
-        ASSERT_NE(view->topRow(), before) << name;
+        ASSERT_NE(view->top(), before) << name;
         QCoreApplication::processEvents();
         EXPECT_EQ(onScreen(), view->grab().toImage().convertToFormat(QImage::Format_RGB32)) << name;
     }
@@ -292,7 +296,7 @@ TEST_F(GlyphMapTest, RowsFlowInColumnsAndEachAnswersPointerClickAndGoTo)
     // Keys move by the rows of all columns; "go to" brings a glyph into view.
     view->setFocus();
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(view->topRow(), std::min(view->visibleRows(), view->lastTop()));
+    EXPECT_EQ(view->top(), std::min(view->visibleRows(), view->lastTop()));
     QTest::keyClick(view, Qt::Key_Home);
     setField(map->MapColumns, 2);
     EXPECT_EQ(flow.columns(), 2);
@@ -313,11 +317,54 @@ TEST_F(GlyphMapTest, RowsFlowInColumnsAndEachAnswersPointerClickAndGoTo)
     QTest::keyClick(map->MapGoto, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(map->MapGoto, QStringLiteral("#125"));
     QTest::keyClick(map->MapGoto, Qt::Key_Return);
-    EXPECT_GT(view->leftPixel(), 0);
-    EXPECT_EQ(map->MapGlyphScrollAcross->value(), view->leftPixel());
+    EXPECT_GT(view->left(), 0);
+    EXPECT_EQ(map->MapGlyphScrollAcross->value(), view->left());
     const QRect far = view->glyphRect(125);
     ASSERT_TRUE(view->rect().contains(far));
     pointAt(far.center());
     EXPECT_TRUE(map->MapStatus->text().startsWith(QLatin1String("Glyph 125 at 0x"))) << map->MapStatus->text().toStdString();
     EXPECT_TRUE(dialogs->messages.empty());
+}
+
+TEST_F(GlyphMapTest, KeyboardCursorNamesItsGlyphAndEnterLoadsIt)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(a, nullptr);
+    A11yListener listener;
+    map->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map));
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }));
+    const int perRow = view->glyphGeometry().table().perRow;
+    // From the first glyph in view a glyph across and a row down; the
+    // screen reader hears each glyph named by its index, place and character.
+    const std::pair<Qt::Key, std::int64_t> moves[] = {
+        {Qt::Key_Right, 0}, {Qt::Key_Down, perRow}, {Qt::Key_Right, perRow + 1}, {Qt::Key_Down, 2 * perRow + 1}};
+    for (const auto &[key, glyph] : moves) {
+        QTest::keyClick(view, key, Qt::ControlModifier);
+        EXPECT_EQ(view->mark(), glyph);
+        const std::int64_t at = FontAt + glyph * Stride;
+        const char32_t code = char32_t(32 + glyph);
+        const QString words = QStringLiteral("Glyph %1 at 0x%2 = %3, character 0x%4 '%5'")
+                                  .arg(glyph)
+                                  .arg(QString::number(at, 16).toUpper())
+                                  .arg(at)
+                                  .arg(QString::number(code, 16).toUpper(), QString::fromUcs4(&code, 1));
+        EXPECT_EQ(a->child(0)->text(QAccessible::Name), words);
+        EXPECT_EQ(A11yListener::lastChildName(QAccessible::Focus, view), words);
+        EXPECT_TRUE(view->rect().contains(view->glyphRect(glyph)));
+    }
+    ASSERT_EQ(perRow * 2 + 1, 33) << "the 'A'";
+    // Ctrl+Left and Ctrl+Up at the table's first glyph stay there.
+    QTest::keyClick(view, Qt::Key_Home);
+    view->showGlyph(0);
+    QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->mark(), 0);
+    // Enter loads the cursor's glyph as a click does.
+    view->showGlyph(33);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(window->Offset[0]->text(), QString::number(FontAt + 33 * Stride, 16).toUpper());
+    EXPECT_EQ(window->bufferText(), BytesToBufferText(GlyphA));
 }

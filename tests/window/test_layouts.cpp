@@ -2,6 +2,8 @@
 
 #include "support/cells.h"
 #include "widgets/bufferedit.h"
+#include "widgets/graphcanvas.h"
+#include "text/carray.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +11,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -212,6 +217,7 @@ TEST_F(Layouts, ChoiceIsRememberedBetweenRuns)
 
 TEST_F(Layouts, CopyAsCArrayStatesWhereTheBytesCameFrom)
 {
+    // Typed bytes came from no offset, and the graph does not show them.
     control<QLineEdit>("Offset(0)")->setText("1F0");
     size(0)->setText("12");
     size(1)->setText("9");
@@ -219,10 +225,75 @@ TEST_F(Layouts, CopyAsCArrayStatesWhereTheBytesCameFrom)
     window->setBufferText(QStringLiteral("00").repeated(17) + "3c4");
     choose("o_editm", "Copy as C array");
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "// offset 0x1F0, 19 bytes, 12 x 9, layout columns\n"
+              "// 19 bytes\n"
               "0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,\n"
               "0x00, 0x3C, 0x04\n");
     EXPECT_EQ(window->bufferText(), QStringLiteral("00").repeated(17) + "3c4");
+}
+
+// Load, ">>", a new Start typed: the comment gives where the buffer's bytes
+// came from, and the picture's size only while the graph shows them all.
+TEST_F(Layouts, CopyAsCArrayGivesTheBytesOriginAndThePictureOnlyWhenTheGraphIsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("w.fls"));
+    QByteArray bytes(0x2000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 1);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    dialogs->fileAnswers.push_back({path, {}});
+    window->o_file[0]->trigger();
+    auto typeInto = [](QLineEdit *field, const QString &text) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    };
+    QLineEdit *start = control<QLineEdit>("Offset(0)");
+    QLineEdit *length = control<QLineEdit>("Offset(2)");
+    typeInto(start, "1540");
+    QTest::keyClick(start, Qt::Key_Return); // Start fixed, so Length can be typed
+    typeInto(length, "A");
+    QTest::keyClick(length, Qt::Key_Return); // Length fixed again
+    QTest::mouseClick(window->OffsetJ[1], Qt::LeftButton);
+    ASSERT_EQ(start->text(), QStringLiteral("154A"));
+    typeInto(start, "1540");
+    const QString tenBytes = CArrayLines(QByteArrayView(bytes).sliced(0x154A, 10));
+    choose("o_editm", "Copy as C array");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "// offset 0x154A, 10 bytes\n" + tenBytes)
+        << "the graph, 32 x 16, shows none of them";
+
+    // 24 bytes loaded, and a 12 x 9 graph in columns: two bytes a column.
+    window->o_layout[4]->trigger();
+    typeInto(size(0), "12");
+    typeInto(size(1), "9");
+    QTest::keyClick(start, Qt::Key_Return); // Start fixed, so Length can be typed
+    typeInto(length, "18");
+    QTest::mouseClick(window->FileC[0], Qt::LeftButton);
+    const QString picture = "// offset 0x1540, 24 bytes, 12 x 9, layout columns\n"
+                            + CArrayLines(QByteArrayView(bytes).sliced(0x1540, 24));
+    choose("o_editm", "Copy as C array");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section(u'\n', 0, 0), "// offset 0x1540, 24 bytes")
+        << "\"Buffer2Graph\" unticked: the graph shows other cells";
+    QTest::mouseClick(window->AutoHoleBuffer, Qt::LeftButton);
+    choose("o_editm", "Copy as C array");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), picture);
+
+    // A cell edited: the graph is no longer the buffer, until "<" makes it so.
+    QTest::mouseClick(window->AutoHoleBuffer, Qt::LeftButton);
+    const bool ink = window->pixelGrid().at(0, 0);
+    QTest::mouseClick(window->Graf, ink ? Qt::RightButton : Qt::LeftButton, {}, window->Graf->cellRect(0, 0).center());
+    ASSERT_NE(window->pixelGrid().at(0, 0), ink);
+    choose("o_editm", "Copy as C array");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section(u'\n', 0, 0), "// offset 0x1540, 24 bytes");
+    QTest::mouseClick(window->MakeBuffer, Qt::LeftButton);
+    choose("o_editm", "Copy as C array");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section(u'\n', 0, 0),
+              "// offset 0x1540, 24 bytes, 12 x 9, layout columns");
+    EXPECT_TRUE(dialogs->messages.empty());
 }
 
 TEST_F(Layouts, PasteCArrayReplacesTheBufferOrRefusesWithWhatAndWhere)

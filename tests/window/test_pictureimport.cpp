@@ -5,6 +5,7 @@
 #include "dialogs/pictureimportdialog.h"
 #include "widgets/graphcanvas.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +78,7 @@ protected:
             QTest::keyClick(combo, Qt::Key_Down);
     }
 
-    QString preview(PictureImportDialog *dialog) { return in<QLabel>(dialog, "PicPreview")->accessibleDescription(); }
+    QString preview(PictureImportDialog *dialog) { return in<GraphCanvas>(dialog, "PicPreview")->accessibleDescription(); }
 
     QString sizes() const
     {
@@ -178,6 +179,38 @@ TEST_F(PictureImport, LargePicturesAreCroppedWithANoteOrFitted)
     QCoreApplication::processEvents();
     EXPECT_EQ(sizes(), "24 x 16");
     EXPECT_TRUE(window->pixelGrid().at(23, 15));
+}
+
+// The preview is the graph's own drawing: cells as large on screen as the
+// graph's at its zoom, ink filled, paper outlined, and read as the graph is.
+TEST_F(PictureImport, ThePreviewDrawsCellsAsTheGraphDoesAtItsZoom)
+{
+    QImage image(6, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const QPoint ink : {QPoint(0, 0), QPoint(5, 0), QPoint(2, 1), QPoint(3, 2)})
+        image.setPixel(ink, qRgb(0, 0, 0));
+    ASSERT_TRUE(image.save(dir.filePath("dots.png")));
+    GraphCanvas *graf = control<GraphCanvas>("Graf");
+    for (const char *zoom : {"1", "2", "7"}) {
+        SCOPED_TRACE(zoom);
+        control<QLineEdit>("GSize(2)")->setText(QLatin1String(zoom));
+        PictureImportDialog *dialog = open(dir.filePath("dots.png"));
+        ASSERT_NE(dialog, nullptr);
+        auto *shown = in<GraphCanvas>(dialog, "PicPreview");
+        const QSize cell = graf->cellRect(0, 0).size();
+        EXPECT_EQ(shown->cellRect(0, 0).size(), cell);
+        EXPECT_EQ(shown->cellRect(2, 1).size(), graf->cellRect(2, 1).size());
+        EXPECT_EQ(shown->size(), QSize(6 * (cell.width() - 1), 3 * (cell.height() - 1)))
+            << "a cell's rectangle holds its shared right and bottom edge";
+        EXPECT_EQ(shown->look(0, 0), GraphCanvas::Look::Filled);
+        EXPECT_EQ(shown->look(1, 0), GraphCanvas::Look::Outline);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(shown);
+        ASSERT_NE(read->textInterface(), nullptr);
+        EXPECT_EQ(read->textInterface()->text(0, read->textInterface()->characterCount()), "#....#\n..#...\n...#..");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(graf->cellRect(0, 0).width(), 7 * 4 + 1) << "the graph draws four pixels a zoom step";
 }
 
 TEST_F(PictureImport, ABrokenFileIsNamedAndOpensNothing)

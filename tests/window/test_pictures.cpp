@@ -5,6 +5,8 @@
 #include "widgets/glyphmapview.h"
 #include "widgets/mapview.h"
 #include "dump/picturelist.h"
+#include "graph/layouts.h"
+#include "support/cells.h"
 #include "support/failingfs.h"
 #include "support/files.h"
 
@@ -160,6 +162,12 @@ TEST_F(PicturesTest, AddRenameMoveRemoveAndLoad)
     EXPECT_EQ(window->layoutChoice().layout, Layout::Rows);
     EXPECT_EQ(window->bufferText(), QString::fromLatin1(pattern(512).mid(0x10, 16).toHex().toUpper()));
     EXPECT_TRUE(dialogs->messages.empty());
+    // The graph shows the picture loaded, "Buffer2Graph" left as it was.
+    EXPECT_FALSE(window->AutoHoleBuffer->isChecked());
+    CellGrid shown;
+    LayoutBufferToGrid(window->bufferText(), window->graphSize(), window->layoutChoice(), shown);
+    EXPECT_EQ(window->pixelGrid(), shown);
+    EXPECT_FALSE(setCells(shown).empty());
 
     // Enter on the chosen row loads too.
     clickRow(panel, 0);

@@ -1,0 +1,187 @@
+#include "commands/commandstreams.h"
+
+#include "fileio/filehandle.h"
+#include "fileio/fileops.h"
+
+#include <QFile>
+#include <QStringList>
+#include <cerrno>
+#include <limits>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every byte, or the errno of the write that failed.
+int writeAll(int fd, const char *data, std::int64_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, std::size_t(size));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += put;
+        size -= put;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString StreamLabel(const QString &path, bool output)
+{
+    if (IsStandardStream(path))
+        return output ? QStringLiteral("standard output") : QStringLiteral("standard input");
+    return path;
+}
+
+CommandOutput::CommandOutput(const QString &path) : path_(path) {}
+
+CommandOutput::~CommandOutput()
+{
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO)
+        ::close(fd_);
+}
+
+QString CommandOutput::open()
+{
+    if (IsStandardStream(path_)) {
+        fd_ = STDOUT_FILENO;
+        return {};
+    }
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat info {};
+    // Followed through links: /dev/stdout is one.
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        // Opened as it is: a FIFO waits here for its reader, as it does for any writer.
+        do
+            fd_ = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
+            return SystemErrorText(errno);
+        return {};
+    }
+    // A failed write leaves an existing file as it was.
+    file_ = std::make_unique<ReplacementFile>(path_, RealFileSystem(), true);
+    return file_->open();
+}
+
+QString CommandOutput::write(const char *data, std::int64_t size)
+{
+    if (file_)
+        return file_->write(data, size);
+    if (const int error = writeAll(fd_, data, size))
+        return SystemErrorText(error);
+    return {};
+}
+
+QString CommandOutput::finish()
+{
+    if (file_)
+        return file_->commit();
+    if (fd_ == STDOUT_FILENO || fd_ < 0)
+        return {};
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        return SystemErrorText(errno);
+    return {};
+}
+
+QString WriteCommandOutput(const QString &path, const QByteArray &bytes)
+{
+    CommandOutput output(path);
+    if (QString why = output.open(); !why.isEmpty())
+        return why;
+    if (QString why = output.write(bytes.constData(), bytes.size()); !why.isEmpty())
+        return why;
+    return output.finish();
+}
+
+QString StandardInputCopy::path() const
+{
+    return file ? file->fileName() : QString();
+}
+
+StandardInputCopy CopyStandardInput(std::int64_t limit)
+{
+    StandardInputCopy copy;
+    auto file = std::make_shared<QTemporaryFile>();
+    if (!file->open()) {
+        copy.failure = file->errorString();
+        return copy;
+    }
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    std::int64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk.data(), std::size_t(chunk.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            copy.failure = SystemErrorText(errno);
+            return copy;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > limit) {
+            copy.failure = QStringLiteral("more than %1 bytes, more than any picture that can be imported").arg(limit);
+            return copy;
+        }
+        if (file->write(chunk.constData(), got) != got) {
+            copy.failure = file->errorString();
+            return copy;
+        }
+    }
+    if (!file->flush()) {
+        copy.failure = file->errorString();
+        return copy;
+    }
+    copy.file = std::move(file);
+    return copy;
+}
+
+UnsignedCommandNumber ParseUnsignedCommandNumber(QStringView text)
+{
+    if (text.startsWith(u'-'))
+        return {std::nullopt, QStringLiteral("negative numbers are refused: %1").arg(text)};
+    const bool hex = text.startsWith(QLatin1String("0x")) || text.startsWith(QLatin1String("0X"));
+    const QStringView digits = hex ? text.sliced(2) : text;
+    if (digits.isEmpty())
+        return {std::nullopt, QStringLiteral("not a number: \"%1\"").arg(text)};
+    const std::uint64_t base = hex ? 16 : 10;
+    std::uint64_t value = 0;
+    for (const QChar c : digits) {
+        const int d = c.isDigit() && c.unicode() < 128   ? c.unicode() - u'0'
+                      : hex && c >= u'a' && c <= u'f'    ? c.unicode() - u'a' + 10
+                      : hex && c >= u'A' && c <= u'F'    ? c.unicode() - u'A' + 10
+                                                         : -1;
+        if (d < 0)
+            return {std::nullopt, QStringLiteral("not a number: \"%1\"").arg(text)};
+        if (value > (std::numeric_limits<std::uint64_t>::max() - std::uint64_t(d)) / base)
+            return {std::nullopt, QStringLiteral("too large for 64 bits: %1").arg(text)};
+        value = value * base + std::uint64_t(d);
+    }
+    return {value, {}};
+}
+
+QString CommandUsageOf(const QString &allUsage, const QString &command)
+{
+    // A usage line of another command goes, with the deeper indented lines
+    // that continue it; the notes stay.
+    const QString own = QStringLiteral("  quillbit ") + command + u' ';
+    QStringList kept;
+    bool dropping = false;
+    for (const QString &line : allUsage.split(u'\n')) {
+        if (line.startsWith(QLatin1String("  quillbit ")))
+            dropping = !line.startsWith(own);
+        else if (!line.startsWith(QLatin1String("    ")))
+            dropping = false;
+        if (!dropping)
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
