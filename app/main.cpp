@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "cli/commanddocs.h"
 #include "cli/commandline.h"
-#include "cli/listcommands.h"
-#include "cli/transfercommands.h"
-#include "cli/convertcommand.h"
+#include "cli/commandrunners.h"
+#include "cli/optiontable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,32 +31,21 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage());
+        print(stdout, ProgramHelp());
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
         return 0;
     case CommandLine::Action::UsageError:
-        print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
+        print(stderr, UsageErrorText(WindowCommand(), line.message));
         return 2;
-    case CommandLine::Action::Export:
-    case CommandLine::Action::Import:
-    case CommandLine::Action::Convert:
-    case CommandLine::Action::List: {
+    case CommandLine::Action::Command: {
         // The scripts' commands need no window; the picture readers only
         // want an application object for their plugins.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        if (line.action == CommandLine::Action::Convert)
-            return RunConvertCommand(line.arguments, out, err);
-        if (line.action == CommandLine::Action::List)
-            return RunListCommand(line.arguments, out, err);
-        if (AsksForAllPictures(line.arguments))
-            return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
-                                                              : RunImportAllCommand(line.arguments, out, err);
-        return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
-                                                          : RunImportCommand(line.arguments, out, err);
+        return RunnerOf(line.command)(line.arguments, out, err);
     }
     case CommandLine::Action::ShowWindow:
         break;

@@ -209,21 +209,31 @@ QString CommandTitle(const CommandSpec &command)
     return command.name.isEmpty() ? QStringLiteral("quillbit") : QStringLiteral("quillbit ") + command.name;
 }
 
+namespace {
+
+// The usage line's items: "quillbit export", "DUMP", "--start N", "[--invert]".
+QStringList usageItems(const CommandSpec &command, const UsageForm &form)
+{
+    QStringList items{CommandTitle(command)};
+    if (command.name.isEmpty())
+        items << QStringLiteral("[OPTION]...");
+    for (const QString &word : form.words)
+        items << itemText(formItem(command, word));
+    return items;
+}
+
+} // namespace
+
 QString UsageLine(const CommandSpec &command, const UsageForm &form)
 {
-    QStringList words{CommandTitle(command)};
-    if (command.name.isEmpty())
-        words << QStringLiteral("[OPTION]...");
-    for (const QString &word : form.words)
-        words << itemText(formItem(command, word));
-    return words.join(u' ');
+    return usageItems(command, form).join(u' ');
 }
 
 QString CommandHelp(const CommandSpec &command)
 {
     QString text = QStringLiteral("Usage:\n");
     for (const UsageForm &form : command.forms)
-        text += wrapped(UsageLine(command, form).split(u' '), QStringLiteral("  "), QStringLiteral("      "));
+        text += wrapped(usageItems(command, form), QStringLiteral("  "), QStringLiteral("      "));
     text += sentence(command.summary) + u'\n';
     text += QStringLiteral("\nOptions:\n") + optionLines(shownOptions(command));
     if (!command.notes.isEmpty())

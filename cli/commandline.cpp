@@ -1,5 +1,7 @@
 #include "cli/commandline.h"
 
+#include "cli/optiontable.h"
+
 #include <array>
 
 #ifndef QUILLBIT_VERSION
@@ -43,17 +45,10 @@ CommandLine usageError(const QString &message)
 CommandLine ParseCommandLine(const QStringList &words)
 {
     CommandLine line;
-    if (!words.isEmpty() && (words.front() == QLatin1String("export") || words.front() == QLatin1String("import")
-                             || words.front() == QLatin1String("convert"))) {
-        line.action = words.front() == QLatin1String("export")   ? CommandLine::Action::Export
-                      : words.front() == QLatin1String("import") ? CommandLine::Action::Import
-                                                                 : CommandLine::Action::Convert;
-        line.arguments = words.mid(1);
-        return line;
-    }
-    if (!words.isEmpty() && words.front() == QLatin1String("list")) {
-        line.action = CommandLine::Action::List;
-        line.arguments = words.mid(1);
+    if (const FoundCommand found = FindCommand(words); found.spec) {
+        line.action = CommandLine::Action::Command;
+        line.command = found.spec->name;
+        line.arguments = words.mid(found.words);
         return line;
     }
 
@@ -70,9 +65,9 @@ CommandLine ParseCommandLine(const QStringList &words)
         if (word == QLatin1String("--")) {
             optionsEnded = true;
         } else if (word == QLatin1String("-h") || word == QLatin1String("--help")) {
-            return CommandLine{CommandLine::Action::PrintHelp, {}, {}, {}};
+            return CommandLine{CommandLine::Action::PrintHelp, {}, {}, {}, {}};
         } else if (word == QLatin1String("-v") || word == QLatin1String("--version")) {
-            return CommandLine{CommandLine::Action::PrintVersion, {}, {}, {}};
+            return CommandLine{CommandLine::Action::PrintVersion, {}, {}, {}, {}};
         } else {
             const QString name = optionName(word);
             const QString bareName = name.section(u'=', 0, 0);
@@ -90,19 +85,6 @@ CommandLine ParseCommandLine(const QStringList &words)
         }
     }
     return line;
-}
-
-QString HelpText()
-{
-    return QStringLiteral("Usage: quillbit [OPTION]... [DUMP]\n"
-                          "Edit monochrome pictures stored as raw bytes in a binary dump file.\n"
-                          "\n"
-                          "  DUMP           start with DUMP as the dump file, as if chosen with \"Set\"\n"
-                          "  -h, --help     print this help and exit\n"
-                          "  -v, --version  print the version and exit\n"
-                          "  --             end of options: the next word is the dump file\n"
-                          "\n"
-                          "Qt's own options, such as -style NAME or -platform NAME, are accepted too.\n");
 }
 
 QString VersionText()

@@ -33,79 +33,36 @@ OptionSpec choice(const QString &name, const QString &value, const QString &help
     return o;
 }
 
-// Options several commands take with the same meaning, declared once.
-OptionSpec start()
-{
-    return valued("--start", "N", "the range's first byte in DUMP: decimal, or hexadecimal after 0x");
-}
-OptionSpec layout()
-{
-    return choice("--layout", "L", "how the bytes hold the pixels (pages by default)", LayoutNames(), "layout");
-}
-OptionSpec invert()
-{
-    return flag("--invert", "ink is a 0 bit");
-}
-OptionSpec format()
-{
-    return choice("--format", "F", "the output's format whatever its name; -o - needs it", OutputFormatNames(),
-                  "format");
-}
-OptionSpec plain()
-{
-    return flag("--plain", "a PBM output as digits (P1) instead of bits (P4)");
-}
-OptionSpec output()
-{
-    return valued("-o", "OUT", "the file to write, - for standard output; a device or FIFO is written in place",
-                  Completion::Files);
-}
-OptionSpec cStyle()
-{
-    return choice("--c-style", "S", "C output: unsigned char (plain, the default) or uint8_t in program memory (arduino)",
-                  CStyleNames(), "C style");
-}
-OptionSpec cName()
-{
-    return valued("--name", "NAME", "C output: the array's name (else made from OUT's name)");
-}
-OptionSpec perLine()
-{
-    return valued("--per-line", "K", "C output: numbers a line, 1 to 1024 (16)");
-}
-OptionSpec glyph()
-{
-    return valued("--glyph", "WxH", "a glyph table of glyphs of W x H pixels, glyph i at N + i x S");
-}
-OptionSpec perRow()
-{
-    return valued("--per-row", "K", "the sheet's glyph cells a row (16; import: from the sheet's width)");
-}
-OptionSpec stride()
-{
-    return valued("--stride", "S", "bytes from one glyph to the next (the glyph's own bytes)");
-}
-OptionSpec threshold()
-{
-    return valued("--threshold", "P", "pixels darker than P percent are ink, 0 to 100 (50)");
-}
-OptionSpec dither()
-{
-    return choice("--dither", "D", "dithering to one bit", DitheringNames(), "dithering");
-}
-OptionSpec fit()
-{
-    return valued("--fit", "WxH", "scale the picture smoothly into W x H, keeping its aspect");
-}
-
 std::vector<CommandSpec> declareCommands()
 {
     // To add a command: declare it here (its forms, its options, a line or
-    // two of notes) and give it a runner in cli/commandrunners.cpp. Its
-    // --help, the manual page's synopsis and options and the bash
+    // two of notes) and give it a runner in cli/commandrunners.cpp (one
+    // line). Its --help, the manual page's synopsis and options and the bash
     // completion follow from this declaration; the reader refuses every
-    // option it does not declare. A family of commands ("font info",
-    // "font convert") is declared as one command a name.
+    // option it does not declare. A family of commands ("font info", "font
+    // convert") is declared as one command a name.
+
+    // Options several commands take with the same meaning, declared once.
+    const OptionSpec start = valued("--start", "N", "the range's first byte in DUMP: decimal, or hexadecimal after 0x");
+    const OptionSpec layout = choice("--layout", "L", "how the bytes hold the pixels (pages by default)", LayoutNames(),
+                                     "layout");
+    const OptionSpec invert = flag("--invert", "ink is a 0 bit");
+    const OptionSpec format = choice("--format", "F", "the output's format whatever its name; -o - needs it",
+                                     OutputFormatNames(), "format");
+    const OptionSpec plain = flag("--plain", "a PBM output as digits (P1) instead of bits (P4)");
+    const OptionSpec output = valued("-o", "OUT", "the file to write, - for standard output; a device or FIFO is "
+                                     "written in place", Completion::Files);
+    const OptionSpec cStyle = choice("--c-style", "S", "C output: unsigned char (plain, the default) or uint8_t in "
+                                     "program memory (arduino)", CStyleNames(), "C style");
+    const OptionSpec cName = valued("--name", "NAME", "C output: the array's name (else made from OUT's name)");
+    const OptionSpec perLine = valued("--per-line", "K", "C output: numbers a line, 1 to 1024 (16)");
+    const OptionSpec glyph = valued("--glyph", "WxH", "a glyph table of glyphs of W x H pixels, glyph i at N + i x S");
+    const OptionSpec perRow = valued("--per-row", "K", "the sheet's glyph cells a row (16; import: from the sheet's width)");
+    const OptionSpec stride = valued("--stride", "S", "bytes from one glyph to the next (the glyph's own bytes)");
+    const OptionSpec threshold = valued("--threshold", "P", "pixels darker than P percent are ink, 0 to 100 (50)");
+    const OptionSpec dither = choice("--dither", "D", "dithering to one bit", DitheringNames(), "dithering");
+    const OptionSpec fit = valued("--fit", "WxH", "scale the picture smoothly into W x H, keeping its aspect");
+
     std::vector<CommandSpec> commands;
     commands.push_back(
         {"export",
@@ -117,21 +74,12 @@ std::vector<CommandSpec> declareCommands()
            {"DUMP", "--start", "--glyph", "--count", "[--per-row]", "[--stride]", "[--first-char]", "[--layout]",
             "[--invert]", "[--format]", "[--plain]", "[--c-style]", "[--name]", "[--per-line]", "-o"}},
           {"all", {"DUMP", "--all", "-o DIR", "[--format]"}}},
-         {start(),
+         {start,
           valued("--width", "W", "the picture's width in pixels, 1 to 4096"),
           valued("--height", "H", "the picture's height in pixels, 1 to 4096"),
-          layout(),
-          invert(),
-          format(),
-          plain(),
-          output(),
-          cStyle(),
-          cName(),
-          perLine(),
-          glyph(),
+          layout, invert, format, plain, output, cStyle, cName, perLine, glyph,
           valued("--count", "C", "the glyphs the table holds"),
-          perRow(),
-          stride(),
+          perRow, stride,
           valued("--first-char", "F", "C output: comment each glyph with its character, glyph 0 being F"),
           flag("--all", "every picture of the list beside DUMP, each to DIR/NAME.EXT (png unless --format)")},
          {"Pictures are one bit a pixel, black ink on white: .png, .bmp, .pbm, .xbm;",
@@ -148,17 +96,11 @@ std::vector<CommandSpec> declareCommands()
            {"SHEET", "DUMP", "--start", "--glyph", "[--count]", "[--per-row]", "[--stride]", "[--layout]",
             "[--invert]", "[--threshold]", "[--dither]", "[--fit]"}},
           {"all", {"--all", "DIR", "DUMP"}}},
-         {start(),
-          layout(),
-          invert(),
-          threshold(),
-          dither(),
-          fit(),
+         {start, layout, invert, threshold, dither, fit,
           valued("--array", "NAME", "C source: the array to take when it holds several"),
-          glyph(),
+          glyph,
           valued("--count", "C", "the glyphs the sheet holds (from its height)"),
-          perRow(),
-          stride(),
+          perRow, stride,
           flag("--all", "write back every DIR/NAME.EXT of the list beside DUMP")},
          {"The picture's size is its own (\"-\" reads standard input); every bit outside",
           "it keeps its value, and the dump grows (with 00) when the range passes its end.",
@@ -170,19 +112,10 @@ std::vector<CommandSpec> declareCommands()
          {{"picture",
            {"PICTURE", "-o", "[--threshold]", "[--dither]", "[--fit]", "[--width]", "[--height]", "[--layout]",
             "[--invert]", "[--format]", "[--plain]", "[--c-style]", "[--name]", "[--per-line]"}}},
-         {output(),
-          threshold(),
-          dither(),
-          fit(),
+         {output, threshold, dither, fit,
           valued("--width", "W", "scale to W pixels wide, the height following the aspect"),
           valued("--height", "H", "scale to H pixels tall, the width following the aspect"),
-          layout(),
-          invert(),
-          format(),
-          plain(),
-          cStyle(),
-          cName(),
-          perLine()},
+          layout, invert, format, plain, cStyle, cName, perLine},
          {"--width and --height are one side each: for a box, --fit WxH keeps the aspect.",
           "Without --threshold, --dither or a size only opaque black is ink."}});
     commands.push_back({"list",

@@ -13,6 +13,7 @@ struct Case {
     std::optional<QString> dumpPath = std::nullopt;
     QStringList arguments = {};
     QString messagePart = {};
+    QString command = {};
 };
 
 const Case Cases[] = {
@@ -39,12 +40,12 @@ const Case Cases[] = {
     {"Qt's option with its value joined", {"-style=Fusion", "image.fls"}, Action::ShowWindow, "image.fls"},
     {"Qt's flag", {"image.fls", "-reverse"}, Action::ShowWindow, "image.fls"},
     {"Qt's option without its value", {"image.fls", "-style"}, Action::UsageError, std::nullopt, {}, "needs a value"},
-    {"export and what follows", {"export", "a.fls", "--help"}, Action::Export, std::nullopt, {"a.fls", "--help"}},
-    {"import alone", {"import"}, Action::Import},
-    {"convert and what follows", {"convert", "logo.png", "-o", "logo.h"}, Action::Convert, std::nullopt, {"logo.png", "-o", "logo.h"}},
+    {"export and what follows", {"export", "a.fls", "--help"}, Action::Command, std::nullopt, {"a.fls", "--help"}, {}, "export"},
+    {"import alone", {"import"}, Action::Command, std::nullopt, {}, {}, "import"},
+    {"convert and what follows", {"convert", "logo.png", "-o", "logo.h"}, Action::Command, std::nullopt, {"logo.png", "-o", "logo.h"}, {}, "convert"},
     {"export is a command only as the first word", {"a.fls", "export"}, Action::UsageError, std::nullopt, {}, "\"export\""},
     {"a file named export after the double dash", {"--", "export"}, Action::ShowWindow, "export"},
-    {"list and its dump", {"list", "a.fls"}, Action::List, std::nullopt, {"a.fls"}},
+    {"list and its dump", {"list", "a.fls"}, Action::Command, std::nullopt, {"a.fls"}, {}, "list"},
     {"a dump named list", {"--", "list"}, Action::ShowWindow, "list"},
 };
 
@@ -56,6 +57,7 @@ TEST(CommandLine, ReadsEveryCase)
         EXPECT_EQ(line.action, c.action);
         EXPECT_EQ(line.dumpPath, c.dumpPath);
         EXPECT_EQ(line.arguments, c.arguments);
+        EXPECT_EQ(line.command, c.command);
         if (c.action == Action::UsageError)
             EXPECT_TRUE(line.message.contains(c.messagePart)) << line.message.toStdString();
         else

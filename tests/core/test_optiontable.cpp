@@ -8,11 +8,17 @@
 #include "graph/pictureconvert.h"
 #include "text/cwriter.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
+
+QString sentence(const QString &fragment)
+{
+    return fragment.left(1).toUpper() + fragment.mid(1) + u'.';
+}
 
 // A command of our own, so that the reader's rules are seen apart from any
 // real command's options.
@@ -231,6 +237,29 @@ TEST(OptionTable, UsageErrorIsTwoLinesAndHelpEndsWithTheExitStatuses)
     EXPECT_TRUE(program.startsWith("Usage: quillbit [OPTION]... [DUMP]\n")) << program.toStdString();
     for (const CommandSpec &c : Commands())
         EXPECT_TRUE(program.contains("  quillbit " + c.name + " ")) << c.name.toStdString();
+}
+
+// The README shows each usage line as --help prints it, indented as code.
+TEST(OptionTable, TheReadmeShowsEveryUsageLineAsHelpPrintsIt)
+{
+    QFile file(QStringLiteral(QUILLBIT_README));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    for (const CommandSpec &c : Commands()) {
+        // The lines between "Usage:" and the summary: a form's first line
+        // starts "  quillbit", the lines that continue it are indented more.
+        const QString usage = CommandHelp(c).section(QStringLiteral("Usage:\n"), 1).section(sentence(c.summary), 0, 0);
+        std::vector<QStringList> forms;
+        for (const QString &line : usage.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("  quillbit ")))
+                forms.emplace_back();
+            ASSERT_FALSE(forms.empty()) << line.toStdString();
+            forms.back() << QStringLiteral("  ") + line; // as code: two more
+        }
+        EXPECT_EQ(forms.size(), c.forms.size());
+        for (const QStringList &form : forms)
+            EXPECT_TRUE(readme.contains(u'\n' + form.join(u'\n') + u'\n')) << form.join(u'\n').toStdString();
+    }
 }
 
 TEST(OptionTable, ManualPageNeedsItsMarkersAndFillsThem)

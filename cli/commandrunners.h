@@ -1,0 +1,13 @@
+#pragma once
+// What runs each command of the option table (cli/optiontable.cpp).
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+// Runs a command on the words after its name; the exit status.
+using CommandRunner = int (*)(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// The runner of a declared command by its name; null for a name no runner
+// serves (a test holds every declared command to have one).
+CommandRunner RunnerOf(const QString &command);
