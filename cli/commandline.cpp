@@ -51,6 +51,14 @@ CommandLine ParseCommandLine(const QStringList &words)
         line.arguments = words.mid(found.words);
         return line;
     }
+    // The first word of a family ("font") with no command of it after:
+    // the family's runner says what it takes.
+    if (!words.isEmpty() && IsCommandFamily(words.front())) {
+        line.action = CommandLine::Action::Command;
+        line.command = words.front();
+        line.arguments = words.mid(1);
+        return line;
+    }
 
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {

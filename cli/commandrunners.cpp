@@ -1,6 +1,7 @@
 #include "cli/commandrunners.h"
 
 #include "cli/convertcommand.h"
+#include "cli/fontcommands.h"
 #include "cli/listcommands.h"
 #include "cli/transfercommands.h"
 
@@ -19,6 +20,17 @@ const std::pair<const char *, CommandRunner> Runners[] = {
     {"import", runImport},
     {"convert", RunConvertCommand},
     {"list", RunListCommand},
+    {"font info", [](const QStringList &args, QTextStream &out, QTextStream &err) {
+         return RunFontCommand(QStringList{"info"} + args, out, err);
+     }},
+    {"font convert", [](const QStringList &args, QTextStream &out, QTextStream &err) {
+         return RunFontCommand(QStringList{"convert"} + args, out, err);
+     }},
+    {"font import", [](const QStringList &args, QTextStream &out, QTextStream &err) {
+         return RunFontCommand(QStringList{"import"} + args, out, err);
+     }},
+    // "font" alone or with no command of it: the family says what it takes.
+    {"font", [](const QStringList &args, QTextStream &out, QTextStream &err) { return RunFontCommand(args, out, err); }},
 };
 
 } // namespace

@@ -124,6 +124,53 @@ std::vector<CommandSpec> declareCommands()
                         {},
                         {"One line a picture, by tabs: name, start, size, layout, glyph table.",
                          "An entry that export --all would refuse is marked with the reason."}});
+
+    // Fonts: the source's options on info and convert, the place's on import.
+    const QStringList fontFormats{"gfx", "u8g2", "u8x8", "table"};
+    OptionSpec formatIn = valued("--format-in", "F", "the font is in a dump, in this format, at --at", Completion::Choices);
+    formatIn.choices = fontFormats;
+    const std::vector<OptionSpec> fontSource{
+        valued("--at", "N", "the font's offset in the dump (GFX: its structure's)"), formatIn,
+        valued("--array", "NAME", "the C array among several"),
+        valued("--base", "ADDR", "GFX in a dump: the address the structure's pointers count from"),
+        valued("--pointer", "B", "GFX in a dump: bytes a pointer, 2 or 4 (4)"),
+        valued("--glyphs", "G", "GFX in a dump: the offset of its glyph records"),
+        valued("--bitmaps", "B", "GFX in a dump: the offset of its bitmaps"),
+        valued("--first", "F", "GFX in a dump: the first character"),
+        valued("--last", "L", "GFX in a dump: the last character"),
+        valued("--y-advance", "Y", "GFX in a dump: the line's height"),
+        valued("--glyph", "WxH", "a glyph table in a dump: the glyph's size"),
+        valued("--count", "C", "a glyph table in a dump: the glyphs it holds"),
+        valued("--stride", "S", "a glyph table in a dump: bytes from one glyph to the next"),
+        valued("--first-char", "F", "a glyph table in a dump: the character of glyph 0"), layout, invert};
+    OptionSpec fontFormat = valued("--format", "F", "the C source's font format (gfx)", Completion::Choices);
+    fontFormat.choices = fontFormats;
+    const QStringList sourceWords{"SOURCE", "[--at]", "[--format-in]", "[--array]", "[--base]", "[--pointer]",
+                                  "[--glyphs]", "[--bitmaps]", "[--first]", "[--last]", "[--y-advance]", "[--glyph]",
+                                  "[--count]", "[--stride]", "[--first-char]", "[--layout]", "[--invert]"};
+    commands.push_back({"font info", "print what a font holds: format, size, glyphs and codes", {{"info", sourceWords}},
+                        fontSource, {"SOURCE: a .bdf, .psf, .psf.gz, or a .h/.c holding a GFX or u8g2 font; or a",
+                                     "dump with --format-in and --at."}});
+    std::vector<OptionSpec> convertOptions = fontSource;
+    for (const OptionSpec &o : {output, fontFormat, valued("--range", "R", "the glyphs to take, such as 32-126,0xB0"),
+                                valued("--name", "NAME", "C output: the font's name (else made from OUT's name)"),
+                                flag("--psf1", "a .psf output as PSF1 (PSF2 by default)"), cStyle})
+        convertOptions.push_back(o);
+    commands.push_back({"font convert", "write a font in another format: .bdf, .psf, .psf.gz, a sheet, C source",
+                        {{"convert", QStringList{sourceWords} << "-o" << "[--format]" << "[--range]" << "[--name]"
+                                                                << "[--psf1]" << "[--c-style]"}},
+                        convertOptions, {"OUT by its extension: .bdf, .psf, .psf.gz, .png/.pbm (a sheet), .h/.c."}});
+    OptionSpec dumpFormat = valued("--format", "F", "the dump's font format at --at", Completion::Choices);
+    dumpFormat.choices = fontFormats;
+    std::vector<OptionSpec> importOptions = fontSource;
+    importOptions.push_back(dumpFormat);
+    QStringList importWords{"SOURCE", "DUMP", "--at", "--format"};
+    for (const QString &w : sourceWords.mid(1))
+        if (w != QLatin1String("[--at]") && w != QLatin1String("[--format-in]"))
+            importWords << w;
+    commands.push_back({"font import", "write a font file's glyphs into the font in a dump, in place",
+                        {{"import", importWords}}, importOptions,
+                        {"The dump's font bytes change, or nothing does."}});
     return commands;
 }
 
@@ -175,6 +222,14 @@ FoundCommand FindCommand(const QStringList &words)
         }
     }
     return found;
+}
+
+bool IsCommandFamily(const QString &word)
+{
+    for (const CommandSpec &c : Commands())
+        if (c.name.startsWith(word + u' '))
+            return true;
+    return false;
 }
 
 const QStringList &OutputFormatNames()

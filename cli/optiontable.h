@@ -55,6 +55,8 @@ struct FoundCommand {
     qsizetype words = 0;
 };
 FoundCommand FindCommand(const QStringList &words);
+// True for the first word of a family of commands ("font" of "font info").
+bool IsCommandFamily(const QString &word);
 
 // The formats the commands write, as --format names them.
 const QStringList &OutputFormatNames();

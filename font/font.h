@@ -27,6 +27,29 @@ struct FontGlyph {
     bool operator==(const FontGlyph &) const = default;
 };
 
+// A console font's slot (PSF): one glyph place of the file, with the codes
+// and code sequences its Unicode table lists for it.
+struct FontSlot {
+    std::optional<char32_t> glyph;      // the code of the font's glyph here; none: a blank slot nothing names
+    std::vector<char32_t> codes;        // single codes the table gives the slot
+    std::vector<std::u32string> sequences; // sequences of codes (a letter and its accents)
+    bool operator==(const FontSlot &) const = default;
+};
+
+// What a console font file holds beyond its glyphs, kept so that a file read
+// and written unchanged stays the same byte for byte.
+struct ConsoleLayout {
+    int version = 2;           // PSF1 or PSF2
+    std::uint32_t flags = 0;   // PSF1's mode byte or PSF2's flags, as read
+    int width = 8;             // the cell every glyph fills
+    int height = 16;
+    bool table = false;        // the file has a Unicode table
+    std::vector<FontSlot> entries; // in the file's order
+    std::string headerExtra;   // PSF2 header bytes past the 32 it defines
+    std::string trailer;       // bytes after the glyphs and the table
+    bool operator==(const ConsoleLayout &) const = default;
+};
+
 struct Font {
     std::string name;
     int ascent = 0;     // pixels above the baseline a line needs
@@ -37,6 +60,8 @@ struct Font {
     std::vector<std::pair<std::string, std::string>> properties;
     // Sorted by code, each code once: use insert() and find().
     std::vector<FontGlyph> glyphs;
+    // Set by the console font reader: the file's own order and Unicode table.
+    std::optional<ConsoleLayout> console;
 
     // The glyph of `code`, or none.
     const FontGlyph *find(char32_t code) const;

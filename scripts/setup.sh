@@ -10,6 +10,9 @@ build=${1:-build}
 shift || true
 
 packages=(cmake g++ make qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libgl-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+# Fonts rendered from desktop fonts: FreeType, the installed fonts through
+# fontconfig, and bitmap fonts (PCF) for the tests.
+packages+=(libfreetype-dev libfontconfig-dev xfonts-base)
 # The packaging test: the validators, the MIME database, the manual page
 # viewer, dpkg-shlibdeps and `file` for CPack's .deb.
 packages+=(desktop-file-utils appstream libxml2-utils shared-mime-info man-db dpkg-dev file)

@@ -1,0 +1,671 @@
+#include "cli/fontcommands.h"
+
+#include "cli/commanddocs.h"
+#include "cli/transfercommands.h"
+#include "dump/dumpfile.h"
+#include "font/bdf.h"
+#include "font/fonttable.h"
+#include "font/psf.h"
+#include "font/u8g2.h"
+#include "font/u8x8.h"
+#include "graph/bitfiles.h"
+#include "graph/bitpicturefile.h"
+#include "text/cwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+std::string_view view(const QByteArray &bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+struct FileBytes {
+    QByteArray bytes;
+    QString failure;
+};
+
+FileBytes readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, file.errorString()};
+    // Fonts and the dumps they sit in are read whole; a device or pipe too.
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, file.errorString()};
+    return {bytes, {}};
+}
+
+bool endsWith(const QString &path, const char *suffix) { return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
+
+OpenedFont fromRead(const FontRead &read, const QString &format)
+{
+    OpenedFont o;
+    if (!read.ok())
+        return o.failure = q(read.failure), o;
+    o.font = read.font;
+    o.format = format;
+    o.size = read.size;
+    return o;
+}
+
+// A .h or .c file: a GFXfont if it declares one, else a font in a C string
+// (u8x8 by its name, u8g2 otherwise).
+OpenedFont openCSource(const QByteArray &text, const QString &array)
+{
+    const FontRead gfx = ReadGfxSource(view(text), array.toStdString());
+    if (gfx.ok())
+        return fromRead(gfx, QStringLiteral("gfx"));
+    if (gfx.failure.rfind("no GFXfont", 0) != 0)
+        return fromRead(gfx, QStringLiteral("gfx"));
+    const CStringArray strings = ReadCStringArray(view(text), array.toStdString());
+    if (!strings.failure.empty())
+        return {{}, {}, 0, q(strings.failure) + QStringLiteral(" (and no GFXfont)")};
+    const bool u8x8 = QString::fromStdString(strings.name).startsWith(QLatin1String("u8x8"));
+    FontRead read = u8x8 ? ReadU8x8(strings.bytes) : ReadU8g2(strings.bytes);
+    if (read.ok())
+        read.font.name = strings.name;
+    return fromRead(read, u8x8 ? QStringLiteral("u8x8") : QStringLiteral("u8g2"));
+}
+
+} // namespace
+
+OpenedFont OpenFontSource(const FontSourceOptions &o)
+{
+    const FileBytes file = readWhole(o.path);
+    if (!file.failure.isEmpty())
+        return {{}, {}, 0, file.failure};
+    const QByteArray &bytes = file.bytes;
+    if (!o.formatIn.isEmpty()) {
+        // A font where it sits in a dump.
+        if (o.at < 0 || o.at >= bytes.size())
+            return {{}, {}, 0,
+                    QStringLiteral("offset %1 lies outside the dump (%2 bytes)").arg(o.at).arg(bytes.size())};
+        const std::string_view from = view(bytes).substr(std::size_t(o.at));
+        if (o.formatIn == QLatin1String("gfx")) {
+            GfxPlace place = o.gfx;
+            place.at = o.at;
+            return fromRead(ReadGfxDump(view(bytes), place), o.formatIn);
+        }
+        if (o.formatIn == QLatin1String("u8g2"))
+            return fromRead(ReadU8g2(from), o.formatIn);
+        if (o.formatIn == QLatin1String("u8x8"))
+            return fromRead(ReadU8x8(from), o.formatIn);
+        if (o.formatIn == QLatin1String("table"))
+            return fromRead(ReadFontTable(from, o.table, o.choice), o.formatIn);
+        return {{}, {}, 0, QStringLiteral("unknown font format \"%1\" (gfx, u8g2, u8x8, table)").arg(o.formatIn)};
+    }
+    // Font files: by extension first, then by their first bytes.
+    const std::string_view head = view(bytes);
+    if (endsWith(o.path, ".bdf") || head.substr(0, 9) == "STARTFONT")
+        return fromRead(ReadBdf(head), QStringLiteral("bdf"));
+    if (endsWith(o.path, ".psf") || endsWith(o.path, ".psf.gz") || endsWith(o.path, ".psfu")
+        || endsWith(o.path, ".psfu.gz") || IsGzip(head) || head.substr(0, 2) == "\x36\x04"
+        || head.substr(0, 4) == "\x72\xB5\x4A\x86") {
+        const FontRead read = ReadPsf(head);
+        return fromRead(read, read.ok() && read.font.console->version == 1 ? QStringLiteral("psf1")
+                                                                           : QStringLiteral("psf2"));
+    }
+    if (endsWith(o.path, ".h") || endsWith(o.path, ".c") || endsWith(o.path, ".hpp") || endsWith(o.path, ".cpp"))
+        return openCSource(bytes, o.array);
+    return {{}, {}, 0,
+            QStringLiteral("not a font file this program reads (.bdf, .psf, .psf.gz, .h, .c); "
+                           "for a font in a dump give --format-in")};
+}
+
+bool CodeRanges::contains(char32_t code) const
+{
+    for (const auto &[a, b] : ranges)
+        if (code >= a && code <= b)
+            return true;
+    return false;
+}
+
+CodeRanges ParseCodeRanges(const QString &text)
+{
+    CodeRanges out;
+    for (const QString &item : text.split(u',')) {
+        const QStringList ends = item.trimmed().split(u'-');
+        if (ends.size() > 2 || ends[0].isEmpty()) {
+            out.problem = QStringLiteral("\"%1\" is no code or range of codes (32-126, 0xB0)").arg(item);
+            return out;
+        }
+        char32_t values[2] = {0, 0};
+        for (qsizetype k = 0; k < ends.size(); ++k) {
+            const CommandNumber n = ParseCommandNumber(ends[k].trimmed());
+            if (!n.value || *n.value > 0x10FFFF) {
+                out.problem = QStringLiteral("\"%1\" is no code (0 to 0x10FFFF)").arg(ends[k].trimmed());
+                return out;
+            }
+            values[k] = char32_t(*n.value);
+        }
+        if (ends.size() == 1)
+            values[1] = values[0];
+        if (values[1] < values[0]) {
+            out.problem = QStringLiteral("the range \"%1\" ends before it starts").arg(item.trimmed());
+            return out;
+        }
+        out.ranges.emplace_back(values[0], values[1]);
+    }
+    return out;
+}
+
+QString CodeRangesText(const Font &font)
+{
+    QStringList parts;
+    auto hex = [](char32_t c) { return QStringLiteral("0x%1").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x")); };
+    for (std::size_t i = 0; i < font.glyphs.size();) {
+        std::size_t j = i;
+        while (j + 1 < font.glyphs.size() && font.glyphs[j + 1].code == font.glyphs[j].code + 1)
+            ++j;
+        parts << (i == j ? hex(font.glyphs[i].code) : hex(font.glyphs[i].code) + u'-' + hex(font.glyphs[j].code));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString FontInfoText(const OpenedFont &o)
+{
+    const FontBox box = FontBoundingBox(o.font);
+    QString s;
+    s += QStringLiteral("format: %1\n").arg(o.format);
+    if (!o.font.name.empty())
+        s += QStringLiteral("name: %1\n").arg(q(o.font.name));
+    s += QStringLiteral("glyphs: %1\n").arg(o.font.glyphs.size());
+    s += QStringLiteral("codes: %1\n").arg(o.font.glyphs.empty() ? QStringLiteral("none") : CodeRangesText(o.font));
+    s += QStringLiteral("box: %1 x %2, left %3, top %4\n").arg(box.width).arg(box.height).arg(box.left).arg(box.top);
+    s += QStringLiteral("ascent: %1, descent: %2\n").arg(o.font.ascent).arg(o.font.descent);
+    s += QStringLiteral("line height: %1\n").arg(o.font.lineHeight);
+    if (o.size > 0)
+        s += QStringLiteral("size: %1 bytes\n").arg(o.size);
+    return s;
+}
+
+BitPicture FontSheet(const Font &font)
+{
+    if (font.glyphs.empty())
+        return {};
+    const FontCell cell = CellFor(font, 4, 1, 1);
+    const int perRow = 16;
+    const int count = int(font.glyphs.size());
+    const int rows = (count + perRow - 1) / perRow;
+    const int cw = cell.width + 1, ch = cell.height + 1;
+    BitPicture sheet(std::min(count, perRow) * cw + 1, rows * ch + 1);
+    for (int i = 0; i < count; ++i) {
+        const FontGlyph &g = font.glyphs[std::size_t(i)];
+        const int x0 = 1 + (i % perRow) * cw + cell.left + g.left;
+        const int y0 = 1 + (i / perRow) * ch + cell.ascent + g.top;
+        for (int y = 0; y < g.bitmap.height(); ++y)
+            for (int x = 0; x < g.bitmap.width(); ++x)
+                if (g.bitmap.at(x, y))
+                    sheet.set(x0 + x, y0 + y, true);
+    }
+    return sheet;
+}
+
+namespace {
+
+std::string cName(const QString &given, const QString &outPath)
+{
+    return (given.isEmpty() ? CArrayName(QFileInfo(outPath).completeBaseName()) : given).toStdString();
+}
+
+// The table a font fills: the glyph size given, else the font's cell; one
+// glyph a code from the first to the last.
+GlyphTable tableFor(const Font &font, GlyphTable table)
+{
+    if (table.width < 1 || table.height < 1) {
+        const FontCell cell = CellFor(font, 8, 1, 1);
+        table.width = cell.width;
+        table.height = cell.height;
+    }
+    if (!font.glyphs.empty()) {
+        table.firstChar = int(font.glyphs.front().code);
+        table.count = std::int64_t(font.glyphs.back().code - font.glyphs.front().code) + 1;
+    }
+    return table;
+}
+
+} // namespace
+
+FontBytes EncodeFontFile(const Font &font, const QString &outPath, const FontOutputOptions &o)
+{
+    if (endsWith(outPath, ".bdf"))
+        return {WriteBdf(font), {}};
+    if (endsWith(outPath, ".psf"))
+        return WritePsf(font, o.psf1 ? 1 : 2);
+    if (endsWith(outPath, ".psf.gz")) {
+        FontBytes psf = WritePsf(font, o.psf1 ? 1 : 2);
+        if (psf.ok())
+            psf.bytes = Gzip(psf.bytes);
+        return psf;
+    }
+    if (endsWith(outPath, ".png") || endsWith(outPath, ".pbm")) {
+        const BitPicture sheet = FontSheet(font);
+        if (sheet.isNull())
+            return {{}, "the font has no glyph to draw"};
+        const QByteArray bytes =
+            EncodeBitPicture(sheet, endsWith(outPath, ".png") ? BitFormat::Png : BitFormat::Pbm, u"font");
+        return {bytes.toStdString(), {}};
+    }
+    if (endsWith(outPath, ".h") || endsWith(outPath, ".c")) {
+        const std::string name = cName(o.name, outPath);
+        if (o.format == QLatin1String("gfx"))
+            return WriteGfxSource(font, name, o.style);
+        if (o.format == QLatin1String("u8g2"))
+            return WriteU8g2Source(font, name, o.style);
+        if (o.format == QLatin1String("u8x8")) {
+            const FontBytes bytes = WriteU8x8(font);
+            if (!bytes.ok())
+                return bytes;
+            return {WriteCStringArray(bytes.bytes, name, o.style,
+                                      "  u8x8 font: " + std::to_string(font.glyphs.size()) + " glyphs\n"),
+                    {}};
+        }
+        if (o.format == QLatin1String("table")) {
+            if (font.glyphs.empty())
+                return {{}, "the font has no glyph"};
+            const GlyphTable table = tableFor(font, o.table);
+            const std::string zeros(std::size_t(GlyphTableSpan(table, o.choice.layout)), '\0');
+            const FontBytes bytes = WriteFontTable(zeros, table, o.choice, font);
+            if (!bytes.ok())
+                return bytes;
+            CSourceOptions c;
+            c.style = o.style == FontCStyle::Arduino ? CStyle::Arduino : CStyle::Plain;
+            c.name = QString::fromStdString(name);
+            c.header = endsWith(outPath, ".h");
+            c.width = table.width;
+            c.height = table.height;
+            c.comment = QStringLiteral("// %1 glyphs of %2 x %3, layout %4, first character 0x%5")
+                            .arg(table.count)
+                            .arg(table.width)
+                            .arg(table.height)
+                            .arg(LayoutChoiceText(o.choice))
+                            .arg(QString::number(*table.firstChar, 16).toUpper());
+            c.defines.append({QStringLiteral("FIRST_CHAR"), *table.firstChar});
+            c.defines.append({QStringLiteral("COUNT"), table.count});
+            const std::int64_t per = GlyphStride(table, o.choice.layout);
+            for (std::int64_t i = 0; i < table.count; ++i)
+                c.lines.append({qsizetype(per), CodeName(char32_t(*table.firstChar + i)).c_str()});
+            return {WriteCSourceUtf8(QByteArrayView(bytes.bytes.data(), qsizetype(bytes.bytes.size())), c)
+                        .toStdString(),
+                    {}};
+        }
+        return {{}, "unknown font format \"" + o.format.toStdString() + "\" (gfx, u8g2, u8x8, table)"};
+    }
+    return {{}, "the output's name asks for no font file (.bdf, .psf, .psf.gz, .png, .pbm, .h, .c)"};
+}
+
+FontPatches FontIntoDump(std::string_view dump, const QString &format, const FontSourceOptions &place,
+                         const Font &font)
+{
+    if (format == QLatin1String("gfx")) {
+        GfxPlace p = place.gfx;
+        p.at = place.at;
+        return WriteGfxDump(dump, p, font);
+    }
+    if (format == QLatin1String("u8g2"))
+        return WriteU8g2Dump(dump, place.at, font);
+    if (format == QLatin1String("u8x8"))
+        return WriteU8x8Dump(dump, place.at, font);
+    if (format == QLatin1String("table")) {
+        if (place.at < 0 || place.at > std::int64_t(dump.size()))
+            return {{}, "offset " + std::to_string(place.at) + " lies outside the dump"};
+        const FontBytes bytes = WriteFontTable(dump.substr(std::size_t(place.at)), place.table, place.choice, font);
+        if (!bytes.ok())
+            return {{}, bytes.failure};
+        const std::int64_t span = GlyphTableSpan(place.table, place.choice.layout);
+        return {{{place.at, bytes.bytes.substr(0, std::size_t(span))}}, {}};
+    }
+    return {{}, "unknown font format \"" + format.toStdString() + "\" (gfx, u8g2, u8x8, table)"};
+}
+
+namespace {
+
+struct Words {
+    QStringList files;
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    bool help = false;
+    QString problem;
+    bool has(const char *name) const { return values.contains(QLatin1String(name)) || flags.contains(QLatin1String(name)); }
+    QString value(const char *name) const { return values.value(QLatin1String(name)); }
+};
+
+// The words of `font COMMAND`, read by the option table's reader.
+Words readWords(const QString &command, const QStringList &args)
+{
+    const CommandSpec &spec = CommandNamed(QStringLiteral("font ") + command);
+    const OptionValues read = ReadOptions(spec, args);
+    Words w;
+    w.files = read.operands;
+    w.help = read.help;
+    w.problem = read.problem;
+    for (const OptionValues::Given &g : read.given) {
+        if (spec.option(g.name)->takesValue())
+            w.values.insert(g.name, g.value);
+        else
+            w.flags.insert(g.name);
+    }
+    return w;
+}
+
+// A number option within [low, high]; the problem, empty when read.
+QString number(const Words &w, const char *name, std::int64_t low, std::int64_t high, std::int64_t &into)
+{
+    if (!w.values.contains(QLatin1String(name)))
+        return {};
+    const CommandNumber n = ParseCommandNumber(w.value(name));
+    if (!n.value || *n.value < low || *n.value > high)
+        return QStringLiteral("%1 needs a number from %2 to %3, not \"%4\"").arg(QLatin1String(name)).arg(low).arg(high)
+            .arg(w.value(name));
+    into = *n.value;
+    return {};
+}
+
+const QStringList DumpFormats{QStringLiteral("gfx"), QStringLiteral("u8g2"), QStringLiteral("u8x8"),
+                              QStringLiteral("table")};
+
+// The place of a font in a dump, from the options; `format` the dump's format.
+QString readPlace(const Words &w, const QString &format, FontSourceOptions &o)
+{
+    QString p;
+    if (!(p = number(w, "--at", 0, INT64_MAX, o.at)).isEmpty())
+        return p;
+    o.atGiven = w.has("--at");
+    o.array = w.value("--array");
+    const bool records = w.has("--glyphs") || w.has("--bitmaps") || w.has("--first") || w.has("--last");
+    const bool structure = w.has("--base") || w.has("--pointer");
+    const bool table = w.has("--glyph") || w.has("--count") || w.has("--stride") || w.has("--first-char");
+    if ((records || structure) && format != QLatin1String("gfx"))
+        return QStringLiteral("--base, --pointer, --glyphs, --bitmaps, --first and --last are for a GFX font in a dump");
+    if (w.has("--y-advance") && !records)
+        return QStringLiteral("--y-advance belongs to --glyphs and --bitmaps");
+    if (table && format != QLatin1String("table"))
+        return QStringLiteral("--glyph, --count, --stride and --first-char are for a glyph table");
+    if (records && structure)
+        return QStringLiteral("give either --base (the GFXfont structure at --at) or --glyphs and --bitmaps, not both");
+    if (format == QLatin1String("gfx")) {
+        GfxPlace &g = o.gfx;
+        g.structure = !records;
+        if (records) {
+            for (const char *needed : {"--glyphs", "--bitmaps", "--first", "--last"})
+                if (!w.has(needed))
+                    return QStringLiteral("a GFX font by its records needs --glyphs, --bitmaps, --first and --last");
+            std::int64_t first = 0, last = 0, y = 0;
+            if (!(p = number(w, "--glyphs", 0, INT64_MAX, g.glyphs)).isEmpty()
+                || !(p = number(w, "--bitmaps", 0, INT64_MAX, g.bitmaps)).isEmpty()
+                || !(p = number(w, "--first", 0, 0xFFFF, first)).isEmpty()
+                || !(p = number(w, "--last", 0, 0xFFFF, last)).isEmpty()
+                || !(p = number(w, "--y-advance", 0, 255, y)).isEmpty())
+                return p;
+            g.first = int(first);
+            g.last = int(last);
+            g.yAdvance = int(y);
+        } else {
+            std::int64_t base = 0, pointer = 4;
+            if (!(p = number(w, "--base", 0, INT64_MAX, base)).isEmpty()
+                || !(p = number(w, "--pointer", 2, 4, pointer)).isEmpty())
+                return p;
+            if (pointer == 3)
+                return QStringLiteral("--pointer is 2 or 4");
+            g.base = std::uint64_t(base);
+            g.pointer = int(pointer);
+        }
+    }
+    if (format == QLatin1String("table") || w.has("--layout") || w.has("--invert")) {
+        if (w.has("--layout")) {
+            const auto layout = LayoutNamed(w.value("--layout"));
+            if (!layout)
+                return QStringLiteral("unknown layout \"%1\" (pages, pages-msb, rows, rows-lsb, columns)")
+                    .arg(w.value("--layout"));
+            o.choice.layout = *layout;
+        }
+        o.choice.inverted = w.has("--invert");
+    }
+    if (format == QLatin1String("table") && table) {
+        const QStringList sides = w.value("--glyph").split(u'x');
+        std::int64_t count = 0, stride = 0, firstChar = -1;
+        bool okW = false, okH = false;
+        if (sides.size() == 2) {
+            o.table.width = sides[0].toInt(&okW);
+            o.table.height = sides[1].toInt(&okH);
+        }
+        if (!okW || !okH || o.table.width < 1 || o.table.height < 1 || o.table.width > MaxGlyphSide
+            || o.table.height > MaxGlyphSide)
+            return QStringLiteral("--glyph needs the glyph's sides as WxH (1 to 4096), not \"%1\"").arg(w.value("--glyph"));
+        if (!(p = number(w, "--count", 1, 1 << 20, count)).isEmpty()
+            || !(p = number(w, "--stride", 0, INT64_MAX, stride)).isEmpty()
+            || !(p = number(w, "--first-char", 0, 0x10FFFF, firstChar)).isEmpty())
+            return p;
+        o.table.count = count;
+        o.table.stride = stride;
+        if (firstChar >= 0)
+            o.table.firstChar = int(firstChar);
+    }
+    return {};
+}
+
+int usage(QTextStream &err, const QString &command, const QString &problem)
+{
+    err << UsageErrorText(CommandNamed(QStringLiteral("font ") + command), problem);
+    err.flush();
+    return ExitUsage;
+}
+
+int fault(QTextStream &err, const QString &command, const QString &file, const QString &reason)
+{
+    err << "quillbit font " << command << ": " << file << ": " << reason << '\n';
+    err.flush();
+    return ExitFileFault;
+}
+
+// The source's options read and the font opened; the exit status when either failed.
+std::optional<int> openSource(const QString &command, const Words &w, QTextStream &err, FontSourceOptions &o,
+                              OpenedFont &opened)
+{
+    o.path = w.files.value(0);
+    o.formatIn = w.value("--format-in");
+    if (!o.formatIn.isEmpty() && !DumpFormats.contains(o.formatIn))
+        return usage(err, command, QStringLiteral("unknown --format-in \"%1\" (gfx, u8g2, u8x8, table)").arg(o.formatIn));
+    const QString problem = readPlace(w, o.formatIn, o);
+    if (!problem.isEmpty())
+        return usage(err, command, problem);
+    if (o.formatIn.isEmpty() && o.atGiven)
+        return usage(err, command, QStringLiteral("--at reads a font in a dump: give its format with --format-in"));
+    if (o.formatIn == QLatin1String("table") && o.table.count < 1)
+        return usage(err, command, QStringLiteral("a glyph table needs --glyph WxH and --count C"));
+    opened = OpenFontSource(o);
+    if (!opened.ok())
+        return fault(err, command, o.path, opened.failure);
+    return std::nullopt;
+}
+
+int runInfo(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const Words w = readWords(QStringLiteral("info"), args);
+    if (w.help) {
+        out << CommandHelp(CommandNamed(QStringLiteral("font info")));
+        return ExitDone;
+    }
+    if (!w.problem.isEmpty())
+        return usage(err, QStringLiteral("info"), w.problem);
+    if (w.files.size() != 1)
+        return usage(err, QStringLiteral("info"), QStringLiteral("give one SOURCE"));
+    FontSourceOptions o;
+    OpenedFont opened;
+    if (const auto status = openSource(QStringLiteral("info"), w, err, o, opened))
+        return *status;
+    out << FontInfoText(opened);
+    out.flush();
+    return ExitDone;
+}
+
+int runConvert(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
+{
+    const QString command = QStringLiteral("convert");
+    const Words w = readWords(QStringLiteral("convert"), args);
+    if (w.help) {
+        out << CommandHelp(CommandNamed(QStringLiteral("font convert")));
+        return ExitDone;
+    }
+    if (!w.problem.isEmpty())
+        return usage(err, command, w.problem);
+    if (w.files.size() != 1)
+        return usage(err, command, QStringLiteral("give one SOURCE"));
+    const QString output = w.value("-o");
+    if (output.isEmpty())
+        return usage(err, command, QStringLiteral("give the output with -o OUT"));
+    FontOutputOptions oo;
+    if (w.has("--format")) {
+        oo.format = w.value("--format");
+        if (!DumpFormats.contains(oo.format))
+            return usage(err, command, QStringLiteral("unknown --format \"%1\" (gfx, u8g2, u8x8, table)").arg(oo.format));
+    }
+    const bool cOutput = endsWith(output, ".h") || endsWith(output, ".c");
+    if ((w.has("--format") || w.has("--name") || w.has("--c-style")) && !cOutput)
+        return usage(err, command, QStringLiteral("--format, --name and --c-style are for a .h or .c output"));
+    if (w.has("--psf1") && !(endsWith(output, ".psf") || endsWith(output, ".psf.gz")))
+        return usage(err, command, QStringLiteral("--psf1 is for a .psf output"));
+    if (w.has("--c-style")) {
+        const auto style = CStyleNamed(w.value("--c-style"));
+        if (!style)
+            return usage(err, command, QStringLiteral("unknown C style \"%1\" (plain, arduino)").arg(w.value("--c-style")));
+        oo.style = *style == CStyle::Arduino ? FontCStyle::Arduino : FontCStyle::Plain;
+    }
+    if (w.has("--name")) {
+        oo.name = w.value("--name");
+        const QString problem = CNameProblem(oo.name);
+        if (!problem.isEmpty())
+            return usage(err, command, problem);
+    }
+    oo.psf1 = w.has("--psf1");
+    CodeRanges range;
+    if (w.has("--range")) {
+        range = ParseCodeRanges(w.value("--range"));
+        if (!range.problem.isEmpty())
+            return usage(err, command, range.problem);
+    }
+    FontSourceOptions o;
+    OpenedFont opened;
+    if (const auto status = openSource(command, w, err, o, opened))
+        return *status;
+    Font font = opened.font;
+    if (w.has("--range")) {
+        std::erase_if(font.glyphs, [&](const FontGlyph &g) { return !range.contains(g.code); });
+        if (font.console)
+            font.console.reset(); // a selection is a font of its own, not the file's slots
+    }
+    if (oo.format == QLatin1String("table"))
+        oo.choice = o.choice;
+    const FontBytes bytes = EncodeFontFile(font, output, oo);
+    if (!bytes.ok())
+        return fault(err, command, output, q(bytes.failure));
+    const QString failure =
+        ReplaceFileContents(output, QByteArrayView(bytes.bytes.data(), qsizetype(bytes.bytes.size())), fs);
+    if (!failure.isEmpty())
+        return fault(err, command, output, failure);
+    return ExitDone;
+}
+
+int runImport(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
+{
+    const QString command = QStringLiteral("import");
+    const Words w = readWords(QStringLiteral("import"), args);
+    if (w.help) {
+        out << CommandHelp(CommandNamed(QStringLiteral("font import")));
+        return ExitDone;
+    }
+    if (!w.problem.isEmpty())
+        return usage(err, command, w.problem);
+    if (w.files.size() != 2)
+        return usage(err, command, QStringLiteral("give SOURCE and DUMP"));
+    if (w.has("--format-in"))
+        return usage(err, command, QStringLiteral("the font comes from a font file; --format names the dump's format"));
+    const QString format = w.value("--format");
+    if (!DumpFormats.contains(format))
+        return usage(err, command, QStringLiteral("give the dump's font format with --format gfx|u8g2|u8x8|table"));
+    if (!w.has("--at"))
+        return usage(err, command, QStringLiteral("give the font's offset in the dump with --at N"));
+    FontSourceOptions place;
+    const QString problem = readPlace(w, format, place);
+    if (!problem.isEmpty())
+        return usage(err, command, problem);
+    if (format == QLatin1String("table") && place.table.count < 1)
+        return usage(err, command, QStringLiteral("a glyph table needs --glyph WxH and --count C"));
+    FontSourceOptions source;
+    source.path = w.files[0];
+    source.array = place.array;
+    const OpenedFont opened = OpenFontSource(source);
+    if (!opened.ok())
+        return fault(err, command, source.path, opened.failure);
+    const QString dumpPath = w.files[1];
+    const FileBytes dump = readWhole(dumpPath);
+    if (!dump.failure.isEmpty())
+        return fault(err, command, dumpPath, dump.failure);
+    const FontPatches patches = FontIntoDump(view(dump.bytes), format, place, opened.font);
+    if (!patches.ok())
+        return fault(err, command, dumpPath, q(patches.failure));
+    // One range from the first change to the last; the bytes between keep
+    // their values, so one write puts all of them or none.
+    std::int64_t from = INT64_MAX, to = 0;
+    for (const DumpPatch &p : patches.patches) {
+        from = std::min(from, p.offset);
+        to = std::max(to, p.offset + std::int64_t(p.bytes.size()));
+    }
+    if (from >= to)
+        return ExitDone;
+    QByteArray range = dump.bytes.mid(from, to - from);
+    for (const DumpPatch &p : patches.patches)
+        range.replace(p.offset - from, qsizetype(p.bytes.size()), p.bytes.data(), qsizetype(p.bytes.size()));
+    const TransferResult written = WriteDumpRange(dumpPath, from, range, fs);
+    if (!written.ok)
+        return fault(err, command, dumpPath, written.failure);
+    return ExitDone;
+}
+
+} // namespace
+
+QString FontCommandsUsage()
+{
+    return QStringLiteral(
+        "Fonts:\n"
+        "  quillbit font info SOURCE [--at N --format-in F ...]\n"
+        "  quillbit font convert SOURCE -o OUT [--format gfx|u8g2|u8x8|table] [--range R] [--name NAME]\n"
+        "      [--psf1] [--c-style plain|arduino]\n"
+        "  quillbit font import SOURCE DUMP --at N --format gfx|u8g2|u8x8|table [...]\n"
+        "SOURCE: a .bdf, .psf, .psf.gz, or a .h/.c holding a GFX or u8g2 font (--array NAME among\n"
+        "  several); or a dump with --at N --format-in gfx|u8g2|u8x8|table and that format's options.\n"
+        "OUT by extension: .bdf, .psf (PSF2; --psf1 for PSF1), .psf.gz, .png/.pbm (a sheet of the\n"
+        "  glyphs), .h/.c (C source in --format, gfx by default). --range 32-126,0xB0,0x400-0x45F\n"
+        "  selects glyphs.\n"
+        "GFX in a dump: --base ADDR [--pointer 2|4] (4 by default) with --at on the GFXfont structure,\n"
+        "  or --glyphs G --bitmaps B --first F --last L [--y-advance Y].\n"
+        "Glyph tables: --glyph WxH --count C [--stride S] [--first-char F] [--layout L] [--invert].\n");
+}
+
+int RunFontCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
+{
+    const QString sub = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (sub == QLatin1String("info"))
+        return runInfo(rest, out, err);
+    if (sub == QLatin1String("convert"))
+        return runConvert(rest, out, err, fs);
+    if (sub == QLatin1String("import"))
+        return runImport(rest, out, err, fs);
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
+        out << FontCommandsUsage();
+        out.flush();
+        return ExitDone;
+    }
+    err << "quillbit font: " << (sub.isEmpty() ? QStringLiteral("give info, convert or import")
+                                               : QStringLiteral("unknown font command \"%1\" (info, convert, import)").arg(sub))
+        << "\nTry 'quillbit --help'.\n";
+    err.flush();
+    return ExitUsage;
+}
