@@ -350,29 +350,29 @@ FontPatches FontIntoDump(std::string_view dump, const QString &format, const Fon
 
 namespace {
 
-struct OptionSpec {
+struct FontOption {
     const char *name;
     bool value;
 };
 
 // The options each command takes (the source's on info and convert, the
 // place's on import).
-const OptionSpec SourceOptions[] = {
+const FontOption SourceOptions[] = {
     {"--at", true},      {"--format-in", true}, {"--array", true}, {"--base", true},   {"--pointer", true},
     {"--glyphs", true},  {"--bitmaps", true},   {"--first", true}, {"--last", true},   {"--y-advance", true},
     {"--glyph", true},   {"--count", true},     {"--stride", true}, {"--first-char", true}, {"--layout", true},
     {"--invert", false},
 };
-const OptionSpec ConvertOptions[] = {
+const FontOption ConvertOptions[] = {
     {"-o", true}, {"--format", true}, {"--range", true}, {"--name", true}, {"--psf1", false}, {"--c-style", true},
 };
-const OptionSpec ImportOptions[] = {{"--format", true}};
+const FontOption ImportOptions[] = {{"--format", true}};
 // How a TrueType, OpenType or PCF source is rendered; --chars picks glyphs of
 // any source on convert, as --range does.
-const OptionSpec RenderOptions[] = {
+const FontOption RenderOptions[] = {
     {"--size", true}, {"--dpi", true}, {"--hinting", true}, {"--threshold", true}, {"--monospace", false},
 };
-const OptionSpec CharsOption[] = {{"--chars", true}};
+const FontOption CharsOption[] = {{"--chars", true}};
 
 struct Words {
     QStringList files;
@@ -384,7 +384,7 @@ struct Words {
     QString value(const char *name) const { return values.value(QLatin1String(name)); }
 };
 
-Words readWords(const QStringList &args, std::initializer_list<std::pair<const OptionSpec *, std::size_t>> specs)
+Words readWords(const QStringList &args, std::initializer_list<std::pair<const FontOption *, std::size_t>> tables)
 {
     Words w;
     bool optionsEnded = false;
@@ -403,20 +403,20 @@ Words readWords(const QStringList &args, std::initializer_list<std::pair<const O
             continue;
         }
         const QString name = word.section(u'=', 0, 0);
-        const OptionSpec *spec = nullptr;
-        for (const auto &[list, count] : specs)
+        const FontOption *option = nullptr;
+        for (const auto &[list, count] : tables)
             for (std::size_t k = 0; k < count; ++k)
                 if (name == QLatin1String(list[k].name))
-                    spec = &list[k];
-        if (!spec) {
+                    option = &list[k];
+        if (!option) {
             w.problem = QStringLiteral("unknown option %1").arg(name);
             return w;
         }
-        if (w.has(spec->name)) {
+        if (w.has(option->name)) {
             w.problem = QStringLiteral("%1 is given twice").arg(name);
             return w;
         }
-        if (!spec->value) {
+        if (!option->value) {
             if (word.contains(u'=')) {
                 w.problem = QStringLiteral("%1 takes no value").arg(name);
                 return w;
