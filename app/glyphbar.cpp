@@ -1,5 +1,7 @@
 #include "app/glyphbar.h"
 
+#include "widgets/accessiblefactory.h"
+
 #include "map/glyphmap.h"
 
 #include <QGridLayout>
@@ -50,6 +52,9 @@ const Field Fields[] = {
 
 GlyphBar::GlyphBar(QWidget *parent) : QWidget(parent)
 {
+    // A screen reader meets the six fields as one named group, as it meets a
+    // frame's controls.
+    setAccessibleRole(staticMetaObject.className(), QAccessible::Grouping);
     setObjectName(QStringLiteral("MapGlyphBar"));
     setAccessibleName(QStringLiteral("Glyph table fields"));
     auto *grid = new QGridLayout(this);

@@ -174,6 +174,18 @@ TEST_F(DumpMapTest, OpensFromTheViewMenuWithItsNamedControls)
     EXPECT_EQ(map->objectName(), QStringLiteral("DumpMap"));
     EXPECT_EQ(map->accessibleName(), QStringLiteral("Dump map"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(map)->role(), QAccessible::Window);
+    // The glyph fields are read as one named group holding the six fields.
+    auto *glyphBar = map->findChild<QWidget *>(QStringLiteral("MapGlyphBar"));
+    ASSERT_NE(glyphBar, nullptr);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(glyphBar);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Glyph table fields"));
+    QStringList grouped;
+    for (int i = 0; i < group->childCount(); ++i)
+        if (group->child(i)->role() == QAccessible::SpinBox)
+            grouped << group->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(grouped, (QStringList{"Glyph width", "Glyph height", "Glyphs per row", "Stride", "Count", "First character"}));
     // Our own widgets speak for themselves.
     for (QWidget *own : {static_cast<QWidget *>(map->view()), static_cast<QWidget *>(map->strip())}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(own);

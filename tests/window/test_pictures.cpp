@@ -10,6 +10,8 @@
 #include "support/failingfs.h"
 #include "support/files.h"
 
+#include <QAccessible>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -72,6 +74,10 @@ protected:
         EXPECT_NE(panel, nullptr);
         if (panel) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+            // A window of its own to a screen reader, named by its title.
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(panel);
+            EXPECT_EQ(a ? a->role() : QAccessible::NoRole, QAccessible::Window);
+            EXPECT_EQ(a ? a->text(QAccessible::Name) : QString(), panel->windowTitle());
         }
         return panel;
     }
