@@ -77,17 +77,6 @@ bool ints(const Line &line, std::size_t count, long long *values)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 
 } // namespace
@@ -175,13 +164,13 @@ BdfRead ReadBdf(std::string_view text)
                             return fail(at(line.number) + "a bitmap row needs " + std::to_string(rowBytes * 2)
                                         + " hex digits");
                         for (std::size_t i = 0; i < rowBytes; ++i) {
-                            const int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+                            const int hi = HexDigitValue(hex[2 * i]), lo = HexDigitValue(hex[2 * i + 1]);
                             if (hi < 0 || lo < 0)
                                 return fail(at(line.number) + "\"" + std::string(hex) + "\" is no row of hex digits");
                             picture.row(y)[i] = std::uint8_t(hi << 4 | lo);
                         }
                         for (std::size_t i = rowBytes * 2; i < hex.size(); ++i)
-                            if (hexDigit(hex[i]) < 0)
+                            if (HexDigitValue(hex[i]) < 0)
                                 return fail(at(line.number) + "\"" + std::string(hex) + "\" is no row of hex digits");
                         // Bits past the box's width are padding: kept clear.
                         if (w % 8)

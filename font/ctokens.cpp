@@ -1,5 +1,7 @@
 #include "font/ctokens.h"
 
+#include "font/fontio.h"
+
 #include <charconv>
 #include <map>
 
@@ -8,17 +10,6 @@ namespace {
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The preprocessor as far as font headers use it: object-like #define of
 // numbers and #if/#ifdef/#ifndef/#elif/#else/#endif on them, so that a
@@ -302,8 +293,8 @@ CTokens TokenizeC(std::string_view t)
                 } else if (e == 'x') {
                     ++i;
                     int v = 0;
-                    while (i < t.size() && hexValue(t[i]) >= 0) {
-                        v = (v * 16 + hexValue(t[i])) & 0xFFFF;
+                    while (i < t.size() && HexDigitValue(t[i]) >= 0) {
+                        v = (v * 16 + HexDigitValue(t[i])) & 0xFFFF;
                         ++i;
                     }
                     bytes += char(v & 0xFF);

@@ -27,6 +27,18 @@ struct FontBytes {
 // small enough that a damaged file cannot ask for gigabytes.
 constexpr int MaxGlyphSide = 4096;
 
+// The value of a hexadecimal digit, -1 for any other character.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // "U+0041" style names for messages.
 std::string CodeName(char32_t code);
 

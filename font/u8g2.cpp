@@ -165,25 +165,36 @@ FontRead ReadU8g2(std::string_view in)
     if (h.zeros == 0 && h.ones == 0)
         return fail("the u8g2 header gives runs of no bits: this is no u8g2 font");
     Font &font = out.font;
+    // One glyph record at `at`: its code in `codeBytes` bytes, the jump to
+    // the next record, then the glyph's bits. The reason it is refused, or
+    // nothing once the glyph is in the font.
+    auto readRecord = [&](std::size_t at, int codeBytes) -> std::string {
+        const unsigned code = codeBytes == 1 ? b[at] : be16(b + at);
+        const unsigned jump = b[at + std::size_t(codeBytes)];
+        const unsigned head = unsigned(codeBytes) + 1;
+        if (jump < head || at + jump > size)
+            return "glyph " + CodeName(code) + "'s record (" + std::to_string(jump) + " bytes at byte "
+                   + std::to_string(at) + ") runs past the font's end";
+        if (font.find(code))
+            return "glyph " + CodeName(code) + " stands twice";
+        Decoded d = decodeGlyph(h, b + at + head, jump - head, code);
+        if (!d.failure.empty())
+            return d.failure;
+        font.insert(std::move(d.glyph));
+        return {};
+    };
     std::set<std::size_t> starts;
     std::size_t pos = HeaderSize;
     for (;;) {
         if (pos + 2 > size)
             return fail("the font is cut short at byte " + std::to_string(pos) + ": its glyphs do not end");
-        const unsigned code = b[pos], jump = b[pos + 1];
-        if (jump == 0)
+        if (b[pos + 1] == 0)
             break;
-        if (jump < 2 || pos + jump > size)
-            return fail("glyph " + CodeName(code) + "'s record (" + std::to_string(jump) + " bytes at byte "
-                        + std::to_string(pos) + ") runs past the font's end");
-        if (font.find(code))
-            return fail("glyph " + CodeName(code) + " stands twice");
-        Decoded d = decodeGlyph(h, b + pos + 2, jump - 2u, code);
-        if (!d.failure.empty())
-            return fail(d.failure);
+        const std::string failure = readRecord(pos, 1);
+        if (!failure.empty())
+            return fail(failure);
         starts.insert(pos);
-        font.insert(std::move(d.glyph));
-        pos += jump;
+        pos += b[pos + 1];
     }
     const std::size_t asciiEnd = pos + 2;
     std::size_t end = asciiEnd;
@@ -218,18 +229,11 @@ FontRead ReadU8g2(std::string_view in)
                 break; // code 0: the end (its second byte is the C string's NUL)
             if (pos + 3 > size)
                 return fail("the font is cut short at byte " + std::to_string(pos));
-            const unsigned code = be16(b + pos), jump = b[pos + 2];
-            if (jump < 3 || pos + jump > size)
-                return fail("glyph " + CodeName(code) + "'s record (" + std::to_string(jump) + " bytes at byte "
-                            + std::to_string(pos) + ") runs past the font's end");
-            if (font.find(code))
-                return fail("glyph " + CodeName(code) + " stands twice");
-            Decoded d = decodeGlyph(h, b + pos + 3, jump - 3u, code);
-            if (!d.failure.empty())
-                return fail(d.failure);
+            const std::string failure = readRecord(pos, 2);
+            if (!failure.empty())
+                return fail(failure);
             unicodeStarts.insert(pos);
-            font.insert(std::move(d.glyph));
-            pos += jump;
+            pos += b[pos + 2];
         }
         for (std::size_t s : blocks)
             if (s != pos && !unicodeStarts.count(s))

@@ -8,20 +8,6 @@
 
 namespace {
 
-// An 8 x 8 bit matrix held most significant byte first, each byte's bit 7
-// its first column, mirrored about its main diagonal: bit 7 - i of byte j
-// of the result is bit 7 - j of byte i. Its own inverse.
-std::uint64_t transpose8(std::uint64_t x)
-{
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
-
 // Where the layouts whose bytes run down (pages, pages-msb, columns) keep
 // the byte of column x in band j: at j * band + x * column. Bit b of it is
 // row 8j + b, or 8j + 7 - b when `msb`.
@@ -69,7 +55,7 @@ void decodeBands(QByteArrayView bytes, const LayoutChoice &choice, BitPicture &p
             }
             // Mirrored, byte r holds row r as a picture's row does: bit 7 - i
             // for column x0 + i.
-            block = transpose8(block);
+            block = Transposed8x8(block);
             for (int r = 0; r < rows; ++r)
                 picture.row(int(8 * j + r))[x0 / 8] = std::uint8_t(block >> (56 - 8 * r));
         }
@@ -93,7 +79,7 @@ void encodeBands(const BitPicture &picture, const LayoutChoice &choice, std::uin
             std::uint64_t block = 0;
             for (int r = 0; r < rows; ++r)
                 block |= std::uint64_t(picture.row(int(8 * j + r))[x0 / 8]) << (56 - 8 * r);
-            block = transpose8(block);
+            block = Transposed8x8(block);
             const int columns = std::min(8, width - x0);
             for (int i = 0; i < columns; ++i) {
                 const std::int64_t k = j * at.band + std::int64_t(x0 + i) * at.column;

@@ -11,19 +11,6 @@ namespace {
 
 constexpr std::int64_t MaxSlots = std::numeric_limits<std::int64_t>::max() / 16;
 
-// An 8 x 8 bit matrix, most significant byte first, each byte's bit 7 its
-// first column, mirrored about its main diagonal.
-std::uint64_t transpose8(std::uint64_t x)
-{
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
-
 // Bits pos .. pos + 7 of a stream of n bytes, the first the top bit;
 // bits past its end are clear.
 inline std::uint8_t get8(const std::uint8_t *s, std::int64_t n, std::int64_t pos)
@@ -114,7 +101,7 @@ BitPicture TransposedPicture(const BitPicture &f)
             const int rows = std::min(8, f.height() - y0);
             for (int r = 0; r < rows; ++r)
                 block |= std::uint64_t(f.row(y0 + r)[x0 / 8]) << (56 - 8 * r);
-            block = transpose8(block);
+            block = Transposed8x8(block);
             const int columns = std::min(8, f.width() - x0);
             for (int i = 0; i < columns; ++i)
                 t.row(x0 + i)[y0 / 8] = std::uint8_t(block >> (56 - 8 * i));
@@ -334,7 +321,7 @@ BitPicture LayoutPlan::readMemory(const std::uint8_t *s, std::int64_t n) const
                         v |= std::uint8_t(getBit(s, n, slotOf(x0 + i, y0 + r)) << (7 - r));
                 block |= std::uint64_t(v) << (56 - 8 * i);
             }
-            block = transpose8(block);
+            block = Transposed8x8(block);
             const std::uint8_t last = x0 + 8 >= lw_ ? LastByteMask(lw_) : 0xFF;
             for (int r = 0; r < rows; ++r)
                 memory.row(y0 + r)[x0 / 8] = std::uint8_t(block >> (56 - 8 * r)) & last;
@@ -358,7 +345,7 @@ void LayoutPlan::writeMemory(const BitPicture &memory, std::uint8_t *s, std::int
             std::uint64_t block = 0;
             for (int r = 0; r < rows; ++r)
                 block |= std::uint64_t(memory.row(y0 + r)[x0 / 8]) << (56 - 8 * r);
-            block = transpose8(block);
+            block = Transposed8x8(block);
             const int columns = std::min(8, lw_ - x0);
             for (int i = 0; i < columns; ++i) {
                 const auto v = std::uint8_t(block >> (56 - 8 * i));
