@@ -137,7 +137,17 @@ struct Candidate {
     LayoutDescription layout;
     int width = 0;
     double rate = 0; // of the quick look; lower is better
+    int height = 0;  // rows it was looked at with; 0: as many as the range fills
 };
+
+// How many low bits of a byte the bytes use: 5 when none sets bit 5 or above.
+int highestBitUsed(const std::uint8_t *bytes, std::int64_t length)
+{
+    int used = 0;
+    for (std::int64_t i = 0; i < length && used < 8; ++i)
+        used = std::max(used, int(std::bit_width(unsigned(bytes[i]))));
+    return used;
+}
 
 // The `keep` lowest rates.
 void keepBest(std::vector<Candidate> &all, std::size_t keep)
@@ -178,9 +188,7 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
     // Layouts that leave bits unused, or put bytes between rows, are only
     // proposed where the bytes show it: unused high bits all clear, address
     // bytes counting up the lines.
-    int highBits = 0;
-    for (std::int64_t i = 0; i < length; ++i)
-        highBits = std::max(highBits, int(std::bit_width(unsigned(bytes[i]))));
+    const int highBits = highestBitUsed(bytes, length);
     auto sharpLines = [&](std::int64_t line) {
         std::int64_t counting = 0, lines = length / line;
         for (std::int64_t k = 0; k + 1 < lines; ++k)
@@ -247,7 +255,7 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
             const Bits bits(stream.data(), length * 8);
             for (int p = 1; p <= 8 && length / p >= MinSide; ++p)
                 family.push_back({d, int(std::min<std::int64_t>(length / p, 1 << 20)),
-                                  double(crossChanges(bits, bits, 8 * p)) / double(bits.size - 8 * p)});
+                                  double(crossChanges(bits, bits, 8 * p)) / double(bits.size - 8 * p), 8 * p});
         }
         keepBest(family, 4);
         shortlist.insert(shortlist.end(), family.begin(), family.end());
@@ -255,11 +263,9 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
 
     std::vector<LayoutGuess> guesses;
     for (const Candidate &c : shortlist) {
-        int height = 0;
-        if (c.layout.base == LayoutBase::Columns)
-            height = 8 * int(length / c.width);
-        else
-            height = heightThatFits(c.layout, c.width, length);
+        // A column's height is what the candidate was found with: a wide
+        // range holds more columns than a picture is given.
+        const int height = c.height > 0 ? c.height : heightThatFits(c.layout, c.width, length);
         if (height < 4)
             continue;
         const BitPicture picture = DescribedBytesToBits(range, c.layout, c.width, height);
@@ -379,9 +385,7 @@ std::vector<GlyphGuess> GuessGlyphTables(QByteArrayView range, int most)
             chosen.push_back(s);
     }
 
-    int highBits = 0;
-    for (std::int64_t i = 0; i < length; ++i)
-        highBits = std::max(highBits, int(std::bit_width(unsigned(bytes[i]))));
+    const int highBits = highestBitUsed(bytes, length);
     std::vector<GlyphGuess> guesses;
     auto consider = [&](const LayoutDescription &d, int w, int h, int stride) {
         if (w < 3 || h < 5 || w > 32 || h > 64)

@@ -67,3 +67,23 @@ TEST(LayoutGuess, FindsThePlantedGlyphTablesStride)
             EXPECT_EQ(plan.byteCount(), glyphBytes) << "a guessed glyph takes the stride's bytes";
         }
 }
+
+// A range wider than a picture may be: columns of two bytes (16 rows) over
+// 3 MiB are proposed 16 rows high, the width cut to what a picture takes.
+TEST(LayoutGuess, ColumnsOfAWideRangeKeepTheirHeight)
+{
+    const qsizetype columns = (3 << 20) / 2;
+    QByteArray range(2 * columns, '\0');
+    for (qsizetype x = 0; x < columns; ++x) {
+        // Ink from the top down to a level that rises and falls slowly.
+        const int level = 2 + int((x / 97) % 24 < 12 ? (x / 97) % 12 : 23 - (x / 97) % 24);
+        const unsigned ink = (1u << level) - 1;
+        range[2 * x] = char(ink & 0xFF);
+        range[2 * x + 1] = char(ink >> 8);
+    }
+    bool found = false;
+    for (const LayoutGuess &g : GuessLayouts(range))
+        if (g.layout.base == LayoutBase::Columns && g.height == 16)
+            found = true;
+    EXPECT_TRUE(found) << "columns 16 rows high are among the guesses";
+}
