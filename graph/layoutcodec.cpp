@@ -88,8 +88,7 @@ std::uint8_t reversedLow(std::uint8_t v, int n)
     return std::uint8_t(ReversedBits[v] >> (8 - n));
 }
 
-} // namespace
-
+// The picture turned about its main diagonal.
 BitPicture TransposedPicture(const BitPicture &f)
 {
     BitPicture t(f.height(), f.width());
@@ -127,6 +126,8 @@ void MirrorPictureY(BitPicture &p)
     for (int y = 0; y < p.height() / 2; ++y)
         std::swap_ranges(p.row(y), p.row(y) + p.rowBytes(), p.row(p.height() - 1 - y));
 }
+
+} // namespace
 
 LayoutPlan::LayoutPlan(const LayoutDescription &description, std::int64_t width, std::int64_t height)
     : d_(description)
