@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
@@ -105,6 +106,9 @@ BdfRead ReadBdf(std::string_view text)
         } else if (k == "FONTBOUNDINGBOX") {
             if (!ints(line, 4, boxValues))
                 return fail(at(line.number) + "FONTBOUNDINGBOX needs four numbers");
+            if (std::any_of(std::begin(boxValues), std::end(boxValues),
+                            [](long long v) { return std::llabs(v) > MaxGlyphSide; }))
+                return fail(at(line.number) + "FONTBOUNDINGBOX needs numbers between -4096 and 4096");
             haveBox = true;
         } else if (k == "STARTPROPERTIES") {
             for (;;) {
@@ -114,10 +118,13 @@ BdfRead ReadBdf(std::string_view text)
                     break;
                 font.properties.emplace_back(std::string(line.keyword), std::string(line.rest));
                 long long v = 0;
-                if (line.keyword == "FONT_ASCENT" && toInt(line.rest, v))
-                    ascent = v;
-                if (line.keyword == "FONT_DESCENT" && toInt(line.rest, v))
-                    descent = v;
+                const bool metric = line.keyword == "FONT_ASCENT" || line.keyword == "FONT_DESCENT";
+                if (!metric || !toInt(line.rest, v))
+                    continue;
+                // A line's metrics beyond any glyph's side are no font's.
+                if (std::llabs(v) > MaxGlyphSide)
+                    return fail(at(line.number) + std::string(line.keyword) + " needs a number between -4096 and 4096");
+                (line.keyword == "FONT_ASCENT" ? ascent : descent) = v;
             }
         } else if (k == "STARTCHAR") {
             FontGlyph glyph;

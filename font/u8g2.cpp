@@ -566,10 +566,8 @@ CStringArray ReadCStringArray(std::string_view text, const std::string &wanted)
     const std::vector<CToken> &t = lexed.tokens;
     std::vector<std::pair<std::string, std::string>> arrays;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].kind != CToken::Kind::Name || t[i + 1].text != "[")
-            continue;
-        const auto decl = CArrayDeclaration(t, t[i].text);
-        if (!decl || decl->first != i)
+        const auto decl = CArrayDeclarationAt(t, i);
+        if (!decl)
             continue;
         std::size_t k = decl->second;
         std::string bytes;
