@@ -1,5 +1,7 @@
 #include "font/bdf.h"
 
+#include "graph/bitbytes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -181,7 +183,7 @@ BdfRead ReadBdf(std::string_view text)
                                 return fail(at(line.number) + "\"" + std::string(hex) + "\" is no row of hex digits");
                         // Bits past the box's width are padding: kept clear.
                         if (w % 8)
-                            picture.row(y)[rowBytes - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+                            picture.row(y)[rowBytes - 1] &= LastByteMask(w);
                     }
                     glyph.bitmap = std::move(picture);
                 } else if (line.keyword == "ENDCHAR") {
@@ -225,8 +227,6 @@ BdfRead ReadBdf(std::string_view text)
 
 namespace {
 
-bool isKey(const std::string &key, const char *name) { return key == name; }
-
 std::string hexRow(const BitPicture &picture, int y)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -248,7 +248,7 @@ std::string WriteBdf(const Font &font)
     int pixelSize = font.ascent + font.descent;
     for (const auto &[key, value] : font.properties) {
         long long v = 0;
-        if (isKey(key, "PIXEL_SIZE") && std::from_chars(value.data(), value.data() + value.size(), v).ec == std::errc())
+        if (key == "PIXEL_SIZE" && std::from_chars(value.data(), value.data() + value.size(), v).ec == std::errc())
             pixelSize = int(v);
     }
     if (pixelSize <= 0)
@@ -259,10 +259,10 @@ std::string WriteBdf(const Font &font)
     std::vector<std::pair<std::string, std::string>> properties;
     bool haveAscent = false, haveDescent = false;
     for (const auto &[key, value] : font.properties) {
-        if (isKey(key, "FONT_ASCENT")) {
+        if (key == "FONT_ASCENT") {
             properties.emplace_back(key, std::to_string(font.ascent));
             haveAscent = true;
-        } else if (isKey(key, "FONT_DESCENT")) {
+        } else if (key == "FONT_DESCENT") {
             properties.emplace_back(key, std::to_string(font.descent));
             haveDescent = true;
         } else {
@@ -279,9 +279,7 @@ std::string WriteBdf(const Font &font)
     s += "ENDPROPERTIES\n";
     s += "CHARS " + std::to_string(font.glyphs.size()) + "\n";
     for (const FontGlyph &g : font.glyphs) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", unsigned(g.code));
-        s += "STARTCHAR " + (g.name.empty() ? std::string(code) : g.name) + "\n";
+        s += "STARTCHAR " + (g.name.empty() ? CodeName(g.code) : g.name) + "\n";
         s += "ENCODING " + std::to_string(g.code) + "\n";
         const long swidth = std::lround(g.advance * 1000.0 / pixelSize);
         s += "SWIDTH " + std::to_string(swidth) + " 0\n";
