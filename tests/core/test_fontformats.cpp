@@ -477,9 +477,15 @@ TEST(FontFormats, FontsWrittenIntoADumpReadBack)
     dump8.replace(0x20, u8x8.size(), u8x8);
     const FontPatches p8 = WriteU8x8Dump(dump8, 0x20, edited);
     ASSERT_TRUE(p8.ok()) << p8.failure;
+    const std::string before8 = dump8;
     dump8.replace(std::size_t(p8.patches[0].offset), p8.patches[0].bytes.size(), p8.patches[0].bytes);
-    EXPECT_EQ(inkOf(ReadU8x8(dump8.substr(0x20)).font).size(), std::size_t('~' - ' ' + 1));
-    EXPECT_EQ(ReadU8x8(dump8.substr(0x20)).font.find('i')->bitmap, ReadU8x8(WriteU8x8(edited).bytes).font.find('i')->bitmap);
+    const Font read8 = ReadU8x8(dump8.substr(0x20)).font;
+    EXPECT_EQ(inkOf(read8).size(), std::size_t('~' - ' ' + 1));
+    // The edited pixel is in the dump: the 'i' read back has the edited ink, not the old.
+    EXPECT_EQ(CropToInk(*read8.find('i')).bitmap, CropToInk(*edited.find('i')).bitmap);
+    EXPECT_NE(CropToInk(*read8.find('i')).bitmap, CropToInk(*font.find('i')).bitmap);
+    EXPECT_EQ(dump8.substr(0, 0x20), before8.substr(0, 0x20));
+    EXPECT_EQ(dump8.substr(0x20 + u8x8.size()), before8.substr(0x20 + u8x8.size()));
 }
 
 // A font that needs more room than the old one is refused with both sizes,
