@@ -76,9 +76,9 @@ std::vector<CommandSpec> declareCommands()
     const QStringList layoutNotes{
         "A layout is pages, pages-msb, rows, rows-lsb or columns; a preset (st7920,",
         "hd44780, t6963-6, sharp-memory, packed, sh1106); or a description: a base",
-        "(pages, columns, rows) and comma-separated parts (lsb, msb, word=2le|2be|4le|4be,",
-        "bits=N, pad=0|1|2|4, pre=N, post=N, ram=W, col=K, fold=2, flipx, flipy,",
-        "rot=90|180|270, invert)."};
+        "(pages, columns, rows) and comma-separated parts (lsb, msb,",
+        "word=2le|2be|4le|4be, bits=N, pad=0|1|2|4, pre=N, post=N, ram=W, col=K,",
+        "fold=2, flipx, flipy, rot=90|180|270, invert)."};
 
     std::vector<CommandSpec> commands;
     commands.push_back(
@@ -146,7 +146,7 @@ std::vector<CommandSpec> declareCommands()
                          "An entry that export --all would refuse is marked with the reason."}});
     commands.push_back(
         {"guess",
-         "propose the layouts and widths under which a range of a dump looks most like a picture",
+         "propose the layouts and widths under which a range looks most like a picture",
          {{"guess", {"DUMP", "--start", "--length", "[--glyphs]"}}},
          {start, valued("--length", "L", "the bytes to look at, from N"),
           flag("--glyphs", "propose glyph tables: glyph size and stride")},
@@ -188,10 +188,11 @@ std::vector<CommandSpec> declareCommands()
                                "[--y-advance] [--glyph] [--count] [--stride] [--first-char] [--layout] [--invert]";
     const QString renderWords = "[--size] [--dpi] [--hinting] [--threshold] [--monospace]";
     const QStringList sourceNotes{
-        "SOURCE: a .bdf, .psf, .psf.gz, or a .h/.c holding a GFX or u8g2 font; a TrueType,",
-        "OpenType or PCF font (.ttf, .otf, .pcf, .pcf.gz) rendered at --size (a PCF at its",
-        "own size when left out); or a dump with --format-in and --at. GFX in a dump: --base",
-        "with --at on the GFXfont structure, or --glyphs, --bitmaps, --first and --last."};
+        "SOURCE: a .bdf, .psf, .psf.gz, or a .h/.c holding a GFX or u8g2 font; a",
+        "TrueType, OpenType or PCF font (.ttf, .otf, .pcf, .pcf.gz) rendered at --size",
+        "(a PCF at its own size when left out); or a dump with --format-in and --at.",
+        "GFX in a dump: --base with --at on the GFXfont structure, or --glyphs,",
+        "--bitmaps, --first and --last."};
 
     std::vector<OptionSpec> infoOptions = fontPlace;
     infoOptions.insert(infoOptions.begin() + 1, formatIn);
@@ -215,8 +216,8 @@ std::vector<CommandSpec> declareCommands()
                           + (placeWords + u' ' + renderWords).split(u' ')}},
          convertOptions,
          sourceNotes
-             + QStringList{"OUT by its extension: .bdf, .psf, .psf.gz, .png/.pbm (a sheet), .h/.c. Characters",
-                           "a rendered font lacks are skipped and listed."}});
+             + QStringList{"OUT by its extension: .bdf, .psf, .psf.gz, .png/.pbm (a sheet), .h/.c.",
+                           "Characters a rendered font lacks are skipped and listed."}});
 
     std::vector<OptionSpec> importOptions = fontPlace;
     importOptions.insert(importOptions.begin() + 1,
