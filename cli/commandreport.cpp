@@ -44,3 +44,13 @@ void CommandReport::note(const QString &text) const
     err_ << CommandTitle(command_) << ": " << text << '\n';
     err_.flush();
 }
+
+int RunDeclared(const CommandSpec &command, const QStringList &args, QTextStream &out, QTextStream &err,
+                const CommandBody &body)
+{
+    const CommandReport report(command, out, err);
+    OptionValues values;
+    if (const std::optional<int> ended = report.read(args, values))
+        return *ended;
+    return body(values, report);
+}

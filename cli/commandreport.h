@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <optional>
 
 inline constexpr int ExitDone = 0;
@@ -41,3 +42,11 @@ private:
     QTextStream &out_;
     QTextStream &err_;
 };
+
+// What a command does once its words are read.
+using CommandBody = std::function<int(const OptionValues &values, const CommandReport &report)>;
+// Reads the words after the command's name by its declaration and runs
+// `body` on them: a help request or a usage problem in the words ends the
+// command first, with its exit status. Every command starts here.
+int RunDeclared(const CommandSpec &command, const QStringList &args, QTextStream &out, QTextStream &err,
+                const CommandBody &body);

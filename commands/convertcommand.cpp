@@ -39,75 +39,74 @@ PictureOptions ReadPictureOptions(const OptionValues &values)
 
 int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("convert")), out, err);
-    OptionValues values;
-    if (const std::optional<int> ended = report.read(args, values))
-        return *ended;
-    PictureOptions picture = ReadPictureOptions(values);
-    if (!picture.problem.isEmpty())
-        return report.usage(picture.problem);
-    std::int64_t width = 0, height = 0;
-    CommandArguments a;
-    const QStringList &files = values.operands;
-    for (const QString &problem :
-         {ReadLayoutOptions(values, a), NumberOption(values, QStringLiteral("--width"), 1, MaxCommandSide, width),
-          NumberOption(values, QStringLiteral("--height"), 1, MaxCommandSide, height),
-          files.isEmpty() ? QStringLiteral("the picture is missing") : QString(),
-          files.size() > 1 ? QStringLiteral("unexpected argument \"%1\"").arg(files.value(1)) : QString(),
-          files.value(0, QStringLiteral("-")).isEmpty() ? QStringLiteral("a file name is empty") : QString(),
-          ReadOutputOptions(values, a)})
-        if (!problem.isEmpty())
-            return report.usage(problem);
-    if ((width || height) && picture.options.fit)
-        return report.usage(QStringLiteral("--fit and --width/--height both give the size: use one"));
-    if (width && height)
-        return report.usage(QStringLiteral("--width and --height together would not keep the picture's aspect: give one "
-                                           "(the other follows it), or --fit %1x%2 to scale into that box")
-                                .arg(width)
-                                .arg(height));
-    if (width || height) {
-        // One side given: the other follows the picture's aspect.
-        picture.given = true;
-        picture.options.fit = true;
-        picture.options.fitWidth = width ? int(width) : int(MaxCommandSide);
-        picture.options.fitHeight = height ? int(height) : int(MaxCommandSide);
-    }
+    return RunDeclared(CommandNamed(QStringLiteral("convert")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        PictureOptions picture = ReadPictureOptions(values);
+        if (!picture.problem.isEmpty())
+            return report.usage(picture.problem);
+        std::int64_t width = 0, height = 0;
+        CommandArguments a;
+        const QStringList &files = values.operands;
+        for (const QString &problem :
+             {ReadLayoutOptions(values, a), NumberOption(values, QStringLiteral("--width"), 1, MaxCommandSide, width),
+              NumberOption(values, QStringLiteral("--height"), 1, MaxCommandSide, height),
+              files.isEmpty() ? QStringLiteral("the picture is missing") : QString(),
+              files.size() > 1 ? QStringLiteral("unexpected argument \"%1\"").arg(files.value(1)) : QString(),
+              files.value(0, QStringLiteral("-")).isEmpty() ? QStringLiteral("a file name is empty") : QString(),
+              ReadOutputOptions(values, a)})
+            if (!problem.isEmpty())
+                return report.usage(problem);
+        if ((width || height) && picture.options.fit)
+            return report.usage(QStringLiteral("--fit and --width/--height both give the size: use one"));
+        if (width && height)
+            return report.usage(QStringLiteral("--width and --height together would not keep the picture's aspect: give one "
+                                               "(the other follows it), or --fit %1x%2 to scale into that box")
+                                    .arg(width)
+                                    .arg(height));
+        if (width || height) {
+            // One side given: the other follows the picture's aspect.
+            picture.given = true;
+            picture.options.fit = true;
+            picture.options.fitWidth = width ? int(width) : int(MaxCommandSide);
+            picture.options.fitHeight = height ? int(height) : int(MaxCommandSide);
+        }
 
-    QString picturePath = files[0];
-    const QString pictureLabel = StreamLabel(files[0], false);
-    StandardInputCopy standardInput;
-    if (IsStandardStream(picturePath)) {
-        standardInput = CopyStandardInput(std::int64_t(512) << 20);
-        if (!standardInput.failure.isEmpty())
-            return report.fileFault(pictureLabel, standardInput.failure);
-        picturePath = standardInput.path();
-    }
-    // Without conversion options only opaque black is ink, and a one-bit
-    // file is read straight into packed bits.
-    const BitPictureRead read = picture.given ? ReadConvertedPicture(picturePath, picture.options)
-                                              : ReadBitPictureFile(picturePath, int(MaxCommandSide));
-    if (read.picture.isNull())
-        return report.fileFault(pictureLabel, read.failure);
-    const BitPicture &bits = read.picture;
+        QString picturePath = files[0];
+        const QString pictureLabel = StreamLabel(files[0], false);
+        StandardInputCopy standardInput;
+        if (IsStandardStream(picturePath)) {
+            standardInput = CopyStandardInput(std::int64_t(512) << 20);
+            if (!standardInput.failure.isEmpty())
+                return report.fileFault(pictureLabel, standardInput.failure);
+            picturePath = standardInput.path();
+        }
+        // Without conversion options only opaque black is ink, and a one-bit
+        // file is read straight into packed bits.
+        const BitPictureRead read = picture.given ? ReadConvertedPicture(picturePath, picture.options)
+                                                  : ReadBitPictureFile(picturePath, int(MaxCommandSide));
+        if (read.picture.isNull())
+            return report.fileFault(pictureLabel, read.failure);
+        const BitPicture &bits = read.picture;
 
-    QByteArray encoded;
-    if (a.format == QLatin1String("c")) {
-        const QByteArray bytes = BitsToDescribedBytes(
-            QByteArray(qsizetype(DescribedByteCount(a.layout, bits.width(), bits.height())), '\0'), a.layout, bits);
-        const QString comment = QStringLiteral("// %1, %2 bytes, %3 x %4, layout %5")
-                                    .arg(IsStandardStream(files[0]) ? QStringLiteral("standard input") : QFileInfo(files[0]).fileName())
-                                    .arg(bytes.size())
-                                    .arg(bits.width())
-                                    .arg(bits.height())
-                                    .arg(LayoutCommentText(a.layout));
-        encoded = CExportSource(bytes, a.c, a.output, comment, bits.width(), bits.height());
-    } else {
-        const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
-        encoded = EncodeBitPicture(bits, *BitFormatNamed(a.format, a.plain), name);
-    }
-    if (const QString why = WriteCommandOutput(a.output, encoded); !why.isEmpty())
-        return report.fileFault(StreamLabel(a.output, true), why);
-    return ExitDone;
+        QByteArray encoded;
+        if (a.format == QLatin1String("c")) {
+            const QByteArray bytes = BitsToDescribedBytes(
+                QByteArray(qsizetype(DescribedByteCount(a.layout, bits.width(), bits.height())), '\0'), a.layout, bits);
+            const QString comment = QStringLiteral("// %1, %2 bytes, %3 x %4, layout %5")
+                                        .arg(IsStandardStream(files[0]) ? QStringLiteral("standard input") : QFileInfo(files[0]).fileName())
+                                        .arg(bytes.size())
+                                        .arg(bits.width())
+                                        .arg(bits.height())
+                                        .arg(LayoutCommentText(a.layout));
+            encoded = CExportSource(bytes, a.c, a.output, comment, bits.width(), bits.height());
+        } else {
+            const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
+            encoded = EncodeBitPicture(bits, *BitFormatNamed(a.format, a.plain), name);
+        }
+        if (const QString why = WriteCommandOutput(a.output, encoded); !why.isEmpty())
+            return report.fileFault(StreamLabel(a.output, true), why);
+        return ExitDone;
+    });
 }
 
 BitPictureRead ReadConvertedPicture(const QString &path, const ConvertOptions &options)

@@ -514,6 +514,8 @@ QString readRender(const OptionValues &w, FontSourceOptions &o)
 std::optional<int> openSource(const CommandReport &report, const OptionValues &w, FontSourceOptions &o,
                               OpenedFont &opened)
 {
+    if (w.operands.size() != 1)
+        return report.usage(QStringLiteral("give one SOURCE"));
     o.path = w.operands.value(0);
     o.formatIn = w.value("--format-in");
     const QString problem = readPlace(w, o.formatIn, o);
@@ -539,129 +541,122 @@ std::optional<int> openSource(const CommandReport &report, const OptionValues &w
 
 int RunFontInfo(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("font info")), out, err);
-    OptionValues w;
-    if (const std::optional<int> ended = report.read(args, w))
-        return *ended;
-    if (w.operands.size() != 1)
-        return report.usage(QStringLiteral("give one SOURCE"));
-    FontSourceOptions o;
-    OpenedFont opened;
-    if (const auto status = openSource(report, w, o, opened))
-        return *status;
-    out << FontInfoText(opened);
-    out.flush();
-    return ExitDone;
+    return RunDeclared(CommandNamed(QStringLiteral("font info")), args, out, err,
+                       [&](const OptionValues &w, const CommandReport &report) {
+        FontSourceOptions o;
+        OpenedFont opened;
+        if (const auto status = openSource(report, w, o, opened))
+            return *status;
+        out << FontInfoText(opened);
+        out.flush();
+        return ExitDone;
+    });
 }
 
 int RunFontConvert(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("font convert")), out, err);
-    OptionValues w;
-    if (const std::optional<int> ended = report.read(args, w))
-        return *ended;
-    if (w.operands.size() != 1)
-        return report.usage(QStringLiteral("give one SOURCE"));
-    const QString output = w.value("-o");
-    if (output.isEmpty())
-        return report.usage(QStringLiteral("give the output with -o OUT"));
-    FontOutputOptions oo;
-    if (w.has("--format"))
-        oo.format = w.value("--format");
-    const bool cOutput = endsWith(output, ".h") || endsWith(output, ".c");
-    if ((w.has("--format") || w.has("--name") || w.has("--c-style")) && !cOutput)
-        return report.usage(QStringLiteral("--format, --name and --c-style are for a .h or .c output"));
-    if (w.has("--psf1") && !(endsWith(output, ".psf") || endsWith(output, ".psf.gz")))
-        return report.usage(QStringLiteral("--psf1 is for a .psf output"));
-    // The reader took only the styles of the table.
-    if (w.has("--c-style"))
-        oo.style = CStyleNamed(w.value("--c-style")) == CStyle::Arduino ? FontCStyle::Arduino : FontCStyle::Plain;
-    if (w.has("--name")) {
-        oo.name = w.value("--name");
-        const QString problem = CNameProblem(oo.name);
-        if (!problem.isEmpty())
-            return report.usage(problem);
-    }
-    oo.psf1 = w.has("--psf1");
-    CodeRanges range;
-    if (w.has("--range")) {
-        range = ParseCodeRanges(w.value("--range"));
-        if (!range.problem.isEmpty())
-            return report.usage(range.problem);
-    }
-    FontSourceOptions o;
-    OpenedFont opened;
-    if (const auto status = openSource(report, w, o, opened))
-        return *status;
-    Font font = opened.font;
-    if (w.has("--range") || w.has("--chars")) {
-        const std::vector<char32_t> &chars = o.render.codes;
-        std::erase_if(font.glyphs, [&](const FontGlyph &g) {
-            return w.has("--chars") ? !std::binary_search(chars.begin(), chars.end(), g.code) : !range.contains(g.code);
-        });
-        if (font.console)
-            font.console.reset(); // a selection is a font of its own, not the file's slots
-    }
-    if (oo.format == QLatin1String("table"))
-        oo.choice = o.choice;
-    const FontBytes bytes = EncodeFontFile(font, output, oo);
-    if (!bytes.ok())
-        return report.fileFault(output, q(bytes.failure));
-    const QString failure =
-        ReplaceFileContents(output, QByteArrayView(bytes.bytes.data(), qsizetype(bytes.bytes.size())), fs);
-    if (!failure.isEmpty())
-        return report.fileFault(output, failure);
-    return ExitDone;
+    return RunDeclared(CommandNamed(QStringLiteral("font convert")), args, out, err,
+                       [&](const OptionValues &w, const CommandReport &report) {
+        const QString output = w.value("-o");
+        if (output.isEmpty())
+            return report.usage(QStringLiteral("give the output with -o OUT"));
+        FontOutputOptions oo;
+        if (w.has("--format"))
+            oo.format = w.value("--format");
+        const bool cOutput = endsWith(output, ".h") || endsWith(output, ".c");
+        if ((w.has("--format") || w.has("--name") || w.has("--c-style")) && !cOutput)
+            return report.usage(QStringLiteral("--format, --name and --c-style are for a .h or .c output"));
+        if (w.has("--psf1") && !(endsWith(output, ".psf") || endsWith(output, ".psf.gz")))
+            return report.usage(QStringLiteral("--psf1 is for a .psf output"));
+        // The reader took only the styles of the table.
+        if (w.has("--c-style"))
+            oo.style = CStyleNamed(w.value("--c-style")) == CStyle::Arduino ? FontCStyle::Arduino : FontCStyle::Plain;
+        if (w.has("--name")) {
+            oo.name = w.value("--name");
+            const QString problem = CNameProblem(oo.name);
+            if (!problem.isEmpty())
+                return report.usage(problem);
+        }
+        oo.psf1 = w.has("--psf1");
+        CodeRanges range;
+        if (w.has("--range")) {
+            range = ParseCodeRanges(w.value("--range"));
+            if (!range.problem.isEmpty())
+                return report.usage(range.problem);
+        }
+        FontSourceOptions o;
+        OpenedFont opened;
+        if (const auto status = openSource(report, w, o, opened))
+            return *status;
+        Font font = opened.font;
+        if (w.has("--range") || w.has("--chars")) {
+            const std::vector<char32_t> &chars = o.render.codes;
+            std::erase_if(font.glyphs, [&](const FontGlyph &g) {
+                return w.has("--chars") ? !std::binary_search(chars.begin(), chars.end(), g.code) : !range.contains(g.code);
+            });
+            if (font.console)
+                font.console.reset(); // a selection is a font of its own, not the file's slots
+        }
+        if (oo.format == QLatin1String("table"))
+            oo.choice = o.choice;
+        const FontBytes bytes = EncodeFontFile(font, output, oo);
+        if (!bytes.ok())
+            return report.fileFault(output, q(bytes.failure));
+        const QString failure =
+            ReplaceFileContents(output, QByteArrayView(bytes.bytes.data(), qsizetype(bytes.bytes.size())), fs);
+        if (!failure.isEmpty())
+            return report.fileFault(output, failure);
+        return ExitDone;
+    });
 }
 
 int RunFontImport(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("font import")), out, err);
-    OptionValues w;
-    if (const std::optional<int> ended = report.read(args, w))
-        return *ended;
-    if (w.operands.size() != 2)
-        return report.usage(QStringLiteral("give SOURCE and DUMP"));
-    const QString format = w.value("--format");
-    if (!DumpFormats.contains(format))
-        return report.usage(QStringLiteral("give the dump's font format with --format gfx|u8g2|u8x8|table"));
-    if (!w.has("--at"))
-        return report.usage(QStringLiteral("give the font's offset in the dump with --at N"));
-    FontSourceOptions place;
-    const QString problem = readPlace(w, format, place);
-    if (!problem.isEmpty())
-        return report.usage(problem);
-    if (format == QLatin1String("table") && place.table.count < 1)
-        return report.usage(QStringLiteral("a glyph table needs --glyph WxH and --count C"));
-    FontSourceOptions source;
-    source.path = w.operands[0];
-    source.array = place.array;
-    if (const QString renderProblem = readRender(w, source); !renderProblem.isEmpty())
-        return report.usage(renderProblem);
-    const OpenedFont opened = OpenFontSource(source);
-    if (!opened.ok())
-        return report.fileFault(source.path, opened.failure);
-    const QString dumpPath = w.operands[1];
-    const FileBytes dump = readWhole(dumpPath);
-    if (!dump.failure.isEmpty())
-        return report.fileFault(dumpPath, dump.failure);
-    const FontPatches patches = FontIntoDump(view(dump.bytes), format, place, opened.font);
-    if (!patches.ok())
-        return report.fileFault(dumpPath, q(patches.failure));
-    // One range from the first change to the last; the bytes between keep
-    // their values, so one write puts all of them or none.
-    std::int64_t from = INT64_MAX, to = 0;
-    for (const DumpPatch &p : patches.patches) {
-        from = std::min(from, p.offset);
-        to = std::max(to, p.offset + std::int64_t(p.bytes.size()));
-    }
-    if (from >= to)
+    return RunDeclared(CommandNamed(QStringLiteral("font import")), args, out, err,
+                       [&](const OptionValues &w, const CommandReport &report) {
+        if (w.operands.size() != 2)
+            return report.usage(QStringLiteral("give SOURCE and DUMP"));
+        const QString format = w.value("--format");
+        if (!DumpFormats.contains(format))
+            return report.usage(QStringLiteral("give the dump's font format with --format gfx|u8g2|u8x8|table"));
+        if (!w.has("--at"))
+            return report.usage(QStringLiteral("give the font's offset in the dump with --at N"));
+        FontSourceOptions place;
+        const QString problem = readPlace(w, format, place);
+        if (!problem.isEmpty())
+            return report.usage(problem);
+        if (format == QLatin1String("table") && place.table.count < 1)
+            return report.usage(QStringLiteral("a glyph table needs --glyph WxH and --count C"));
+        FontSourceOptions source;
+        source.path = w.operands[0];
+        source.array = place.array;
+        if (const QString renderProblem = readRender(w, source); !renderProblem.isEmpty())
+            return report.usage(renderProblem);
+        const OpenedFont opened = OpenFontSource(source);
+        if (!opened.ok())
+            return report.fileFault(source.path, opened.failure);
+        const QString dumpPath = w.operands[1];
+        const FileBytes dump = readWhole(dumpPath);
+        if (!dump.failure.isEmpty())
+            return report.fileFault(dumpPath, dump.failure);
+        const FontPatches patches = FontIntoDump(view(dump.bytes), format, place, opened.font);
+        if (!patches.ok())
+            return report.fileFault(dumpPath, q(patches.failure));
+        // One range from the first change to the last; the bytes between keep
+        // their values, so one write puts all of them or none.
+        std::int64_t from = INT64_MAX, to = 0;
+        for (const DumpPatch &p : patches.patches) {
+            from = std::min(from, p.offset);
+            to = std::max(to, p.offset + std::int64_t(p.bytes.size()));
+        }
+        if (from >= to)
+            return ExitDone;
+        const QString reason = EditDumpRange(dumpPath, from, to - from, {}, [&](QByteArray &range) {
+            for (const DumpPatch &p : patches.patches)
+                range.replace(p.offset - from, qsizetype(p.bytes.size()), p.bytes.data(), qsizetype(p.bytes.size()));
+        }, fs);
+        if (!reason.isEmpty())
+            return report.fileFault(dumpPath, reason);
         return ExitDone;
-    const QString reason = EditDumpRange(dumpPath, from, to - from, {}, [&](QByteArray &range) {
-        for (const DumpPatch &p : patches.patches)
-            range.replace(p.offset - from, qsizetype(p.bytes.size()), p.bytes.data(), qsizetype(p.bytes.size()));
-    }, fs);
-    if (!reason.isEmpty())
-        return report.fileFault(dumpPath, reason);
-    return ExitDone;
+    });
 }

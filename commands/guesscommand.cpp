@@ -33,45 +33,44 @@ QString numberOption(const OptionValues &values, const QString &name, std::int64
 
 int RunGuessCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("guess")), out, err);
-    OptionValues values;
-    if (const std::optional<int> ended = report.read(args, values))
-        return *ended;
-    const QStringList &files = values.operands;
-    if (files.isEmpty())
-        return report.usage(QStringLiteral("the dump file is missing"));
-    if (files.size() > 1)
-        return report.usage(QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
-    std::int64_t start = 0, length = 0;
-    for (const QString &problem : {numberOption(values, QStringLiteral("--start"), 0, start),
-                                   numberOption(values, QStringLiteral("--length"), 1, length)})
-        if (!problem.isEmpty())
-            return report.usage(problem);
-    const bool glyphs = values.has(QStringLiteral("--glyphs"));
+    return RunDeclared(CommandNamed(QStringLiteral("guess")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        const QStringList &files = values.operands;
+        if (files.isEmpty())
+            return report.usage(QStringLiteral("the dump file is missing"));
+        if (files.size() > 1)
+            return report.usage(QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
+        std::int64_t start = 0, length = 0;
+        for (const QString &problem : {numberOption(values, QStringLiteral("--start"), 0, start),
+                                       numberOption(values, QStringLiteral("--length"), 1, length)})
+            if (!problem.isEmpty())
+                return report.usage(problem);
+        const bool glyphs = values.has(QStringLiteral("--glyphs"));
 
-    // Only the bytes the guess looks at are read.
-    const QString &dump = files[0];
-    const std::int64_t count = std::min<std::int64_t>(length, MaxGuessBytes);
-    const DumpRange range = ReadDumpRange(dump, start, count, [&](std::int64_t size) {
-        if (start <= size && count <= size - start)
-            return QString();
-        return QStringLiteral("the range %1 + %2 passes the end of the file (%3 bytes there)")
-            .arg(start)
-            .arg(length)
-            .arg(std::max<std::int64_t>(size - start, 0));
+        // Only the bytes the guess looks at are read.
+        const QString &dump = files[0];
+        const std::int64_t count = std::min<std::int64_t>(length, MaxGuessBytes);
+        const DumpRange range = ReadDumpRange(dump, start, count, [&](std::int64_t size) {
+            if (start <= size && count <= size - start)
+                return QString();
+            return QStringLiteral("the range %1 + %2 passes the end of the file (%3 bytes there)")
+                .arg(start)
+                .arg(length)
+                .arg(std::max<std::int64_t>(size - start, 0));
+        });
+        if (!range.failure.isEmpty())
+            return report.fileFault(dump, range.failure);
+        const QByteArray &bytes = range.bytes;
+
+        if (glyphs) {
+            for (const GlyphGuess &g : GuessGlyphTables(bytes))
+                out << LayoutDescriptionText(g.layout) << '\t' << g.width << 'x' << g.height << '\t' << g.stride << '\t'
+                    << scoreText(g.score) << '\n';
+        } else {
+            for (const LayoutGuess &g : GuessLayouts(bytes))
+                out << LayoutDescriptionText(g.layout) << '\t' << g.width << '\t' << scoreText(g.score) << '\n';
+        }
+        out.flush();
+        return ExitDone;
     });
-    if (!range.failure.isEmpty())
-        return report.fileFault(dump, range.failure);
-    const QByteArray &bytes = range.bytes;
-
-    if (glyphs) {
-        for (const GlyphGuess &g : GuessGlyphTables(bytes))
-            out << LayoutDescriptionText(g.layout) << '\t' << g.width << 'x' << g.height << '\t' << g.stride << '\t'
-                << scoreText(g.score) << '\n';
-    } else {
-        for (const LayoutGuess &g : GuessLayouts(bytes))
-            out << LayoutDescriptionText(g.layout) << '\t' << g.width << '\t' << scoreText(g.score) << '\n';
-    }
-    out.flush();
-    return ExitDone;
 }

@@ -147,32 +147,31 @@ std::optional<QString> sizeProblem(const NamedPicture &p, const QString &file, b
 
 int RunListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("list")), out, err);
-    OptionValues values;
-    if (const std::optional<int> ended = report.read(args, values))
-        return *ended;
-    const QStringList &files = values.operands;
-    if (files.size() != 1)
-        return report.usage(files.isEmpty() ? QStringLiteral("the dump file is missing")
-                                            : QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
-    PictureList list;
-    bool partial = false;
-    if (!readList(report, files[0], list, partial))
-        return ExitFileFault;
-    int code = partial ? ExitFileFault : ExitDone;
-    for (const NamedPicture &p : list.pictures) {
-        out << PictureListLine(p);
-        // As export --all writes it by default, here to standard output so
-        // that no file name is judged: what it refuses before reading the dump.
-        if (const QString problem = ExportUsageProblem(exportWords(p, files[0], QStringLiteral("png"), QStringLiteral("-")));
-            !problem.isEmpty()) {
-            out << "\texport --all refuses it: " << problem;
-            code = ExitFileFault;
+    return RunDeclared(CommandNamed(QStringLiteral("list")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        const QStringList &files = values.operands;
+        if (files.size() != 1)
+            return report.usage(files.isEmpty() ? QStringLiteral("the dump file is missing")
+                                                : QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
+        PictureList list;
+        bool partial = false;
+        if (!readList(report, files[0], list, partial))
+            return ExitFileFault;
+        int code = partial ? ExitFileFault : ExitDone;
+        for (const NamedPicture &p : list.pictures) {
+            out << PictureListLine(p);
+            // As export --all writes it by default, here to standard output so
+            // that no file name is judged: what it refuses before reading the dump.
+            if (const QString problem = ExportUsageProblem(exportWords(p, files[0], QStringLiteral("png"), QStringLiteral("-")));
+                !problem.isEmpty()) {
+                out << "\texport --all refuses it: " << problem;
+                code = ExitFileFault;
+            }
+            out << '\n';
         }
-        out << '\n';
-    }
-    out.flush();
-    return code;
+        out.flush();
+        return code;
+    });
 }
 
 int RunExportAllCommand(const OptionValues &values, const CommandReport &report)

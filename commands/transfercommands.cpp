@@ -307,27 +307,25 @@ QString ExportUsageProblem(const QStringList &args)
 
 int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("export")), out, err);
-    OptionValues values;
-    if (const std::optional<int> ended = report.read(args, values))
-        return *ended;
-    if (values.has(QStringLiteral("--all")))
-        return RunExportAllCommand(values, report);
-    const ExportRequest r = readExportRequest(values);
-    if (!r.problem.isEmpty())
-        return report.usage(r.problem);
-    return r.glyphs.given ? RunGlyphExport(r.a, r.glyphs, report) : exportPicture(r.a, report);
+    return RunDeclared(CommandNamed(QStringLiteral("export")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        if (values.has(QStringLiteral("--all")))
+            return RunExportAllCommand(values, report);
+        const ExportRequest r = readExportRequest(values);
+        if (!r.problem.isEmpty())
+            return report.usage(r.problem);
+        return r.glyphs.given ? RunGlyphExport(r.a, r.glyphs, report) : exportPicture(r.a, report);
+    });
 }
 
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
 {
-    const CommandReport report(CommandNamed(QStringLiteral("import")), out, err);
-    OptionValues values;
-    if (const std::optional<int> ended = report.read(args, values))
-        return *ended;
-    if (values.has(QStringLiteral("--all")))
-        return RunImportAllCommand(values, report, fs);
-    if (!values.operands.isEmpty() && IsCSourcePath(values.operands[0]))
-        return RunCImport(values, report, fs);
-    return importPicture(values, report, fs);
+    return RunDeclared(CommandNamed(QStringLiteral("import")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        if (values.has(QStringLiteral("--all")))
+            return RunImportAllCommand(values, report, fs);
+        if (!values.operands.isEmpty() && IsCSourcePath(values.operands[0]))
+            return RunCImport(values, report, fs);
+        return importPicture(values, report, fs);
+    });
 }
