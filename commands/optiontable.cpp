@@ -54,8 +54,8 @@ std::vector<CommandSpec> declareCommands()
     // Options several commands take with the same meaning, declared once.
     const OptionSpec start = valued("--start", "N", "the range's first byte in DUMP: decimal, or hexadecimal after 0x");
     const OptionSpec layout = suggested("--layout", "L",
-                                        "how the bytes hold the pixels (pages by default): a layout, a preset or a "
-                                        "description such as rows,lsb,pad=2",
+                                        "how the bytes hold the pixels, pages by default; a layout or preset, "
+                                        "parts may follow (below)",
                                         LayoutNames());
     const OptionSpec invert = flag("--invert", "ink is a 0 bit");
     const OptionSpec format = choice("--format", "F", "the output's format whatever its name; -o - needs it",
