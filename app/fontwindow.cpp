@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ const QString Title = QStringLiteral("Font");
 enum Source { MapPointer, RangeStart, AnyFile };
 enum Field { AdvanceField, LeftField, TopField };
 // The sample line is drawn this many screen pixels a font pixel.
-constexpr int SampleScale = 3;
+constexpr int SampleScale = 2;
 
 QString offsetText(std::int64_t offset)
 {
@@ -92,6 +93,14 @@ void FontWindow::buildControls()
         form->addRow(label, field);
     };
 
+    // A grid cell pair: the label and its field, the field spanning `span` columns.
+    auto cell = [this](QGridLayout *grid, int r, int c, const QString &caption, QWidget *field, int span = 1) {
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(field);
+        grid->addWidget(label, r, c);
+        grid->addWidget(field, r, c + 1, 1, span);
+    };
+
     // ---- where the font is
     FontSource = new QComboBox(this);
     named(FontSource, "FontSource", QStringLiteral("Source"),
@@ -128,15 +137,20 @@ void FontWindow::buildControls()
     FontGfxFirst = line("FontGfxFirst", QStringLiteral("First"), QStringLiteral("The code of the first record"));
     FontGfxLast = line("FontGfxLast", QStringLiteral("Last"), QStringLiteral("The code of the last record"));
     FontGfxYAdvance = line("FontGfxYAdvance", QStringLiteral("Y advance"), QStringLiteral("The line height, when known"));
-    auto *gfxForm = new QFormLayout(FontGfxBox);
-    row(gfxForm, QStringLiteral("Found b&y:"), FontGfxPlace);
-    row(gfxForm, QStringLiteral("Base address:"), FontGfxBase);
-    row(gfxForm, QStringLiteral("Pointer size:"), FontGfxPointer);
-    row(gfxForm, QStringLiteral("Glyph records:"), FontGfxGlyphs);
-    row(gfxForm, QStringLiteral("Bitmaps:"), FontGfxBitmaps);
-    row(gfxForm, QStringLiteral("First:"), FontGfxFirst);
-    row(gfxForm, QStringLiteral("Last:"), FontGfxLast);
-    row(gfxForm, QStringLiteral("Y advance:"), FontGfxYAdvance);
+    // The long entries must not make the window wider than a small screen.
+    for (QComboBox *box : {FontSource, FontFormat, FontGfxPlace}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(10);
+    }
+    auto *gfxGrid = new QGridLayout(FontGfxBox);
+    cell(gfxGrid, 0, 0, QStringLiteral("Found b&y:"), FontGfxPlace, 3);
+    cell(gfxGrid, 1, 0, QStringLiteral("Base address:"), FontGfxBase);
+    cell(gfxGrid, 1, 2, QStringLiteral("Pointer size:"), FontGfxPointer);
+    cell(gfxGrid, 2, 0, QStringLiteral("Glyph records:"), FontGfxGlyphs);
+    cell(gfxGrid, 2, 2, QStringLiteral("Bitmaps:"), FontGfxBitmaps);
+    cell(gfxGrid, 3, 0, QStringLiteral("First:"), FontGfxFirst);
+    cell(gfxGrid, 3, 2, QStringLiteral("Last:"), FontGfxLast);
+    cell(gfxGrid, 4, 0, QStringLiteral("Y advance:"), FontGfxYAdvance);
 
     FontTableBox = new QGroupBox(QStringLiteral("Glyph table, in the graph's layout"), this);
     FontTableBox->setObjectName(QStringLiteral("FontTableBox"));
@@ -149,24 +163,22 @@ void FontWindow::buildControls()
     FontTableWidth->setText(QStringLiteral("8"));
     FontTableHeight->setText(QStringLiteral("8"));
     FontTableFirst->setText(QStringLiteral("32"));
-    auto *tableForm = new QFormLayout(FontTableBox);
-    row(tableForm, QStringLiteral("Glyph width:"), FontTableWidth);
-    row(tableForm, QStringLiteral("Glyph height:"), FontTableHeight);
-    row(tableForm, QStringLiteral("Count:"), FontTableCount);
-    row(tableForm, QStringLiteral("Stride:"), FontTableStride);
-    row(tableForm, QStringLiteral("First character:"), FontTableFirst);
+    auto *tableGrid = new QGridLayout(FontTableBox);
+    cell(tableGrid, 0, 0, QStringLiteral("Glyph width:"), FontTableWidth);
+    cell(tableGrid, 0, 2, QStringLiteral("Glyph height:"), FontTableHeight);
+    cell(tableGrid, 1, 0, QStringLiteral("Count:"), FontTableCount);
+    cell(tableGrid, 1, 2, QStringLiteral("Stride:"), FontTableStride);
+    cell(tableGrid, 2, 0, QStringLiteral("First character:"), FontTableFirst);
 
-    auto *openForm = new QFormLayout;
-    row(openForm, QStringLiteral("&Source:"), FontSource);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(FontFile, 1);
-    fileRow->addWidget(FontBrowse);
-    auto *fileLabel = new QLabel(QStringLiteral("F&ile:"), this);
-    fileLabel->setBuddy(FontFile);
-    openForm->addRow(fileLabel, fileRow);
-    row(openForm, QStringLiteral("O&ffset:"), FontOffset);
-    row(openForm, QStringLiteral("Fo&rmat:"), FontFormat);
-    openForm->addRow(QString(), FontOpen);
+    auto *openGrid = new QGridLayout;
+    cell(openGrid, 0, 0, QStringLiteral("&Source:"), FontSource);
+    cell(openGrid, 0, 2, QStringLiteral("Fo&rmat:"), FontFormat);
+    cell(openGrid, 1, 0, QStringLiteral("F&ile:"), FontFile, 2);
+    openGrid->addWidget(FontBrowse, 1, 3);
+    cell(openGrid, 2, 0, QStringLiteral("O&ffset:"), FontOffset);
+    openGrid->addWidget(FontOpen, 2, 3);
+    openGrid->setColumnStretch(1, 1);
+    openGrid->setColumnStretch(3, 1);
     FontState = new QLabel(this);
     FontState->setObjectName(QStringLiteral("FontState"));
     FontState->setAccessibleName(QStringLiteral("Font"));
@@ -192,6 +204,7 @@ void FontWindow::buildControls()
         GlyphField[i] = new QSpinBox(this);
         named(GlyphField[i], QStringLiteral("GlyphField(%1)").arg(i).toLatin1().constData(), fieldNames[i], fieldTips[i]);
         GlyphField[i]->setRange(i == AdvanceField ? 0 : -255, 255);
+        GlyphField[i]->setMaximumWidth(96);
         row(glyphForm, (i == AdvanceField ? QStringLiteral("&Advance:") : i == LeftField ? QStringLiteral("&X offset:")
                                                                                             : QStringLiteral("&Y offset:")),
             GlyphField[i]);
@@ -205,6 +218,7 @@ void FontWindow::buildControls()
                         QStringLiteral("A character (A) or a code (65, 0x41, U+0041) for a glyph the font lacks"));
     GlyphAdd = button("GlyphAdd", QStringLiteral("A&dd glyph"), QStringLiteral("Adds a blank glyph for the character typed"));
     GlyphRemove = button("GlyphRemove", QStringLiteral("Re&move glyph"), QStringLiteral("Takes the chosen glyph out of the font"));
+    GlyphNewCode->setMaximumWidth(96);
     auto *addRow = new QHBoxLayout;
     addRow->addWidget(GlyphNewCode, 1);
     addRow->addWidget(GlyphAdd);
@@ -238,10 +252,6 @@ void FontWindow::buildControls()
     FontSaveAs = button("FontSaveAs", QStringLiteral("Save &as..."),
                         QStringLiteral("Writes the font as a file: BDF, PSF, C source (GFX, u8g2, u8x8, glyph table) or a sheet"));
 
-    auto *top = new QHBoxLayout;
-    top->addLayout(openForm, 1);
-    top->addWidget(FontGfxBox);
-    top->addWidget(FontTableBox);
     auto *middle = new QHBoxLayout;
     middle->addWidget(GlyphGrid, 1);
     middle->addLayout(glyphForm);
@@ -250,14 +260,17 @@ void FontWindow::buildControls()
     sampleLabel->setBuddy(SampleText);
     sampleRow->addWidget(sampleLabel);
     sampleRow->addWidget(SampleText, 1);
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {FontUndo, FontRedo})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    for (QPushButton *b : {FontNew, FontSaveInPlace, FontSaveAs})
-        buttons->addWidget(b);
+    auto *buttons = new QGridLayout;
+    buttons->addWidget(FontUndo, 0, 0);
+    buttons->addWidget(FontRedo, 0, 1);
+    buttons->setColumnStretch(2, 1);
+    buttons->addWidget(FontNew, 0, 3, 1, 2);
+    buttons->addWidget(FontSaveInPlace, 1, 3);
+    buttons->addWidget(FontSaveAs, 1, 4);
     auto *all = new QVBoxLayout(this);
-    all->addLayout(top);
+    all->addLayout(openGrid);
+    all->addWidget(FontGfxBox);
+    all->addWidget(FontTableBox);
     all->addWidget(FontState);
     all->addLayout(middle, 1);
     all->addLayout(sampleRow);
