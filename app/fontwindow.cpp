@@ -327,24 +327,34 @@ void FontWindow::wire()
 
 void FontWindow::FontSource_Change()
 {
-    const int source = FontSource->currentIndex();
-    const bool file = source == AnyFile;
+    const bool file = FontSource->currentIndex() == AnyFile;
     FontFile->setReadOnly(!file);
     FontBrowse->setEnabled(file);
-    if (!doc_)
-        return;
-    if (!file) {
-        FontFile->setText(doc_->dumpPath());
-        if (FontFormat->currentData().toString().isEmpty())
-            FontFormat->setCurrentIndex(0);
-    }
+    // The map's pointer and the range's start give the offset; a file's is typed.
+    FontOffset->setReadOnly(!file);
+    if (!file && FontFormat->currentData().toString().isEmpty())
+        FontFormat->setCurrentIndex(0);
+    followSource();
+}
+
+QString FontWindow::followSource()
+{
+    const int source = FontSource->currentIndex();
+    if (!doc_ || source == AnyFile)
+        return {};
+    FontFile->setText(doc_->dumpPath());
+    if (doc_->dumpPath().isEmpty())
+        return QStringLiteral("Choose a dump file first (File: Set).");
     std::optional<std::int64_t> at;
-    if (source == MapPointer && host_.mapPointer)
-        at = host_.mapPointer();
-    else if (source == RangeStart)
+    if (source == MapPointer)
+        at = host_.mapPointer ? host_.mapPointer() : std::nullopt;
+    else
         at = doc_->bufferOrigin() ? std::optional(doc_->bufferOrigin()->start) : doc_->range().start;
-    if (at)
-        FontOffset->setText(offsetText(*at));
+    FontOffset->setText(at ? offsetText(*at) : QString());
+    if (!at)
+        return source == MapPointer ? QStringLiteral("The dump map has no pointer: open it (View: Dump map) and click a byte.")
+                                    : QStringLiteral("The Start field holds no offset.");
+    return {};
 }
 
 void FontWindow::FontFormat_Change()
@@ -406,6 +416,11 @@ FontPlaceFields FontWindow::placeFields() const
 
 bool FontWindow::FontOpen_Click()
 {
+    // The map's pointer may have moved since the source was chosen.
+    if (const QString problem = followSource(); !problem.isEmpty()) {
+        tell(QStringLiteral("Cannot open the font: %1").arg(problem));
+        return false;
+    }
     const FontPlaceRead place = ReadFontPlace(placeFields());
     if (!place.problem.isEmpty()) {
         tell(QStringLiteral("Cannot open the font: %1").arg(place.problem));
@@ -825,6 +840,14 @@ void FontWindow::FontNew_Click()
 void FontWindow::tell(const QString &text)
 {
     dialogs_->message(this, {Title, text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void FontWindow::changeEvent(QEvent *event)
+{
+    // Back from the dump map or the main window: the offset shows where the source now is.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followSource();
+    QWidget::changeEvent(event);
 }
 
 void FontWindow::closeEvent(QCloseEvent *event)

@@ -81,10 +81,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
     void wire();
+    // The file and offset fields show where the chosen source now is; the
+    // problem when it is nowhere.
+    QString followSource();
     void showGlyphFields();
     void putIntoGraph(char32_t code);
     void detachGraph(const QString &why);

@@ -5,7 +5,9 @@
 
 #include "windowtest.h"
 
+#include "app/dumpmap.h"
 #include "app/fontwindow.h"
+#include "widgets/mapview.h"
 #include "dialogs/fontfromfiledialog.h"
 #include "font/bdf.h"
 #include "font/u8g2.h"
@@ -113,7 +115,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         FontWindow *fonts = window->fontWindow();
-        EXPECT_NE(fonts, nullptr);
+        EXPECT_NE(fonts, nullptr) << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")
+                                  << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
         if (fonts) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(fonts));
         }
@@ -369,11 +372,19 @@ TEST_F(FontWindowTest, SavedInPlaceIntoTheDumpAndAsBdf)
 
     FontWindow *fonts = openWindow();
     ASSERT_TRUE(fonts);
-    pick(fonts->FontSource, 1); // the loaded range's start: the dump's path comes with it
+    EXPECT_EQ(fonts->FontSource->currentIndex(), 0); // the dump map's pointer
     EXPECT_EQ(fonts->FontFile->text(), dump);
-    retype(fonts->FontOffset, QStringLiteral("0x64"));
+    // The font's first byte clicked in the dump map: "Open" reads the font there.
+    window->o_dumpmap->trigger();
+    ASSERT_NE(window->dumpMap(), nullptr);
+    MapView *map = window->dumpMap()->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->dumpMap()));
+    ASSERT_FALSE(map->placeRect(100).isEmpty());
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->placeRect(100).center());
+    ASSERT_EQ(map->mark(), std::optional<std::int64_t>(100));
     pick(fonts->FontFormat, 1); // u8g2
     QTest::mouseClick(fonts->FontOpen, Qt::LeftButton);
+    EXPECT_EQ(fonts->FontOffset->text(), QStringLiteral("0x64"));
     ASSERT_EQ(fonts->font().glyphs, unnamed(font.glyphs));
     EXPECT_TRUE(fonts->FontSaveInPlace->isEnabled());
 
@@ -440,6 +451,23 @@ TEST_F(FontWindowTest, ABrokenPlaceIsRefusedAndTheFontStays)
     }
     // A font from a file saves only as a file.
     EXPECT_FALSE(fonts->FontSaveInPlace->isEnabled());
+
+    // The range's start without a dump file: said, and the font stays.
+    pick(fonts->FontSource, 1);
+    const std::size_t messages = dialogs->messages.size();
+    QTest::mouseClick(fonts->FontOpen, Qt::LeftButton);
+    ASSERT_EQ(dialogs->messages.size(), messages + 1);
+    EXPECT_TRUE(dialogs->messages.back().text.contains(QStringLiteral("dump file"))) << dialogs->messages.back().text.toStdString();
+    EXPECT_EQ(fonts->font().glyphs, font.glyphs);
+    // With one, the offset the Start field gives ("64", hexadecimal).
+    dialogs->fileAnswers.push_back({path("zeros.bin"), {}});
+    window->o_file[0]->trigger();
+    retype(control<QLineEdit>("Offset(0)"), QStringLiteral("20"));
+    pick(fonts->FontSource, 0);
+    pick(fonts->FontSource, 1);
+    EXPECT_EQ(fonts->FontFile->text(), path("zeros.bin"));
+    EXPECT_EQ(fonts->FontOffset->text(), QStringLiteral("0x20"));
+    EXPECT_TRUE(fonts->FontOffset->isReadOnly());
 }
 
 TEST_F(FontWindowTest, NewFromFontFileOpensTheRenderedFont)
