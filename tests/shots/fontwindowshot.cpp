@@ -1,7 +1,8 @@
 // Stages the scene of docs/fontwindow.png: DejaVu Sans rendered at 16 pixels
 // ("New from font file..." with its defaults), open in the "Font" window,
 // its "g" chosen and shown in the main window's graph with the baseline, a
-// pixel of it edited, and the sample line. Run it on a display.
+// pixel of it edited, and the sample line. Run it on a display; the
+// argument is the screen's width.
 
 #include "app/fontwindow.h"
 #include "app/mainwindow.h"
@@ -10,6 +11,7 @@
 #include "widgets/graphcanvas.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -30,12 +32,19 @@ int main(int argc, char **argv)
     MainWindow window;
     window.move(0, 0);
     window.show();
-    window.GSize[2]->setText(QStringLiteral("3"));
+    window.GSize[2]->setText(QStringLiteral("5"));
     window.openFont();
     FontWindow *fonts = window.fontWindow();
     fonts->editFont(rendering->font, QStringLiteral("DejaVu Sans Book, 16 px, made from DejaVuSans.ttf"));
     fonts->SampleText->setText(QStringLiteral("Quillbit: glyphs, baselines & gfx fonts"));
-    fonts->setGeometry(window.frameGeometry().right() + 6, 0, 1024 - window.frameGeometry().right() - 12, 740);
+    // The fields say where the font came from: a font file, by its extension.
+    fonts->FontSource->setCurrentIndex(2);
+    fonts->FontFormat->setCurrentIndex(fonts->FontFormat->count() - 1);
+    fonts->FontFile->setText(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    // Beside the main window, as wide as the screen leaves (1024 pixels by default).
+    const int screenWidth = argc > 1 ? QByteArray(argv[1]).toInt() : 1024;
+    const int left = window.frameGeometry().right() + 6;
+    fonts->setGeometry(left, 0, screenWidth - left - 6, 740);
     fonts->chooseGlyph(U'g');
     fonts->GlyphGrid->setFocus();
     // One pixel drawn in the graph, as a click does: the grid and the sample line follow.
