@@ -249,6 +249,9 @@ void FontWindow::buildControls()
                      QStringLiteral("Makes a font from an installed font or a font file at a size, to edit here"));
     FontSaveInPlace = button("FontSaveInPlace", QStringLiteral("Save in &place"),
                              QStringLiteral("Writes the font back where it was read in the dump, in the same format"));
+    FontWriteInto = button("FontWriteInto", QStringLiteral("&Write into dump"),
+                           QStringLiteral("Writes the font into the dump at the place the fields above say, in place of the "
+                                          "font of that format there"));
     FontSaveAs = button("FontSaveAs", QStringLiteral("Save &as..."),
                         QStringLiteral("Writes the font as a file: BDF, PSF, C source (GFX, u8g2, u8x8, glyph table) or a sheet"));
 
@@ -265,6 +268,7 @@ void FontWindow::buildControls()
     buttons->addWidget(FontRedo, 0, 1);
     buttons->setColumnStretch(2, 1);
     buttons->addWidget(FontNew, 0, 3, 1, 2);
+    buttons->addWidget(FontWriteInto, 1, 0, 1, 2);
     buttons->addWidget(FontSaveInPlace, 1, 3);
     buttons->addWidget(FontSaveAs, 1, 4);
     auto *all = new QVBoxLayout(this);
@@ -298,6 +302,7 @@ void FontWindow::wire()
     connect(FontNew, &QPushButton::clicked, this, [this] { FontNew_Click(); });
     connect(FontSaveInPlace, &QPushButton::clicked, this, [this] { FontSaveInPlace_Click(); });
     connect(FontSaveAs, &QPushButton::clicked, this, [this] { FontSaveAs_Click(); });
+    connect(FontWriteInto, &QPushButton::clicked, this, [this] { FontWriteInto_Click(); });
 
     QUndoStack *undo = editor_->undoStack();
     connect(FontUndo, &QPushButton::clicked, undo, &QUndoStack::undo);
@@ -468,6 +473,7 @@ void FontWindow::followFont()
     detachGraph({});
     FontSaveInPlace->setEnabled(origin_.has_value());
     FontSaveAs->setEnabled(!editor_->font().glyphs.empty());
+    FontWriteInto->setEnabled(!editor_->font().glyphs.empty());
     GlyphRemove->setEnabled(false);
     if (!editor_->font().glyphs.empty())
         chooseGlyph(editor_->font().glyphs.front().code);
@@ -744,36 +750,65 @@ void FontWindow::showSample()
 bool FontWindow::FontSaveInPlace_Click()
 {
     if (!origin_) {
-        tell(QStringLiteral("The font was not read from a dump: save it with \"Save as...\"."));
+        tell(QStringLiteral("The font was not read from a dump: write it with \"Write into dump\" or save it with "
+                            "\"Save as...\"."));
         return false;
     }
-    const QString path = origin_->path;
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
+    return writeIntoDump(*origin_);
+}
+
+bool FontWindow::FontWriteInto_Click()
+{
+    if (const QString problem = followSource(); !problem.isEmpty()) {
+        tell(QStringLiteral("Cannot write the font: %1").arg(problem));
+        return false;
+    }
+    const FontPlaceRead place = ReadFontPlace(placeFields());
+    if (place.problem.isEmpty() && place.options.formatIn.isEmpty()) {
+        tell(QStringLiteral("Cannot write the font: choose the format of the font it replaces in the dump (gfx, u8g2, "
+                            "u8x8, table)."));
+        return false;
+    }
+    if (!place.problem.isEmpty()) {
+        tell(QStringLiteral("Cannot write the font: %1").arg(place.problem));
+        return false;
+    }
+    return writeIntoDump(place.options);
+}
+
+bool FontWindow::writeIntoDump(const FontSourceOptions &place)
+{
+    const QString shown = QDir::toNativeSeparators(place.path);
+    QFile file(place.path);
     if (!file.open(QIODevice::ReadOnly)) {
         tell(QStringLiteral("Cannot write the font into %1: %2").arg(shown, file.errorString()));
         return false;
     }
     const QByteArray dump = file.readAll();
     file.close();
-    const FontPatches patches = FontIntoDump(std::string_view(dump.constData(), std::size_t(dump.size())), origin_->formatIn,
-                                             *origin_, editor_->font());
+    const FontPatches patches = FontIntoDump(std::string_view(dump.constData(), std::size_t(dump.size())),
+                                             place.formatIn, place, editor_->font());
     if (!patches.ok()) {
-        tell(QStringLiteral("Cannot write the font into %1: %2. Nothing was written.").arg(shown, QString::fromStdString(patches.failure)));
+        tell(QStringLiteral("Cannot write the font into %1: %2. Nothing was written.")
+                 .arg(shown, QString::fromStdString(patches.failure)));
         return false;
     }
     const PatchedRange range = PatchRange(dump, patches.patches);
     if (!range.bytes.isEmpty()) {
-        const TransferResult written = WriteDumpRange(path, range.start, range.bytes, host_.fileSystem());
+        const TransferResult written = WriteDumpRange(place.path, range.start, range.bytes, host_.fileSystem());
         if (!written.ok) {
             tell(QStringLiteral("Cannot write the font into %1: %2").arg(shown, written.failure));
             return false;
         }
-        if (doc_ && QFileInfo(path) == QFileInfo(doc_->dumpPath()))
+        if (doc_ && QFileInfo(place.path) == QFileInfo(doc_->dumpPath()))
             doc_->dumpWritten();
     }
-    const QString state = QStringLiteral("%1: written, %2 bytes changed from %3.")
-                              .arg(FontPlaceText(*origin_, originFormat_))
+    // Written there, the font is saved in place there from now on.
+    origin_ = place;
+    originFormat_ = place.formatIn;
+    FontSaveInPlace->setEnabled(true);
+    const QString state = QStringLiteral("%1: written, %2 bytes from %3.")
+                              .arg(FontPlaceText(place, originFormat_))
                               .arg(range.bytes.size())
                               .arg(QStringLiteral("0x") + QString::number(range.start, 16).toUpper());
     FontState->setText(state);

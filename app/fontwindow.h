@@ -62,6 +62,8 @@ public:
     void SampleText_Change();
     bool FontSaveInPlace_Click();
     bool FontSaveAs_Click();
+    // The font into the dump where the "Open" fields say (as `font import`).
+    bool FontWriteInto_Click();
     void FontNew_Click();
 
     // A font to edit that comes from no dump (a rendered one); `place` says
@@ -89,6 +91,8 @@ private:
     // The file and offset fields show where the chosen source now is; the
     // problem when it is nowhere.
     QString followSource();
+    // In place of the font at `place`: nothing written when it needs more room.
+    bool writeIntoDump(const FontSourceOptions &place);
     void showGlyphFields();
     void putIntoGraph(char32_t code);
     void detachGraph(const QString &why);
@@ -163,4 +167,5 @@ public:
     QPushButton *FontNew = nullptr;
     QPushButton *FontSaveInPlace = nullptr;
     QPushButton *FontSaveAs = nullptr;
+    QPushButton *FontWriteInto = nullptr;
 };

@@ -484,6 +484,28 @@ TEST_F(FontWindowTest, NewFromFontFileOpensTheRenderedFont)
     EXPECT_EQ(fonts->font(), made);
     EXPECT_FALSE(fonts->FontSaveInPlace->isEnabled());
     EXPECT_EQ(fonts->chosenGlyph(), std::optional<char32_t>(made.glyphs.front().code));
+
+    // Written into a dump in place of a u8g2 font one glyph larger, at the offset typed for the file.
+    Font larger = made;
+    larger.insert(glyph(0x2588, {"##", "##"}, 3));
+    const U8g2Bytes old = WriteU8g2(larger);
+    ASSERT_TRUE(old.ok()) << old.failure;
+    const QByteArray around(32, '\x77');
+    store(path("fw.bin"), around + QByteArray::fromStdString(old.bytes) + around);
+    pick(fonts->FontSource, 2);
+    retype(fonts->FontFile, path("fw.bin"));
+    pick(fonts->FontFormat, 1); // u8g2
+    retype(fonts->FontOffset, QStringLiteral("32"));
+    QTest::mouseClick(fonts->FontWriteInto, Qt::LeftButton);
+    ASSERT_TRUE(dialogs->messages.empty()) << dialogs->messages.back().text.toStdString();
+    const QByteArray written = contents(path("fw.bin"));
+    EXPECT_EQ(written.first(32), around);
+    EXPECT_EQ(written.last(32), around);
+    const FontRead back = ReadU8g2(std::string_view(written.constData() + 32, std::size_t(written.size() - 32)));
+    ASSERT_TRUE(back.ok()) << back.failure;
+    EXPECT_EQ(back.font.glyphs, unnamed(made.glyphs));
+    // From then on "Save in place" writes there.
+    EXPECT_TRUE(fonts->FontSaveInPlace->isEnabled());
 }
 
 TEST_F(FontWindowTest, AScreenReaderHearsEveryGlyphAndField)
