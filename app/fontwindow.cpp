@@ -803,6 +803,7 @@ bool FontWindow::writeIntoDump(const FontSourceOptions &place)
         if (doc_ && QFileInfo(place.path) == QFileInfo(doc_->dumpPath()))
             doc_->dumpWritten();
     }
+    editor_->undoStack()->setClean();
     // Written there, the font is saved in place there from now on.
     origin_ = place;
     originFormat_ = place.formatIn;
@@ -849,6 +850,7 @@ bool FontWindow::FontSaveAs_Click()
         tell(QStringLiteral("Cannot save the font as %1: %2").arg(shown, failure));
         return false;
     }
+    editor_->undoStack()->setClean();
     return true;
 }
 
@@ -887,6 +889,15 @@ void FontWindow::changeEvent(QEvent *event)
 
 void FontWindow::closeEvent(QCloseEvent *event)
 {
+    if (!editor_->undoStack()->isClean()) {
+        const MessageRequest question{Title,
+                                      QStringLiteral("The font has changes that are not saved.\rClose the window and lose them?"),
+                                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
+        if (dialogs_->message(this, question) != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
     // The graph keeps the glyph's cells; it is no longer the glyph's editor.
     detachGraph({});
     QWidget::closeEvent(event);

@@ -353,6 +353,15 @@ TEST_F(FontWindowTest, GlyphsAddedAndRemoved)
     QTest::mouseClick(fonts->FontUndo, Qt::LeftButton);
     EXPECT_EQ(*fonts->font().find(U'B'), *font.find(U'B'));
     EXPECT_EQ(fonts->chosenGlyph(), std::optional<char32_t>(U'B'));
+
+    // Closing with changes not saved asks first; "No" keeps the window.
+    dialogs->messages.clear();
+    dialogs->answers = {QMessageBox::No};
+    EXPECT_FALSE(fonts->close());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_TRUE(fonts->isVisible());
+    dialogs->answers = {QMessageBox::Yes};
+    EXPECT_TRUE(fonts->close());
 }
 
 // A u8g2 font between random bytes of a dump: written back in place (the
