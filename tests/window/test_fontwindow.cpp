@@ -272,6 +272,16 @@ TEST_F(FontWindowTest, AnEditInTheGraphIsTheGlyphsAndOneUndoTakesItBack)
     EXPECT_EQ(fonts->chosenGlyph(), std::optional<char32_t>(U'B'));
     expectGraphShows(*font.find(U'B'));
     EXPECT_EQ(fonts->samplePicture(), lineBefore);
+
+    // An undo in the graph past C's arrival puts B's cells back: C must not take them.
+    clickGlyph(fonts, U'C');
+    ASSERT_EQ(fonts->glyphInGraph(), std::optional<char32_t>(U'C'));
+    chooseEdit(window->o_undo);
+    EXPECT_EQ(fonts->glyphInGraph(), std::nullopt);
+    EXPECT_EQ(graf()->baseline(), std::nullopt);
+    EXPECT_EQ(fonts->font().glyphs, font.glyphs);
+    clickCell(0, 0); // the graph is the graph's own again
+    EXPECT_EQ(fonts->font().glyphs, font.glyphs);
 }
 
 TEST_F(FontWindowTest, FieldsAndGraphSizeEditTheGlyphAStepEach)
