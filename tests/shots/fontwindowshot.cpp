@@ -1,19 +1,16 @@
 // Stages the scene of docs/fontwindow.png: DejaVu Sans rendered at 16 pixels
 // ("New from font file..." with its defaults), open in the "Font" window,
-// its "g" chosen and shown in the main window's graph with the baseline, a
-// pixel of it edited, and the sample line. Run it on a display; the
-// argument is the screen's width.
+// its "g" chosen and shown in the main window's graph with the baseline, and
+// the sample line. Run it on a display; the argument is the screen's width.
 
 #include "app/fontwindow.h"
 #include "app/mainwindow.h"
 #include "fontrender/fontrender.h"
 #include "widgets/glyphgridview.h"
-#include "widgets/graphcanvas.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTest>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -47,10 +44,5 @@ int main(int argc, char **argv)
     fonts->setGeometry(left, 0, screenWidth - left - 6, 740);
     fonts->chooseGlyph(U'g');
     fonts->GlyphGrid->setFocus();
-    // One pixel drawn in the graph, as a click does: the grid and the sample line follow.
-    GraphCanvas *graf = window.findChild<GraphCanvas *>(QStringLiteral("Graf"));
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    QTest::mouseClick(graf, Qt::LeftButton, {}, graf->cellRect(0, 0).center());
     return app.exec();
 }
