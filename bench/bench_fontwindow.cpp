@@ -11,6 +11,7 @@
 #include "fontrender/fontrender.h"
 #include "widgets/graphcanvas.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -49,6 +50,10 @@ void BM_FontWindowSampleAfterGraphClick(benchmark::State &state)
         return;
     MainWindow window(std::make_shared<NoDialogs>());
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the window does not show");
+        return;
+    }
     window.openFont();
     FontWindow *fonts = window.fontWindow();
     if (!QTest::qWaitForWindowExposed(fonts)) {
@@ -60,15 +65,18 @@ void BM_FontWindowSampleAfterGraphClick(benchmark::State &state)
     fonts->chooseGlyph(U'e');
     GraphCanvas *graf = window.findChild<GraphCanvas *>(QStringLiteral("Graf"));
     const QPoint cell = graf->cellRect(1, 1).center();
-    bool ink = true;
+    // Paper, then ink, then paper: every click changes the glyph.
+    bool ink = !window.pixelGrid().at(1, 1);
+    const int before = fonts->editor()->undoStack()->count();
     for (auto _ : state) {
-        // Ink, then paper: every click changes the glyph.
-        QTest::mouseClick(graf, ink ? Qt::LeftButton : Qt::RightButton, {}, cell);
+        const Qt::MouseButton button = ink ? Qt::LeftButton : Qt::RightButton;
+        QTest::mousePress(graf, button, {}, cell);
+        QTest::mouseRelease(graf, button, {}, cell);
         fonts->SampleLine->repaint();
         ink = !ink;
     }
-    if (fonts->editor()->undoStack()->count() < 1)
-        state.SkipWithError("no edit reached the font");
+    if (fonts->editor()->undoStack()->count() - before != int(state.iterations()))
+        state.SkipWithError("a click did not reach the font");
 }
 BENCHMARK(BM_FontWindowSampleAfterGraphClick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
