@@ -465,4 +465,6 @@ void GraphCanvas::setBaseline(std::optional<long long> row)
         return;
     baseline_ = row;
     update();
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }

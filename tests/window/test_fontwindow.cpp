@@ -216,6 +216,11 @@ TEST_F(FontWindowTest, GlyphsChosenByClickAndKeysGoIntoTheGraph)
     EXPECT_EQ(fonts->chosenGlyph(), std::optional<char32_t>(U'C'));
     EXPECT_EQ(fonts->glyphInGraph(), std::optional<char32_t>(U'C'));
     expectGraphShows(*font.find(U'C')); // 3 x 7, the baseline under row 5
+    // A reader hears where the red line runs.
+    QAccessibleInterface *grafA11y = QAccessible::queryAccessibleInterface(graf());
+    ASSERT_NE(grafA11y, nullptr);
+    EXPECT_TRUE(grafA11y->text(QAccessible::Description).contains(QStringLiteral("the baseline under row 5")))
+        << grafA11y->text(QAccessible::Description).toStdString();
     EXPECT_EQ(fonts->GlyphField[0]->value(), 4);
     EXPECT_EQ(fonts->GlyphField[2]->value(), -5);
 
@@ -229,6 +234,7 @@ TEST_F(FontWindowTest, GlyphsChosenByClickAndKeysGoIntoTheGraph)
     // Closing the window takes the baseline away; the graph keeps its cells.
     fonts->close();
     EXPECT_EQ(graf()->baseline(), std::nullopt);
+    EXPECT_FALSE(grafA11y->text(QAccessible::Description).contains(QStringLiteral("baseline")));
 }
 
 TEST_F(FontWindowTest, AnEditInTheGraphIsTheGlyphsAndOneUndoTakesItBack)
