@@ -328,6 +328,31 @@ TEST_F(FontWindowTest, FieldsAndGraphSizeEditTheGlyphAStepEach)
     EXPECT_FALSE(fonts->FontUndo->isEnabled());
 }
 
+// A glyph wider than the graph can show is listed but kept out of the graph, which says why.
+TEST_F(FontWindowTest, AGlyphLargerThanTheGraphStaysOut)
+{
+    Font font = smallFont();
+    FontGlyph wide = glyph(U'W', {"#"}, 100);
+    wide.bitmap = BitPicture(97, 3);
+    wide.bitmap.set(96, 2, true);
+    font.insert(wide);
+    store(path("wide.bdf"), QByteArray::fromStdString(WriteBdf(font)));
+    FontWindow *fonts = openWindow();
+    ASSERT_TRUE(fonts);
+    openFile(fonts, path("wide.bdf"));
+    clickGlyph(fonts, U'W');
+    EXPECT_EQ(fonts->chosenGlyph(), std::optional<char32_t>(U'W'));
+    EXPECT_EQ(fonts->glyphInGraph(), std::nullopt);
+    EXPECT_EQ(graf()->baseline(), std::nullopt);
+    EXPECT_TRUE(fonts->GlyphInGraph->text().contains(QStringLiteral("97 x 3"))) << fonts->GlyphInGraph->text().toStdString();
+    // A click in the graph now is the graph's own: the wide glyph keeps its pixels.
+    clickCell(0, 0);
+    EXPECT_EQ(fonts->font().glyphs, font.glyphs);
+    // Its advance can still be set.
+    retype(fonts->GlyphField[0], QStringLiteral("90"));
+    EXPECT_EQ(fonts->font().find(U'W')->advance, 90);
+}
+
 TEST_F(FontWindowTest, GlyphsAddedAndRemoved)
 {
     const Font font = smallFont();
