@@ -107,6 +107,10 @@ MainWindow::MainWindow(std::shared_ptr<UserDialogs> dialogs, QWidget *parent)
     o_pictures->setObjectName(QStringLiteral("o_pictures"));
     o_pictures->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     o_pictures->setStatusTip(QStringLiteral("Lists the dump's named pictures, to add, rename and load them"));
+    o_font = o_viewm->addAction(QStringLiteral("Font..."));
+    o_font->setObjectName(QStringLiteral("o_font"));
+    o_font->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    o_font->setStatusTip(QStringLiteral("Opens a font from the dump or a font file, to edit its glyphs in the graph"));
     setTabOrder();
 
     // Client area 8535 x 5775 twips below the menu bar.
@@ -333,6 +337,7 @@ void MainWindow::wireEvents()
     }
     connect(o_dumpmap, &QAction::triggered, this, [this] { openDumpMap(); });
     connect(o_pictures, &QAction::triggered, this, [this] { openPictures(); });
+    connect(o_font, &QAction::triggered, this, [this] { openFont(); });
     // Before Buffer_Change, whose rebuild of the grid from the new text
     // makes the graph show the buffer again; "L" marks its own text saved
     // once it is shown.

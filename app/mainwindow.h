@@ -17,6 +17,7 @@
 #include <optional>
 
 class DumpMap;
+class FontWindow;
 class PicturePanel;
 class GraphCanvas;
 class GraphScrollArea;
@@ -137,6 +138,9 @@ public:
     // Opens the "Pictures" window, or brings it to the front.
     void openPictures();
     PicturePanel *picturePanel() const;
+    // Opens the "Font" window, or brings it to the front.
+    void openFont();
+    FontWindow *fontWindow() const;
 
 signals:
     // The dump file was chosen, copied to, or written by "S".
@@ -223,6 +227,7 @@ public:
     QMenu *o_viewm = nullptr; // "View:"
     QAction *o_dumpmap = nullptr; // "Dump map"
     QAction *o_pictures = nullptr; // "Pictures"
+    QAction *o_font = nullptr;     // "Font..."
     QAction *datanz = nullptr;
     std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
     QAction *o_inverted = nullptr;       // "Inverted"
@@ -248,5 +253,6 @@ private:
     QString LastLoadBitmapName;
     QPointer<DumpMap> DumpMapWindow;
     QPointer<PicturePanel> PicturesWindow;
+    QPointer<FontWindow> FontsWindow;
 };
 

@@ -22,7 +22,14 @@ void *GraphAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QString GraphAccessible::text(QAccessible::Text t) const
 {
-    const QString own = QAccessibleWidget::text(t);
+    QString own = QAccessibleWidget::text(t);
+    // The baseline is a red line to the eye; a reader hears where it runs (rows counted from 1).
+    if (t == QAccessible::Description && canvas()->baseline()) {
+        const long long row = *canvas()->baseline();
+        const QString line = row == 0 ? QStringLiteral("the baseline above row 1")
+                                      : QStringLiteral("the baseline under row %1").arg(row);
+        own = own.isEmpty() ? line : own + QStringLiteral("; ") + line;
+    }
     if (t != QAccessible::Description || canvas()->announcement().isEmpty())
         return own;
     // What the last key asked for comes first: a reader speaks it on the change.

@@ -417,6 +417,13 @@ void GraphCanvas::paintEvent(QPaintEvent *event)
         p.setBrush(Qt::NoBrush);
         p.drawRects(outlined_.data(), int(outlined_.size()));
     }
+    if (baseline_ && *baseline_ >= 0 && *baseline_ <= shownRows_ && shownColumns_ > 0) {
+        // A glyph's baseline: a coloured line on the cells' shared edge, seen on ink and paper.
+        const int y = int(std::min<long long>(topOf(*baseline_), height() - 1));
+        const int right = int(std::min<long long>(leftOf(shownColumns_), width() - 1));
+        p.setPen(QPen(QColor(220, 40, 40), 2));
+        p.drawLine(QPoint(0, y), QPoint(right, y));
+    }
     if (cursorShown() && inScale(cursor_.x(), cursor_.y())) {
         // A two-colour frame stays visible on set and clear cells alike.
         const QRect r = cellRect(cursor_.x(), cursor_.y());
@@ -450,4 +457,14 @@ void GraphCanvas::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF u = toUser(event->position());
     emit mouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), u.x(), u.y());
+}
+
+void GraphCanvas::setBaseline(std::optional<long long> row)
+{
+    if (row == baseline_)
+        return;
+    baseline_ = row;
+    update();
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }

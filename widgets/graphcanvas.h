@@ -89,6 +89,11 @@ public:
     void announceRow();
     QString announcement() const { return announcement_; }
 
+    // A glyph's baseline, drawn as a line on the top edge of this row (the
+    // row count: below the last); none draws none.
+    void setBaseline(std::optional<long long> row);
+    std::optional<long long> baseline() const { return baseline_; }
+
     // Tests see that an edit repaints only its cell: a reset starts a record
     // of what paint events cover, read back with paintedRegion.
     QRegion paintedRegion() const { return painted_; }
@@ -143,4 +148,5 @@ private:
     bool cursorShown_ = false;
     bool recording_ = false;
     QRegion painted_;
+    std::optional<long long> baseline_;
 };
