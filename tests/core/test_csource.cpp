@@ -121,7 +121,7 @@ TEST(CWriter, NumbersFormIsTheCopyAndEveryFileReadsBack)
         for (const bool header : {false, true})
             for (const int perLine : {1, 5, 16, 100}) {
                 SCOPED_TRACE(testing::Message() << int(style) << header << perLine);
-                CSourceOptions o{CForm::File, style, comment, QStringLiteral("logo"), perLine, header, 8, 37};
+                CSourceOptions o{CForm::File, style, comment, QStringLiteral("logo"), perLine, header, 8, 37, {}, {}};
                 const QString source = WriteCSource(bytes, o);
                 EXPECT_TRUE(source.startsWith(comment + u'\n'));
                 EXPECT_EQ(source.contains(QLatin1String("#ifndef LOGO_H\n#define LOGO_H\n")), header);
