@@ -21,13 +21,18 @@ void MainWindow::GrSave_Click()
     QString failure;
     if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");
-    else
+    else {
         // A name whose extension names no picture format is written as the
         // type chosen in the dialog.
-        failure = SavePicture(GridToImage(doc_->grid(), int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
-                                         Graf->palette().color(QPalette::Base)),
-                             *chosen.path, *fileSystem_,
-                             ChosenExtension(PictureSaveFilter(), chosen.filterIndex).toLatin1());
+        const QString why = SavePicture(GridToImage(doc_->grid(), int(VisibleCells(*size.width)),
+                                                    int(VisibleCells(*size.height)), Graf->palette().color(QPalette::Base)),
+                                        *chosen.path, *fileSystem_,
+                                        ChosenExtension(PictureSaveFilter(), chosen.filterIndex).toLatin1());
+        // The reason alone may not say which file it is about (a FIFO that
+        // nobody reads).
+        if (!why.isEmpty())
+            failure = QStringLiteral("%1: %2").arg(*chosen.path, why);
+    }
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);
     if (!failure.isEmpty())
