@@ -3,13 +3,9 @@
 #include "fileio/filehandle.h"
 #include "fileio/fileops.h"
 
-#include <QFile>
 #include <QStringList>
 #include <cerrno>
 #include <limits>
-#include <utility>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {

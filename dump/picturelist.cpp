@@ -323,13 +323,15 @@ PictureListReading ReadPictureList(const QString &listPath, std::optional<std::i
     if (!file.isOpen())
         return unreadable(file.failure());
     const FileHandle::Status status = file.status();
+    const mode_t kind = status.info.st_mode & S_IFMT;
+    if (kind == S_IFIFO)
+        return unreadable(QStringLiteral("it is a FIFO (named pipe), not a file"));
+    if (kind == S_IFCHR || kind == S_IFBLK)
+        return unreadable(QStringLiteral("it is a device, not a file"));
     if (status.error)
         return unreadable(SystemErrorText(status.error));
-    if (!S_ISREG(status.info.st_mode))
-        return unreadable(S_ISFIFO(status.info.st_mode) ? QStringLiteral("it is a FIFO (named pipe), not a file")
-                          : S_ISCHR(status.info.st_mode) || S_ISBLK(status.info.st_mode)
-                              ? QStringLiteral("it is a device, not a file")
-                              : QStringLiteral("it is not a regular file"));
+    if (kind != S_IFREG)
+        return unreadable(QStringLiteral("it is not a regular file"));
     if (status.size > MaxListBytes)
         return unreadable(QStringLiteral("larger than %1 MiB: no picture list").arg(MaxListBytes >> 20));
     QByteArray json(qsizetype(status.size), Qt::Uninitialized);
