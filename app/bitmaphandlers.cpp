@@ -3,6 +3,7 @@
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "dialogs/filedialogsettings.h"
+#include "fileio/fileops.h"
 #include "widgets/graphcanvas.h"
 #include "text/numbers.h"
 
@@ -28,10 +29,9 @@ void MainWindow::GrSave_Click()
                                                     int(VisibleCells(*size.height)), Graf->palette().color(QPalette::Base)),
                                         *chosen.path, *fileSystem_,
                                         ChosenExtension(PictureSaveFilter(), chosen.filterIndex).toLatin1());
-        // The reason alone may not say which file it is about (a FIFO that
-        // nobody reads).
-        if (!why.isEmpty())
-            failure = QStringLiteral("%1: %2").arg(*chosen.path, why);
+        // The system's reasons show as they are; that nobody reads a FIFO
+        // says which file only with its name.
+        failure = why == NoFifoReaderText() ? QStringLiteral("%1: %2").arg(*chosen.path, why) : why;
     }
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);

@@ -107,6 +107,10 @@ TEST_F(DurableWrites, DumpOnAFileThatCannotBeFlushedStillSaves)
 // One replacement through any whole-file writer; the failure text, empty on
 // success. The picture list writes a list of its own, not the source.
 enum class Writer { Copy, Bitmap, List };
+void PrintTo(Writer writer, std::ostream *os)
+{
+    *os << (writer == Writer::Copy ? "copy" : writer == Writer::Bitmap ? "bitmap" : "list");
+}
 
 QString replaceWith(Writer writer, const QString &source, const QString &destination, const FileSystemOps &fs)
 {

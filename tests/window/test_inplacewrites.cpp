@@ -34,6 +34,10 @@ QByteArray pattern(int size)
 }
 
 enum class Node { Fifo, NullDevice };
+void PrintTo(Node node, std::ostream *os)
+{
+    *os << (node == Node::Fifo ? "FIFO" : "null device");
+}
 
 class OntoNodes : public WindowTest {
 protected:
