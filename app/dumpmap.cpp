@@ -373,12 +373,12 @@ void DumpMap::buildControls()
     all->addLayout(bar);
     all->addLayout(findBar);
     glyphBar_ = new GlyphBar(this);
-    MapGlyphWidth = glyphBar_->width;
-    MapGlyphHeight = glyphBar_->height;
-    MapGlyphsPerRow = glyphBar_->perRow;
-    MapGlyphStride = glyphBar_->stride;
-    MapGlyphCount = glyphBar_->count;
-    MapFirstChar = glyphBar_->firstChar;
+    MapGlyphWidth = glyphBar_->widthField;
+    MapGlyphHeight = glyphBar_->heightField;
+    MapGlyphsPerRow = glyphBar_->perRowField;
+    MapGlyphStride = glyphBar_->strideField;
+    MapGlyphCount = glyphBar_->countField;
+    MapFirstChar = glyphBar_->firstCharField;
     glyphBar_->hide();
     all->addWidget(glyphBar_);
     all->addLayout(middle, 1);

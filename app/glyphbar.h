@@ -21,12 +21,13 @@ public:
     // The table as the fields give it.
     GlyphTable table() const;
 
-    QSpinBox *width = nullptr;
-    QSpinBox *height = nullptr;
-    QSpinBox *perRow = nullptr;
-    QSpinBox *stride = nullptr;
-    QSpinBox *count = nullptr;
-    QSpinBox *firstChar = nullptr;
+    // Named as fields: `width` and `height` would hide the widget's own.
+    QSpinBox *widthField = nullptr;
+    QSpinBox *heightField = nullptr;
+    QSpinBox *perRowField = nullptr;
+    QSpinBox *strideField = nullptr;
+    QSpinBox *countField = nullptr;
+    QSpinBox *firstCharField = nullptr;
 
 signals:
     // The user changed a field: `edit` puts its new value into a table.

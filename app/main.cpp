@@ -1,11 +1,9 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "cli/commanddocs.h"
 #include "cli/commandline.h"
-#include "commands/listcommands.h"
-#include "commands/transfercommands.h"
-#include "commands/convertcommand.h"
-#include "commands/fontcommands.h"
-#include "commands/guesscommand.h"
+#include "commands/commandrunners.h"
+#include "commands/optiontable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,14 +31,13 @@ int main(int argc, char *argv[])
 
     switch (line.action) {
     case CommandLine::Action::PrintHelp:
-        print(stdout, HelpText() + u'\n' + CommandLineUsage() + u'\n' + ListCommandsUsage() + u'\n' + FontCommandsUsage()
-                          + u'\n' + GuessCommandUsage());
+        print(stdout, ProgramHelp(ProgramCommands()));
         return 0;
     case CommandLine::Action::PrintVersion:
         print(stdout, VersionText());
         return 0;
     case CommandLine::Action::UsageError:
-        print(stderr, QStringLiteral("quillbit: %1\n").arg(line.message) + HelpText());
+        print(stderr, UsageErrorText(WindowCommand(), line.message));
         return 2;
     case CommandLine::Action::Export:
     case CommandLine::Action::Import:
@@ -53,19 +50,7 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        if (line.action == CommandLine::Action::Convert)
-            return RunConvertCommand(line.arguments, out, err);
-        if (line.action == CommandLine::Action::List)
-            return RunListCommand(line.arguments, out, err);
-        if (line.action == CommandLine::Action::Guess)
-            return RunGuessCommand(line.arguments, out, err);
-        if (line.action == CommandLine::Action::Font)
-            return RunFontCommand(line.arguments, out, err);
-        if (AsksForAllPictures(line.arguments))
-            return line.action == CommandLine::Action::Export ? RunExportAllCommand(line.arguments, out, err)
-                                                              : RunImportAllCommand(line.arguments, out, err);
-        return line.action == CommandLine::Action::Export ? RunExportCommand(line.arguments, out, err)
-                                                          : RunImportCommand(line.arguments, out, err);
+        return RunCommandWords(words, out, err);
     }
     case CommandLine::Action::ShowWindow:
         break;

@@ -96,19 +96,6 @@ CommandLine ParseCommandLine(const QStringList &words)
     return line;
 }
 
-QString HelpText()
-{
-    return QStringLiteral("Usage: quillbit [OPTION]... [DUMP]\n"
-                          "Edit monochrome pictures stored as raw bytes in a binary dump file.\n"
-                          "\n"
-                          "  DUMP           start with DUMP as the dump file, as if chosen with \"Set\"\n"
-                          "  -h, --help     print this help and exit\n"
-                          "  -v, --version  print the version and exit\n"
-                          "  --             end of options: the next word is the dump file\n"
-                          "\n"
-                          "Qt's own options, such as -style NAME or -platform NAME, are accepted too.\n");
-}
-
 QString VersionText()
 {
     return QStringLiteral("quillbit " QUILLBIT_VERSION "\n");

@@ -11,7 +11,7 @@ struct CommandLine {
         ShowWindow,   // the window, with dumpPath as the dump file when given
         PrintHelp,    // the help text on standard output, exit 0
         PrintVersion, // the version on standard output, exit 0
-        UsageError,   // message and the usage on standard error, exit 2
+        UsageError,   // message and where help is on standard error, exit 2
         Export,       // `quillbit export ...`: arguments holds the words after it
         Import,       // `quillbit import ...`: arguments holds the words after it
         Convert,      // `quillbit convert ...`: arguments holds the words after it
@@ -29,10 +29,9 @@ struct CommandLine {
 // --version ends the reading, as does the first unknown option. Qt's own
 // options (-style Fusion, -platform xcb, ...) are passed over: QApplication
 // takes them. "--" ends the options, so that a dump file may start with "-".
-// `export`, `import`, `convert`, `list` and `font` are commands only as the first word.
+// `export`, `import`, `convert`, `list`, `guess` and `font` (the first words
+// of commands/optiontable.cpp's commands) are commands only as the first word.
 CommandLine ParseCommandLine(const QStringList &words);
 
-// The usage lines and options, as --help prints them.
-QString HelpText();
 // "quillbit 1.2.3", as --version prints it.
 QString VersionText();

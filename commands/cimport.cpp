@@ -1,6 +1,7 @@
 #include "commands/cimport.h"
 
 #include "commands/commandstreams.h"
+#include "commands/dumprange.h"
 #include "commands/transfercommands.h"
 #include "fileio/filehandle.h"
 #include "text/csource.h"
@@ -15,83 +16,6 @@ namespace {
 
 constexpr int MaxPerLine = 1024;
 
-// The options of the commands that take the next word as their value, so
-// that a value is never mistaken for an option.
-bool takesValue(const QString &word)
-{
-    for (const char *name : {"--start", "--width", "--height", "--layout", "-o"})
-        if (word == QLatin1String(name))
-            return true;
-    return false;
-}
-
-struct Taken {
-    QString value;
-    bool given = false;
-};
-
-// Takes "--name value" or "--name=value" for each of `names` out of `args`;
-// "--" ends the options. The problem, empty when none.
-QString takeOptions(QStringList &args, const QStringList &names, QList<Taken> &taken)
-{
-    taken = QList<Taken>(names.size());
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString word = args[i];
-        if (word == QLatin1String("--"))
-            break;
-        if (takesValue(word)) {
-            ++i;
-            continue;
-        }
-        const QString name = word.section(u'=', 0, 0);
-        const qsizetype k = names.indexOf(name);
-        if (k < 0)
-            continue;
-        if (taken[k].given)
-            return QStringLiteral("%1 is given twice").arg(name);
-        taken[k].given = true;
-        if (word.contains(u'=')) {
-            taken[k].value = word.section(u'=', 1);
-            args.removeAt(i--);
-        } else if (i + 1 < args.size()) {
-            taken[k].value = args[i + 1];
-            args.remove(i, 2);
-            --i;
-        } else {
-            return QStringLiteral("%1 needs a value").arg(name);
-        }
-    }
-    return {};
-}
-
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "quillbit import: " << problem << '\n' << CommandLineUsage();
-    err.flush();
-    return ExitUsage;
-}
-
-int fileFault(QTextStream &err, const QString &path, const QString &reason)
-{
-    err << "quillbit import: " << QDir::toNativeSeparators(path) << ": " << reason << '\n';
-    err.flush();
-    return ExitFileFault;
-}
-
-// --layout or --invert among the options: they have no meaning for bytes
-// written as they are.
-QString layoutOption(const QStringList &args)
-{
-    for (const QString &word : args) {
-        if (word == QLatin1String("--"))
-            break;
-        const QString name = word.section(u'=', 0, 0);
-        if (name == QLatin1String("--layout") || name == QLatin1String("--invert"))
-            return name;
-    }
-    return {};
-}
-
 } // namespace
 
 bool IsCSourcePath(const QString &path)
@@ -100,38 +24,23 @@ bool IsCSourcePath(const QString &path)
     return suffix == QLatin1String("c") || suffix == QLatin1String("h");
 }
 
-CExportOptions TakeCExportOptions(QStringList &args)
+CExportOptions ReadCExportOptions(const OptionValues &values)
 {
     CExportOptions o;
-    QList<Taken> taken;
-    o.problem = takeOptions(args, {"--c-style", "--name", "--per-line"}, taken);
-    if (!o.problem.isEmpty())
-        return o;
-    o.given = taken[0].given || taken[1].given || taken[2].given;
-    if (taken[0].given) {
-        const std::optional<CStyle> style = CStyleNamed(taken[0].value);
-        if (!style) {
-            o.problem = QStringLiteral("unknown C style \"%1\" (plain, arduino)").arg(taken[0].value);
+    const QString style = QStringLiteral("--c-style"), name = QStringLiteral("--name"), perLine = QStringLiteral("--per-line");
+    o.given = values.has(style) || values.has(name) || values.has(perLine);
+    // The reader took only the styles of the table, which are all read.
+    o.style = CStyleNamed(values.value(style)).value_or(CStyle::Plain);
+    if (values.has(name)) {
+        if (const QString problem = CNameProblem(values.value(name)); !problem.isEmpty()) {
+            o.problem = name + QStringLiteral(": ") + problem;
             return o;
         }
-        o.style = *style;
+        o.name = values.value(name);
     }
-    if (taken[1].given) {
-        const QString problem = CNameProblem(taken[1].value);
-        if (!problem.isEmpty()) {
-            o.problem = QStringLiteral("--name: ") + problem;
-            return o;
-        }
-        o.name = taken[1].value;
-    }
-    if (taken[2].given) {
-        const CommandNumber number = ParseCommandNumber(taken[2].value);
-        if (!number.value || *number.value < 1 || *number.value > MaxPerLine) {
-            o.problem = QStringLiteral("--per-line must be from 1 to %1, not %2").arg(MaxPerLine).arg(taken[2].value);
-            return o;
-        }
-        o.perLine = int(*number.value);
-    }
+    std::int64_t n = o.perLine;
+    o.problem = NumberOption(values, perLine, 1, MaxPerLine, n);
+    o.perLine = int(n);
     return o;
 }
 
@@ -164,25 +73,16 @@ QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options,
     return WriteCSourceUtf8(bytes, CExportSourceOptions(options, output, comment, width, height));
 }
 
-std::optional<int> RunCImportCommand(const QStringList &args, QTextStream &err, const FileSystemOps &fs)
+int RunCImport(const OptionValues &values, const CommandReport &report, const FileSystemOps &fs)
 {
-    QStringList rest = args;
-    QList<Taken> taken;
-    const QString takeProblem = takeOptions(rest, {"--array"}, taken);
-    const CommandArguments a = ParseImportArguments(rest);
-    const bool source = !a.files.isEmpty() && IsCSourcePath(a.files[0]);
-    // A picture (an --array is then an unknown option), or help asked for
-    // after an --array: the picture import's rules answer.
-    if (!source || a.help)
-        return std::nullopt;
-    if (!takeProblem.isEmpty())
-        return usageError(err, takeProblem);
+    const CommandArguments a = ReadImportArguments(values);
     if (!a.problem.isEmpty())
-        return usageError(err, a.problem);
-    if (const QString option = layoutOption(rest); !option.isEmpty())
-        return usageError(err, QStringLiteral("%1 does not apply to a C source: its bytes are written as they are").arg(option));
-    if (taken[0].given && taken[0].value.isEmpty())
-        return usageError(err, QStringLiteral("--array needs a name"));
+        return report.usage(a.problem);
+    if (const QString other = values.outside(*report.command().form(QStringLiteral("c-source"))); !other.isEmpty())
+        return report.usage(QStringLiteral("%1 does not apply to a C source: its bytes are written as they are").arg(other));
+    const QString arrayName = values.value(QStringLiteral("--array"));
+    if (values.has(QStringLiteral("--array")) && arrayName.isEmpty())
+        return report.usage(QStringLiteral("--array needs a name"));
     const QString &sourcePath = a.files[0];
     const QString &dump = a.files[1];
 
@@ -190,52 +90,48 @@ std::optional<int> RunCImportCommand(const QStringList &args, QTextStream &err, 
     QString text;
     {
         if (QFileInfo(sourcePath).isDir())
-            return fileFault(err, sourcePath, SystemErrorText(EISDIR));
+            return report.fileFault(sourcePath, SystemErrorText(EISDIR));
         QFile file(sourcePath);
         if (!file.open(QIODevice::ReadOnly))
-            return fileFault(err, sourcePath, file.errorString());
+            return report.fileFault(sourcePath, file.errorString());
         const QByteArray raw = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return fileFault(err, sourcePath, file.errorString());
+            return report.fileFault(sourcePath, file.errorString());
         text = QString::fromUtf8(raw);
     }
-    const CSourcePick pick = PickCArray(text, taken[0].value);
+    const CSourcePick pick = PickCArray(text, arrayName);
     switch (pick.outcome) {
     case CSourcePick::Outcome::Several:
-        return usageError(err, QStringLiteral("%1 holds several arrays, choose one with --array NAME: %2")
-                                   .arg(QDir::toNativeSeparators(sourcePath), pick.names.join(QStringLiteral(", "))));
+        return report.usage(QStringLiteral("%1 holds several arrays, choose one with --array NAME: %2")
+                                .arg(QDir::toNativeSeparators(sourcePath), pick.names.join(QStringLiteral(", "))));
     case CSourcePick::Outcome::NoSuchName:
-        return usageError(err, QStringLiteral("%1 holds no array %2; its arrays: %3")
-                                   .arg(QDir::toNativeSeparators(sourcePath), taken[0].value,
+        return report.usage(QStringLiteral("%1 holds no array %2; its arrays: %3")
+                                   .arg(QDir::toNativeSeparators(sourcePath), arrayName,
                                         pick.names.join(QStringLiteral(", "))));
     case CSourcePick::Outcome::Refused:
-        return fileFault(err, sourcePath, pick.failure);
+        return report.fileFault(sourcePath, pick.failure);
     case CSourcePick::Outcome::Read:
         break;
     }
     const QByteArray &bytes = pick.bytes;
     if (bytes.isEmpty())
-        return fileFault(err, sourcePath, QStringLiteral("the array %1 holds no numbers").arg(pick.name));
+        return report.fileFault(sourcePath, QStringLiteral("the array %1 holds no numbers").arg(pick.name));
 
-    FileHandle file(dump, FileHandle::Mode::WriteExisting, fs);
-    if (!file.isOpen())
-        return fileFault(err, dump, file.failure());
-    const FileHandle::Status status = file.status();
-    QString reason = status.error ? SystemErrorText(status.error) : QString();
-    if (reason.isEmpty() && (a.start > status.size || bytes.size() > status.size - a.start))
-        reason = QStringLiteral("the array %1 holds %2 bytes; from 0x%3 the dump has room for %4")
-                     .arg(pick.name)
-                     .arg(bytes.size())
-                     .arg(QString::number(a.start, 16).toUpper())
-                     .arg(std::max<std::int64_t>(status.size - a.start, 0));
-    // Flushed to the disk before success; a failed write or flush puts the
-    // old bytes back, so the dump is left as it was.
-    if (reason.isEmpty())
-        reason = file.writeAt(a.start, bytes.constData(), bytes.size());
-    const QString closeFailure = file.close();
-    if (reason.isEmpty())
-        reason = closeFailure;
+    // The room is checked before anything is written; the range is read
+    // and written as every import writes one.
+    const QString reason = EditDumpRange(
+        dump, a.start, bytes.size(),
+        [&](std::int64_t size) {
+            if (a.start <= size && bytes.size() <= size - a.start)
+                return QString();
+            return QStringLiteral("the array %1 holds %2 bytes; from 0x%3 the dump has room for %4")
+                .arg(pick.name)
+                .arg(bytes.size())
+                .arg(QString::number(a.start, 16).toUpper())
+                .arg(std::max<std::int64_t>(size - a.start, 0));
+        },
+        [&](QByteArray &range) { range = bytes; }, fs);
     if (!reason.isEmpty())
-        return fileFault(err, dump, reason);
+        return report.fileFault(dump, reason);
     return ExitDone;
 }

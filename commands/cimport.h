@@ -6,6 +6,8 @@
 // as they are, with no layout between; the dump must have room for them up to
 // its end. The export options shape the C file the export writes.
 
+#include "cli/commandreport.h"
+#include "cli/optionreader.h"
 #include "fileio/fileops.h"
 #include "text/cwriter.h"
 
@@ -25,9 +27,8 @@ struct CExportOptions {
     bool given = false; // any of the three was on the command line
     QString problem;    // empty when they can be acted on
 };
-// Takes --c-style, --name and --per-line (with their values) out of `args`,
-// leaving the rest to the export's own reading.
-CExportOptions TakeCExportOptions(QStringList &args);
+// --c-style, --name and --per-line among the command's options.
+CExportOptions ReadCExportOptions(const OptionValues &values);
 // The usage problem of the options for this output (cFormat: --format c
 // names C whatever the output is called); empty when none.
 QString CExportProblem(const CExportOptions &options, const QString &output, bool cFormat);
@@ -38,6 +39,5 @@ CSourceOptions CExportSourceOptions(const CExportOptions &options, const QString
 QByteArray CExportSource(const QByteArray &bytes, const CExportOptions &options, const QString &output,
                          const QString &comment, std::int64_t width, std::int64_t height);
 
-// Runs the import when its source is a .c or .h file (taking --array);
-// none when the arguments are for a picture import, which then reads them.
-std::optional<int> RunCImportCommand(const QStringList &args, QTextStream &err, const FileSystemOps &fs);
+// The import of a C source: its words read, the exit status.
+int RunCImport(const OptionValues &values, const CommandReport &report, const FileSystemOps &fs);

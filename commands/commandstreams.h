@@ -58,16 +58,3 @@ struct StandardInputCopy {
     QString path() const;
 };
 StandardInputCopy CopyStandardInput(std::int64_t limit);
-
-// A number of the command line over the whole unsigned 64-bit range:
-// decimal digits, or hexadecimal ones after "0x". None, with the problem,
-// for anything else.
-struct UnsignedCommandNumber {
-    std::optional<std::uint64_t> value;
-    QString problem;
-};
-UnsignedCommandNumber ParseUnsignedCommandNumber(QStringView text);
-
-// The usage of one command, cut from the usage of them all: its own usage
-// lines and the notes that follow them.
-QString CommandUsageOf(const QString &allUsage, const QString &command);

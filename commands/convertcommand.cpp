@@ -2,6 +2,7 @@
 
 #include "commands/cimport.h"
 #include "commands/commandstreams.h"
+#include "commands/optiontable.h"
 #include "commands/transfercommands.h"
 #include "fileio/filehandle.h"
 #include "graph/bitcodec.h"
@@ -13,262 +14,99 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-const QString Command = QStringLiteral("convert");
-
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "quillbit convert: " << problem << '\n' << CommandLineUsage();
-    err.flush();
-    return ExitUsage;
-}
-
-int fileFault(QTextStream &err, const QString &label, const QString &reason)
-{
-    err << "quillbit convert: " << QDir::toNativeSeparators(label) << ": " << reason << '\n';
-    err.flush();
-    return ExitFileFault;
-}
-
-// "--name value" or "--name=value" at args[i]; advances i past the value.
-// None when args[i] is not the option.
-std::optional<QString> optionValue(const QStringList &args, qsizetype &i, const char *name, QString &problem)
-{
-    const QString &arg = args[i];
-    const QLatin1String n(name);
-    if (arg == n) {
-        if (i + 1 >= args.size()) {
-            problem = QStringLiteral("%1 needs a value").arg(n);
-            return QString();
-        }
-        return args[++i];
-    }
-    if (arg.startsWith(n + u'='))
-        return arg.mid(n.size() + 1);
-    return std::nullopt;
-}
-
-std::optional<int> sideValue(const QString &text)
-{
-    const CommandNumber number = ParseCommandNumber(text);
-    if (!number.value || *number.value < 1 || *number.value > MaxCommandSide)
-        return std::nullopt;
-    return int(*number.value);
-}
-
-} // namespace
-
-PictureOptions TakePictureOptions(QStringList &args)
+PictureOptions ReadPictureOptions(const OptionValues &values)
 {
     PictureOptions taken;
-    bool seen[3] = {};
-    QStringList rest;
-    qsizetype i = 0;
-    for (; i < args.size() && taken.problem.isEmpty(); ++i) {
-        if (args[i] == QLatin1String("--"))
-            break;
-        const char *names[] = {"--threshold", "--dither", "--fit"};
-        int which = -1;
-        std::optional<QString> value;
-        for (int k = 0; k < 3 && !value; ++k)
-            if ((value = optionValue(args, i, names[k], taken.problem)))
-                which = k;
-        if (which < 0) {
-            rest << args[i];
-            continue;
-        }
-        if (!taken.problem.isEmpty())
-            break;
-        if (seen[which]) {
-            taken.problem = QStringLiteral("%1 is given twice").arg(QLatin1String(names[which]));
-            break;
-        }
-        seen[which] = true;
-        taken.given = true;
-        switch (which) {
-        case 0: {
-            const CommandNumber number = ParseCommandNumber(*value);
-            if (!number.value || *number.value > 100)
-                taken.problem = QStringLiteral("--threshold must be a percentage from 0 to 100, not %1").arg(*value);
-            else
-                taken.options.threshold = int(*number.value);
-            break;
-        }
-        case 1:
-            if (const std::optional<Dithering> d = DitheringNamed(*value))
-                taken.options.dithering = *d;
-            else
-                taken.problem = QStringLiteral("unknown dithering \"%1\" (none, floyd-steinberg, atkinson, bayer4, bayer8)").arg(*value);
-            break;
-        case 2: {
-            const QStringList sides = value->split(u'x');
-            const std::optional<int> w = sides.size() == 2 ? sideValue(sides[0]) : std::nullopt;
-            const std::optional<int> h = sides.size() == 2 ? sideValue(sides[1]) : std::nullopt;
-            if (!w || !h) {
-                taken.problem = QStringLiteral("--fit takes WIDTHxHEIGHT, each 1 to %1, not %2").arg(MaxCommandSide).arg(*value);
-                break;
-            }
-            taken.options.fit = true;
-            taken.options.fitWidth = *w;
-            taken.options.fitHeight = *h;
-            break;
-        }
-        }
+    const QString threshold = QStringLiteral("--threshold"), dither = QStringLiteral("--dither"), fit = QStringLiteral("--fit");
+    taken.given = values.has(threshold) || values.has(dither) || values.has(fit);
+    std::int64_t percent = taken.options.threshold, width = 0, height = 0;
+    taken.problem = NumberOption(values, threshold, 0, 100, percent, QStringLiteral("a percentage"));
+    if (taken.problem.isEmpty())
+        taken.problem = SizeOption(values, fit, MaxCommandSide, QStringLiteral("the box's"), width, height);
+    taken.options.threshold = int(percent);
+    // The reader took only the names of the table, which are all read.
+    taken.options.dithering = DitheringNamed(values.value(dither)).value_or(Dithering::None);
+    if (values.has(fit)) {
+        taken.options.fit = true;
+        taken.options.fitWidth = int(width);
+        taken.options.fitHeight = int(height);
     }
-    for (; i < args.size(); ++i)
-        rest << args[i];
-    args = rest;
     return taken;
 }
 
 int RunConvertCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QStringList rest = args;
-    const CExportOptions c = TakeCExportOptions(rest);
-    if (!c.problem.isEmpty())
-        return usageError(err, c.problem);
-    PictureOptions picture = TakePictureOptions(rest);
-    if (!picture.problem.isEmpty())
-        return usageError(err, picture.problem);
+    return RunDeclared(CommandNamed(QStringLiteral("convert")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        PictureOptions picture = ReadPictureOptions(values);
+        if (!picture.problem.isEmpty())
+            return report.usage(picture.problem);
+        std::int64_t width = 0, height = 0;
+        CommandArguments a;
+        const QStringList &files = values.operands;
+        for (const QString &problem :
+             {ReadLayoutOptions(values, a), NumberOption(values, QStringLiteral("--width"), 1, MaxCommandSide, width),
+              NumberOption(values, QStringLiteral("--height"), 1, MaxCommandSide, height),
+              files.isEmpty() ? QStringLiteral("the picture is missing") : QString(),
+              files.size() > 1 ? QStringLiteral("unexpected argument \"%1\"").arg(files.value(1)) : QString(),
+              files.value(0, QStringLiteral("-")).isEmpty() ? QStringLiteral("a file name is empty") : QString(),
+              ReadOutputOptions(values, a)})
+            if (!problem.isEmpty())
+                return report.usage(problem);
+        if ((width || height) && picture.options.fit)
+            return report.usage(QStringLiteral("--fit and --width/--height both give the size: use one"));
+        if (width && height)
+            return report.usage(QStringLiteral("--width and --height together would not keep the picture's aspect: give one "
+                                               "(the other follows it), or --fit %1x%2 to scale into that box")
+                                    .arg(width)
+                                    .arg(height));
+        if (width || height) {
+            // One side given: the other follows the picture's aspect.
+            picture.given = true;
+            picture.options.fit = true;
+            picture.options.fitWidth = width ? int(width) : int(MaxCommandSide);
+            picture.options.fitHeight = height ? int(height) : int(MaxCommandSide);
+        }
 
-    QStringList files;
-    QString output, format;
-    std::optional<int> width, height;
-    LayoutDescription layout;
-    bool inverted = false;
-    bool optionsEnded = false, seenOutput = false, seenFormat = false, seenLayout = false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QString &arg = rest[i];
-        if (optionsEnded || !arg.startsWith(u'-') || arg == QLatin1String("-")) {
-            files << arg;
-            continue;
+        QString picturePath = files[0];
+        const QString pictureLabel = StreamLabel(files[0], false);
+        StandardInputCopy standardInput;
+        if (IsStandardStream(picturePath)) {
+            standardInput = CopyStandardInput(std::int64_t(512) << 20);
+            if (!standardInput.failure.isEmpty())
+                return report.fileFault(pictureLabel, standardInput.failure);
+            picturePath = standardInput.path();
         }
-        if (arg == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            out << CommandUsageOf(CommandLineUsage(), Command);
-            out.flush();
-            return ExitDone;
-        }
-        QString problem;
-        if (std::optional<QString> v = optionValue(rest, i, "-o", problem)) {
-            if (!problem.isEmpty())
-                return usageError(err, problem);
-            if (seenOutput)
-                return usageError(err, QStringLiteral("-o is given twice"));
-            if (v->isEmpty())
-                return usageError(err, QStringLiteral("-o needs a file name"));
-            seenOutput = true;
-            output = *v;
-        } else if (std::optional<QString> v = optionValue(rest, i, "--format", problem)) {
-            if (!problem.isEmpty())
-                return usageError(err, problem);
-            if (seenFormat)
-                return usageError(err, QStringLiteral("--format is given twice"));
-            seenFormat = true;
-            format = *v;
-            // An empty --format leaves the format to the output's name.
-            if (!format.isEmpty() && !IsOutputFormatName(format))
-                return usageError(err, QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(format));
-        } else if (std::optional<QString> v = optionValue(rest, i, "--layout", problem)) {
-            if (!problem.isEmpty())
-                return usageError(err, problem);
-            if (seenLayout)
-                return usageError(err, QStringLiteral("--layout is given twice"));
-            seenLayout = true;
-            const LayoutParse parse = ParseLayoutDescription(*v);
-            if (!parse.description)
-                return usageError(err, QStringLiteral("unknown layout \"%1\" (%2)").arg(*v, parse.error));
-            layout = *parse.description;
-        } else if (arg == QLatin1String("--invert")) {
-            if (inverted)
-                return usageError(err, QStringLiteral("--invert is given twice"));
-            inverted = true;
+        // Without conversion options only opaque black is ink, and a one-bit
+        // file is read straight into packed bits.
+        const BitPictureRead read = picture.given ? ReadConvertedPicture(picturePath, picture.options)
+                                                  : ReadBitPictureFile(picturePath, int(MaxCommandSide));
+        if (read.picture.isNull())
+            return report.fileFault(pictureLabel, read.failure);
+        const BitPicture &bits = read.picture;
+
+        QByteArray encoded;
+        if (a.format == QLatin1String("c")) {
+            const QByteArray bytes = BitsToDescribedBytes(
+                QByteArray(qsizetype(DescribedByteCount(a.layout, bits.width(), bits.height())), '\0'), a.layout, bits);
+            const QString comment = QStringLiteral("// %1, %2 bytes, %3 x %4, layout %5")
+                                        .arg(IsStandardStream(files[0]) ? QStringLiteral("standard input") : QFileInfo(files[0]).fileName())
+                                        .arg(bytes.size())
+                                        .arg(bits.width())
+                                        .arg(bits.height())
+                                        .arg(LayoutCommentText(a.layout));
+            encoded = CExportSource(bytes, a.c, a.output, comment, bits.width(), bits.height());
         } else {
-            const bool isWidth = arg.startsWith(QLatin1String("--width"));
-            std::optional<QString> v = optionValue(rest, i, isWidth ? "--width" : "--height", problem);
-            if (!v)
-                return usageError(err, QStringLiteral("unknown option %1").arg(arg.section(u'=', 0, 0)));
-            if (!problem.isEmpty())
-                return usageError(err, problem);
-            std::optional<int> &side = isWidth ? width : height;
-            const char *name = isWidth ? "--width" : "--height";
-            if (side)
-                return usageError(err, QStringLiteral("%1 is given twice").arg(QLatin1String(name)));
-            side = sideValue(*v);
-            if (!side)
-                return usageError(err, QStringLiteral("%1 must be from 1 to %2, not %3").arg(QLatin1String(name)).arg(MaxCommandSide).arg(*v));
+            const QString name = IsStandardStream(a.output) ? QStringLiteral("picture") : QFileInfo(a.output).completeBaseName();
+            encoded = EncodeBitPicture(bits, *BitFormatNamed(a.format, a.plain), name);
         }
-    }
-    if (files.isEmpty())
-        return usageError(err, QStringLiteral("the picture is missing"));
-    if (files.size() > 1)
-        return usageError(err, QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
-    if (files[0].isEmpty())
-        return usageError(err, QStringLiteral("a file name is empty"));
-    if (!seenOutput)
-        return usageError(err, QStringLiteral("-o is missing"));
-    if (format.isEmpty() && IsStandardStream(output))
-        return usageError(err, QStringLiteral("-o - needs --format png, bmp, pbm, xbm or c: standard output has no name to tell it"));
-    if (format.isEmpty())
-        format = OutputFormatOfName(output);
-    if (format.isEmpty())
-        return usageError(err, QStringLiteral("the output must end in .bmp, .png, .pbm, .xbm, .c or .h, or --format must name one: %1").arg(output));
-    if (const QString problem = CExportProblem(c, output, format == QLatin1String("c")); !problem.isEmpty())
-        return usageError(err, problem);
-    if ((width || height) && picture.options.fit)
-        return usageError(err, QStringLiteral("--fit and --width/--height both give the size: use one"));
-    if (width || height) {
-        // One side given: the other follows the picture's aspect.
-        picture.given = true;
-        picture.options.fit = true;
-        picture.options.fitWidth = width.value_or(int(MaxCommandSide));
-        picture.options.fitHeight = height.value_or(int(MaxCommandSide));
-    }
-
-    QString picturePath = files[0];
-    const QString pictureLabel = StreamLabel(files[0], false);
-    StandardInputCopy standardInput;
-    if (IsStandardStream(picturePath)) {
-        standardInput = CopyStandardInput(std::int64_t(512) << 20);
-        if (!standardInput.failure.isEmpty())
-            return fileFault(err, pictureLabel, standardInput.failure);
-        picturePath = standardInput.path();
-    }
-    // Without conversion options only opaque black is ink, and a one-bit
-    // file is read straight into packed bits.
-    const BitPictureRead read = picture.given ? ReadConvertedPicture(picturePath, picture.options)
-                                              : ReadBitPictureFile(picturePath, int(MaxCommandSide));
-    if (read.picture.isNull())
-        return fileFault(err, pictureLabel, read.failure);
-    const BitPicture &bits = read.picture;
-
-    QByteArray encoded;
-    if (format == QLatin1String("c")) {
-        layout.invert = layout.invert || inverted;
-        const QByteArray bytes = BitsToDescribedBytes(
-            QByteArray(qsizetype(DescribedByteCount(layout, bits.width(), bits.height())), '\0'), layout, bits);
-        const QString comment = QStringLiteral("// %1, %2 bytes, %3 x %4, layout %5")
-                                    .arg(IsStandardStream(files[0]) ? QStringLiteral("standard input") : QFileInfo(files[0]).fileName())
-                                    .arg(bytes.size())
-                                    .arg(bits.width())
-                                    .arg(bits.height())
-                                    .arg(LayoutCommentText(layout));
-        encoded = CExportSource(bytes, c, output, comment, bits.width(), bits.height());
-    } else {
-        const QString name = IsStandardStream(output) ? QStringLiteral("picture") : QFileInfo(output).completeBaseName();
-        encoded = EncodeBitPicture(bits, *BitFormatNamed(format), name);
-    }
-    if (const QString why = WriteCommandOutput(output, encoded); !why.isEmpty())
-        return fileFault(err, StreamLabel(output, true), why);
-    return ExitDone;
+        if (const QString why = WriteCommandOutput(a.output, encoded); !why.isEmpty())
+            return report.fileFault(StreamLabel(a.output, true), why);
+        return ExitDone;
+    });
 }
 
 BitPictureRead ReadConvertedPicture(const QString &path, const ConvertOptions &options)

@@ -1,6 +1,9 @@
 #include "commands/fontcommands.h"
 
-#include "commands/transfercommands.h"
+#include "cli/commandreport.h"
+#include "cli/optionreader.h"
+#include "commands/optiontable.h"
+#include "commands/dumprange.h"
 #include "dump/dumpfile.h"
 #include "font/bdf.h"
 #include "font/fonttable.h"
@@ -350,94 +353,10 @@ FontPatches FontIntoDump(std::string_view dump, const QString &format, const Fon
 
 namespace {
 
-struct FontOption {
-    const char *name;
-    bool value;
-};
-
-// The options each command takes (the source's on info and convert, the
-// place's on import).
-const FontOption SourceOptions[] = {
-    {"--at", true},      {"--format-in", true}, {"--array", true}, {"--base", true},   {"--pointer", true},
-    {"--glyphs", true},  {"--bitmaps", true},   {"--first", true}, {"--last", true},   {"--y-advance", true},
-    {"--glyph", true},   {"--count", true},     {"--stride", true}, {"--first-char", true}, {"--layout", true},
-    {"--invert", false},
-};
-const FontOption ConvertOptions[] = {
-    {"-o", true}, {"--format", true}, {"--range", true}, {"--name", true}, {"--psf1", false}, {"--c-style", true},
-};
-const FontOption ImportOptions[] = {{"--format", true}};
-// How a TrueType, OpenType or PCF source is rendered; --chars picks glyphs of
-// any source on convert, as --range does.
-const FontOption RenderOptions[] = {
-    {"--size", true}, {"--dpi", true}, {"--hinting", true}, {"--threshold", true}, {"--monospace", false},
-};
-const FontOption CharsOption[] = {{"--chars", true}};
-
-struct Words {
-    QStringList files;
-    QMap<QString, QString> values;
-    QSet<QString> flags;
-    bool help = false;
-    QString problem;
-    bool has(const char *name) const { return values.contains(QLatin1String(name)) || flags.contains(QLatin1String(name)); }
-    QString value(const char *name) const { return values.value(QLatin1String(name)); }
-};
-
-Words readWords(const QStringList &args, std::initializer_list<std::pair<const FontOption *, std::size_t>> tables)
-{
-    Words w;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString word = args[i];
-        if (optionsEnded || !word.startsWith(u'-') || word == QLatin1String("-")) {
-            w.files << word;
-            continue;
-        }
-        if (word == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
-            w.help = true;
-            continue;
-        }
-        const QString name = word.section(u'=', 0, 0);
-        const FontOption *option = nullptr;
-        for (const auto &[list, count] : tables)
-            for (std::size_t k = 0; k < count; ++k)
-                if (name == QLatin1String(list[k].name))
-                    option = &list[k];
-        if (!option) {
-            w.problem = QStringLiteral("unknown option %1").arg(name);
-            return w;
-        }
-        if (w.has(option->name)) {
-            w.problem = QStringLiteral("%1 is given twice").arg(name);
-            return w;
-        }
-        if (!option->value) {
-            if (word.contains(u'=')) {
-                w.problem = QStringLiteral("%1 takes no value").arg(name);
-                return w;
-            }
-            w.flags.insert(name);
-        } else if (word.contains(u'=')) {
-            w.values.insert(name, word.section(u'=', 1));
-        } else if (i + 1 < args.size()) {
-            w.values.insert(name, args[++i]);
-        } else {
-            w.problem = QStringLiteral("%1 needs a value").arg(name);
-            return w;
-        }
-    }
-    return w;
-}
-
 // A number option within [low, high]; the problem, empty when read.
-QString number(const Words &w, const char *name, std::int64_t low, std::int64_t high, std::int64_t &into)
+QString number(const OptionValues &w, const char *name, std::int64_t low, std::int64_t high, std::int64_t &into)
 {
-    if (!w.values.contains(QLatin1String(name)))
+    if (!w.has(QLatin1String(name)))
         return {};
     const CommandNumber n = ParseCommandNumber(w.value(name));
     if (!n.value || *n.value < low || *n.value > high)
@@ -451,7 +370,7 @@ const QStringList DumpFormats{QStringLiteral("gfx"), QStringLiteral("u8g2"), QSt
                               QStringLiteral("table")};
 
 // The place of a font in a dump, from the options; `format` the dump's format.
-QString readPlace(const Words &w, const QString &format, FontSourceOptions &o)
+QString readPlace(const OptionValues &w, const QString &format, FontSourceOptions &o)
 {
     QString p;
     if (!(p = number(w, "--at", 0, INT64_MAX, o.at)).isEmpty())
@@ -530,23 +449,9 @@ QString readPlace(const Words &w, const QString &format, FontSourceOptions &o)
     return {};
 }
 
-int usage(QTextStream &err, const QString &command, const QString &problem)
-{
-    err << "quillbit font " << command << ": " << problem << '\n' << FontCommandsUsage();
-    err.flush();
-    return ExitUsage;
-}
-
-int fault(QTextStream &err, const QString &command, const QString &file, const QString &reason)
-{
-    err << "quillbit font " << command << ": " << file << ": " << reason << '\n';
-    err.flush();
-    return ExitFileFault;
-}
-
 // The rendering options of a TrueType, OpenType or PCF source; the problem,
 // empty when read.
-QString readRender(const Words &w, FontSourceOptions &o)
+QString readRender(const OptionValues &w, FontSourceOptions &o)
 {
     const bool given = w.has("--size") || w.has("--dpi") || w.has("--hinting") || w.has("--threshold") ||
                        w.has("--monospace");
@@ -606,229 +511,152 @@ QString readRender(const Words &w, FontSourceOptions &o)
 }
 
 // The source's options read and the font opened; the exit status when either failed.
-std::optional<int> openSource(const QString &command, const Words &w, QTextStream &err, FontSourceOptions &o,
+std::optional<int> openSource(const CommandReport &report, const OptionValues &w, FontSourceOptions &o,
                               OpenedFont &opened)
 {
-    o.path = w.files.value(0);
+    if (w.operands.size() != 1)
+        return report.usage(QStringLiteral("give one SOURCE"));
+    o.path = w.operands.value(0);
     o.formatIn = w.value("--format-in");
-    if (!o.formatIn.isEmpty() && !DumpFormats.contains(o.formatIn))
-        return usage(err, command, QStringLiteral("unknown --format-in \"%1\" (gfx, u8g2, u8x8, table)").arg(o.formatIn));
     const QString problem = readPlace(w, o.formatIn, o);
     if (!problem.isEmpty())
-        return usage(err, command, problem);
+        return report.usage(problem);
     if (o.formatIn.isEmpty() && o.atGiven)
-        return usage(err, command, QStringLiteral("--at reads a font in a dump: give its format with --format-in"));
+        return report.usage(QStringLiteral("--at reads a font in a dump: give its format with --format-in"));
     if (o.formatIn == QLatin1String("table") && o.table.count < 1)
-        return usage(err, command, QStringLiteral("a glyph table needs --glyph WxH and --count C"));
+        return report.usage(QStringLiteral("a glyph table needs --glyph WxH and --count C"));
     const QString renderProblem = readRender(w, o);
     if (!renderProblem.isEmpty())
-        return usage(err, command, renderProblem);
+        return report.usage(renderProblem);
     opened = OpenFontSource(o);
     if (!opened.ok())
-        return fault(err, command, o.path, opened.failure);
+        return report.fileFault(o.path, opened.failure);
     // The characters a rendered font lacks are skipped and said once.
-    if (!opened.note.isEmpty()) {
-        err << "quillbit font " << command << ": " << opened.note << '\n';
-        err.flush();
-    }
+    if (!opened.note.isEmpty())
+        report.note(opened.note);
     return std::nullopt;
-}
-
-int runInfo(const QStringList &args, QTextStream &out, QTextStream &err)
-{
-    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {RenderOptions, std::size(RenderOptions)}});
-    if (w.help) {
-        out << FontCommandsUsage();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty())
-        return usage(err, QStringLiteral("info"), w.problem);
-    if (w.files.size() != 1)
-        return usage(err, QStringLiteral("info"), QStringLiteral("give one SOURCE"));
-    FontSourceOptions o;
-    OpenedFont opened;
-    if (const auto status = openSource(QStringLiteral("info"), w, err, o, opened))
-        return *status;
-    out << FontInfoText(opened);
-    out.flush();
-    return ExitDone;
-}
-
-int runConvert(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
-{
-    const QString command = QStringLiteral("convert");
-    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {ConvertOptions, std::size(ConvertOptions)},
-                                     {RenderOptions, std::size(RenderOptions)}, {CharsOption, std::size(CharsOption)}});
-    if (w.help) {
-        out << FontCommandsUsage();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty())
-        return usage(err, command, w.problem);
-    if (w.files.size() != 1)
-        return usage(err, command, QStringLiteral("give one SOURCE"));
-    const QString output = w.value("-o");
-    if (output.isEmpty())
-        return usage(err, command, QStringLiteral("give the output with -o OUT"));
-    FontOutputOptions oo;
-    if (w.has("--format")) {
-        oo.format = w.value("--format");
-        if (!DumpFormats.contains(oo.format))
-            return usage(err, command, QStringLiteral("unknown --format \"%1\" (gfx, u8g2, u8x8, table)").arg(oo.format));
-    }
-    const bool cOutput = endsWith(output, ".h") || endsWith(output, ".c");
-    if ((w.has("--format") || w.has("--name") || w.has("--c-style")) && !cOutput)
-        return usage(err, command, QStringLiteral("--format, --name and --c-style are for a .h or .c output"));
-    if (w.has("--psf1") && !(endsWith(output, ".psf") || endsWith(output, ".psf.gz")))
-        return usage(err, command, QStringLiteral("--psf1 is for a .psf output"));
-    if (w.has("--c-style")) {
-        const auto style = CStyleNamed(w.value("--c-style"));
-        if (!style)
-            return usage(err, command, QStringLiteral("unknown C style \"%1\" (plain, arduino)").arg(w.value("--c-style")));
-        oo.style = *style == CStyle::Arduino ? FontCStyle::Arduino : FontCStyle::Plain;
-    }
-    if (w.has("--name")) {
-        oo.name = w.value("--name");
-        const QString problem = CNameProblem(oo.name);
-        if (!problem.isEmpty())
-            return usage(err, command, problem);
-    }
-    oo.psf1 = w.has("--psf1");
-    CodeRanges range;
-    if (w.has("--range")) {
-        range = ParseCodeRanges(w.value("--range"));
-        if (!range.problem.isEmpty())
-            return usage(err, command, range.problem);
-    }
-    FontSourceOptions o;
-    OpenedFont opened;
-    if (const auto status = openSource(command, w, err, o, opened))
-        return *status;
-    Font font = opened.font;
-    if (w.has("--range") || w.has("--chars")) {
-        const std::vector<char32_t> &chars = o.render.codes;
-        std::erase_if(font.glyphs, [&](const FontGlyph &g) {
-            return w.has("--chars") ? !std::binary_search(chars.begin(), chars.end(), g.code) : !range.contains(g.code);
-        });
-        if (font.console)
-            font.console.reset(); // a selection is a font of its own, not the file's slots
-    }
-    if (oo.format == QLatin1String("table"))
-        oo.choice = o.choice;
-    const FontBytes bytes = EncodeFontFile(font, output, oo);
-    if (!bytes.ok())
-        return fault(err, command, output, q(bytes.failure));
-    const QString failure =
-        ReplaceFileContents(output, QByteArrayView(bytes.bytes.data(), qsizetype(bytes.bytes.size())), fs);
-    if (!failure.isEmpty())
-        return fault(err, command, output, failure);
-    return ExitDone;
-}
-
-int runImport(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
-{
-    const QString command = QStringLiteral("import");
-    const Words w = readWords(args, {{SourceOptions, std::size(SourceOptions)}, {ImportOptions, std::size(ImportOptions)},
-                                     {RenderOptions, std::size(RenderOptions)}});
-    if (w.help) {
-        out << FontCommandsUsage();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty())
-        return usage(err, command, w.problem);
-    if (w.files.size() != 2)
-        return usage(err, command, QStringLiteral("give SOURCE and DUMP"));
-    if (w.has("--format-in"))
-        return usage(err, command, QStringLiteral("the font comes from a font file; --format names the dump's format"));
-    const QString format = w.value("--format");
-    if (!DumpFormats.contains(format))
-        return usage(err, command, QStringLiteral("give the dump's font format with --format gfx|u8g2|u8x8|table"));
-    if (!w.has("--at"))
-        return usage(err, command, QStringLiteral("give the font's offset in the dump with --at N"));
-    FontSourceOptions place;
-    const QString problem = readPlace(w, format, place);
-    if (!problem.isEmpty())
-        return usage(err, command, problem);
-    if (format == QLatin1String("table") && place.table.count < 1)
-        return usage(err, command, QStringLiteral("a glyph table needs --glyph WxH and --count C"));
-    FontSourceOptions source;
-    source.path = w.files[0];
-    source.array = place.array;
-    const OpenedFont opened = OpenFontSource(source);
-    if (!opened.ok())
-        return fault(err, command, source.path, opened.failure);
-    const QString dumpPath = w.files[1];
-    const FileBytes dump = readWhole(dumpPath);
-    if (!dump.failure.isEmpty())
-        return fault(err, command, dumpPath, dump.failure);
-    const FontPatches patches = FontIntoDump(view(dump.bytes), format, place, opened.font);
-    if (!patches.ok())
-        return fault(err, command, dumpPath, q(patches.failure));
-    // One range from the first change to the last; the bytes between keep
-    // their values, so one write puts all of them or none.
-    std::int64_t from = INT64_MAX, to = 0;
-    for (const DumpPatch &p : patches.patches) {
-        from = std::min(from, p.offset);
-        to = std::max(to, p.offset + std::int64_t(p.bytes.size()));
-    }
-    if (from >= to)
-        return ExitDone;
-    QByteArray range = dump.bytes.mid(from, to - from);
-    for (const DumpPatch &p : patches.patches)
-        range.replace(p.offset - from, qsizetype(p.bytes.size()), p.bytes.data(), qsizetype(p.bytes.size()));
-    const TransferResult written = WriteDumpRange(dumpPath, from, range, fs);
-    if (!written.ok)
-        return fault(err, command, dumpPath, written.failure);
-    return ExitDone;
 }
 
 } // namespace
 
-QString FontCommandsUsage()
+int RunFontInfo(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    return QStringLiteral(
-        "Fonts:\n"
-        "  quillbit font info SOURCE [--at N --format-in F ...]\n"
-        "  quillbit font convert SOURCE -o OUT [--format gfx|u8g2|u8x8|table] [--range R | --chars TEXT]\n"
-        "      [--name NAME] [--psf1] [--c-style plain|arduino]\n"
-        "  quillbit font convert FONT.ttf|.otf|.pcf.gz --size S [--dpi D] [--range R | --chars TEXT]\n"
-        "      [--hinting H] [--threshold P] [--monospace] -o OUT [--format ...]\n"
-        "  quillbit font import SOURCE DUMP --at N --format gfx|u8g2|u8x8|table [...]\n"
-        "SOURCE: a .bdf, .psf, .psf.gz, or a .h/.c holding a GFX or u8g2 font (--array NAME among\n"
-        "  several); or a dump with --at N --format-in gfx|u8g2|u8x8|table and that format's options.\n"
-        "OUT by extension: .bdf, .psf (PSF2; --psf1 for PSF1), .psf.gz, .png/.pbm (a sheet of the\n"
-        "  glyphs), .h/.c (C source in --format, gfx by default). --range 32-126,0xB0,0x400-0x45F\n"
-        "  selects glyphs.\n"
-        "GFX in a dump: --base ADDR [--pointer 2|4] (4 by default) with --at on the GFXfont structure,\n"
-        "  or --glyphs G --bitmaps B --first F --last L [--y-advance Y].\n"
-        "Glyph tables: --glyph WxH --count C [--stride S] [--first-char F] [--layout L] [--invert].\n"
-        "SOURCE may also be a TrueType, OpenType or PCF font (.ttf, .otf, .pcf, .pcf.gz), rendered\n"
-        "  at --size S: pixels (16), or points (9pt) at --dpi D (72 by default); a PCF at its own size\n"
-        "  when left out. [--range R | --chars TEXT] picks the characters (32-126 by default; --chars\n"
-        "  picks glyphs of any source); [--hinting none|light|full] (the font's own by default);\n"
-        "  [--threshold P]: anti-aliased, a pixel inked from P percent covered; [--monospace]: every\n"
-        "  glyph the widest advance. Characters the font lacks are skipped and listed.\n");
-}
-
-int RunFontCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
-{
-    const QString sub = args.value(0);
-    const QStringList rest = args.mid(1);
-    if (sub == QLatin1String("info"))
-        return runInfo(rest, out, err);
-    if (sub == QLatin1String("convert"))
-        return runConvert(rest, out, err, fs);
-    if (sub == QLatin1String("import"))
-        return runImport(rest, out, err, fs);
-    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
-        out << FontCommandsUsage();
+    return RunDeclared(CommandNamed(QStringLiteral("font info")), args, out, err,
+                       [&](const OptionValues &w, const CommandReport &report) {
+        FontSourceOptions o;
+        OpenedFont opened;
+        if (const auto status = openSource(report, w, o, opened))
+            return *status;
+        out << FontInfoText(opened);
         out.flush();
         return ExitDone;
-    }
-    err << "quillbit font: " << (sub.isEmpty() ? QStringLiteral("give info, convert or import")
-                                               : QStringLiteral("unknown font command \"%1\" (info, convert, import)").arg(sub))
-        << '\n'
-        << FontCommandsUsage();
-    err.flush();
-    return ExitUsage;
+    });
+}
+
+int RunFontConvert(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
+{
+    return RunDeclared(CommandNamed(QStringLiteral("font convert")), args, out, err,
+                       [&](const OptionValues &w, const CommandReport &report) {
+        const QString output = w.value("-o");
+        if (output.isEmpty())
+            return report.usage(QStringLiteral("give the output with -o OUT"));
+        FontOutputOptions oo;
+        if (w.has("--format"))
+            oo.format = w.value("--format");
+        const bool cOutput = endsWith(output, ".h") || endsWith(output, ".c");
+        if ((w.has("--format") || w.has("--name") || w.has("--c-style")) && !cOutput)
+            return report.usage(QStringLiteral("--format, --name and --c-style are for a .h or .c output"));
+        if (w.has("--psf1") && !(endsWith(output, ".psf") || endsWith(output, ".psf.gz")))
+            return report.usage(QStringLiteral("--psf1 is for a .psf output"));
+        // The reader took only the styles of the table.
+        if (w.has("--c-style"))
+            oo.style = CStyleNamed(w.value("--c-style")) == CStyle::Arduino ? FontCStyle::Arduino : FontCStyle::Plain;
+        if (w.has("--name")) {
+            oo.name = w.value("--name");
+            const QString problem = CNameProblem(oo.name);
+            if (!problem.isEmpty())
+                return report.usage(problem);
+        }
+        oo.psf1 = w.has("--psf1");
+        CodeRanges range;
+        if (w.has("--range")) {
+            range = ParseCodeRanges(w.value("--range"));
+            if (!range.problem.isEmpty())
+                return report.usage(range.problem);
+        }
+        FontSourceOptions o;
+        OpenedFont opened;
+        if (const auto status = openSource(report, w, o, opened))
+            return *status;
+        Font font = opened.font;
+        if (w.has("--range") || w.has("--chars")) {
+            const std::vector<char32_t> &chars = o.render.codes;
+            std::erase_if(font.glyphs, [&](const FontGlyph &g) {
+                return w.has("--chars") ? !std::binary_search(chars.begin(), chars.end(), g.code) : !range.contains(g.code);
+            });
+            if (font.console)
+                font.console.reset(); // a selection is a font of its own, not the file's slots
+        }
+        if (oo.format == QLatin1String("table"))
+            oo.choice = o.choice;
+        const FontBytes bytes = EncodeFontFile(font, output, oo);
+        if (!bytes.ok())
+            return report.fileFault(output, q(bytes.failure));
+        const QString failure =
+            ReplaceFileContents(output, QByteArrayView(bytes.bytes.data(), qsizetype(bytes.bytes.size())), fs);
+        if (!failure.isEmpty())
+            return report.fileFault(output, failure);
+        return ExitDone;
+    });
+}
+
+int RunFontImport(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
+{
+    return RunDeclared(CommandNamed(QStringLiteral("font import")), args, out, err,
+                       [&](const OptionValues &w, const CommandReport &report) {
+        if (w.operands.size() != 2)
+            return report.usage(QStringLiteral("give SOURCE and DUMP"));
+        const QString format = w.value("--format");
+        if (!DumpFormats.contains(format))
+            return report.usage(QStringLiteral("give the dump's font format with --format gfx|u8g2|u8x8|table"));
+        if (!w.has("--at"))
+            return report.usage(QStringLiteral("give the font's offset in the dump with --at N"));
+        FontSourceOptions place;
+        const QString problem = readPlace(w, format, place);
+        if (!problem.isEmpty())
+            return report.usage(problem);
+        if (format == QLatin1String("table") && place.table.count < 1)
+            return report.usage(QStringLiteral("a glyph table needs --glyph WxH and --count C"));
+        FontSourceOptions source;
+        source.path = w.operands[0];
+        source.array = place.array;
+        if (const QString renderProblem = readRender(w, source); !renderProblem.isEmpty())
+            return report.usage(renderProblem);
+        const OpenedFont opened = OpenFontSource(source);
+        if (!opened.ok())
+            return report.fileFault(source.path, opened.failure);
+        const QString dumpPath = w.operands[1];
+        const FileBytes dump = readWhole(dumpPath);
+        if (!dump.failure.isEmpty())
+            return report.fileFault(dumpPath, dump.failure);
+        const FontPatches patches = FontIntoDump(view(dump.bytes), format, place, opened.font);
+        if (!patches.ok())
+            return report.fileFault(dumpPath, q(patches.failure));
+        // One range from the first change to the last; the bytes between keep
+        // their values, so one write puts all of them or none.
+        std::int64_t from = INT64_MAX, to = 0;
+        for (const DumpPatch &p : patches.patches) {
+            from = std::min(from, p.offset);
+            to = std::max(to, p.offset + std::int64_t(p.bytes.size()));
+        }
+        if (from >= to)
+            return ExitDone;
+        const QString reason = EditDumpRange(dumpPath, from, to - from, {}, [&](QByteArray &range) {
+            for (const DumpPatch &p : patches.patches)
+                range.replace(p.offset - from, qsizetype(p.bytes.size()), p.bytes.data(), qsizetype(p.bytes.size()));
+        }, fs);
+        if (!reason.isEmpty())
+            return report.fileFault(dumpPath, reason);
+        return ExitDone;
+    });
 }

@@ -87,7 +87,10 @@ FontBytes EncodeFontFile(const Font &font, const QString &outPath, const FontOut
 FontPatches FontIntoDump(std::string_view dump, const QString &format, const FontSourceOptions &place,
                          const Font &font);
 
-// The words after "font"; the exit status.
-int RunFontCommand(const QStringList &args, QTextStream &out, QTextStream &err,
+// The words after "font info", "font convert" and "font import" (their
+// options: commands/optiontable.cpp); the exit status.
+int RunFontInfo(const QStringList &args, QTextStream &out, QTextStream &err);
+int RunFontConvert(const QStringList &args, QTextStream &out, QTextStream &err,
                    const FileSystemOps &fs = RealFileSystem());
-QString FontCommandsUsage();
+int RunFontImport(const QStringList &args, QTextStream &out, QTextStream &err,
+                  const FileSystemOps &fs = RealFileSystem());

@@ -27,15 +27,17 @@ struct GlyphOptions {
     QString problem; // usage problem, empty when none
 };
 
-// Takes the glyph options (with their values) out of `args`, leaving the
-// rest to the command's own reading. --first-char is export's only; any of
-// them without --glyph is a problem.
-GlyphOptions TakeGlyphOptions(QStringList &args, bool exporting);
+// The glyph options among the command's: --first-char is export's only;
+// any of them without --glyph is a problem.
+GlyphOptions ReadGlyphOptions(const OptionValues &values, bool exporting);
 
+// The usage problem of exporting the table with these arguments (checked
+// before any file is opened); empty when none.
+QString GlyphExportProblem(const CommandArguments &args, const GlyphOptions &glyphs);
 // The rest of an export or import once its arguments are read; the exit status.
-int RunGlyphExport(const CommandArguments &args, const CExportOptions &c, const GlyphOptions &glyphs, QTextStream &err);
+int RunGlyphExport(const CommandArguments &args, const GlyphOptions &glyphs, const CommandReport &report);
 int RunGlyphImport(const CommandArguments &args, const GlyphOptions &glyphs, const BitPicture &sheet,
-                   const QString &sheetLabel, QTextStream &err, const FileSystemOps &fs);
+                   const QString &sheetLabel, const CommandReport &report, const FileSystemOps &fs);
 
 // The comment of glyph `index` in C output: its index, or with a first
 // character the character's code and, when printable ASCII, the character

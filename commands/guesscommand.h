@@ -11,4 +11,3 @@
 #include <QTextStream>
 
 int RunGuessCommand(const QStringList &args, QTextStream &out, QTextStream &err);
-QString GuessCommandUsage();

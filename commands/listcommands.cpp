@@ -1,8 +1,9 @@
 #include "commands/listcommands.h"
 
+#include "commands/optiontable.h"
 #include "commands/transfercommands.h"
-#include "fileio/filehandle.h"
 #include "dump/picturelist.h"
+#include "fileio/filehandle.h"
 #include "text/csource.h"
 
 #include <QDir>
@@ -14,122 +15,44 @@
 
 namespace {
 
-const QString AllOption = QStringLiteral("--all");
 // What an import looks for, in this order: every file the export writes.
 const char *const ImportSuffixes[] = {"png", "bmp", "pbm", "xbm", "c", "h"};
 
-int usageError(QTextStream &err, const QString &command, const QString &problem)
+void skipped(const CommandReport &report, const QString &name, const QString &why)
 {
-    err << "quillbit " << command << ": " << problem << '\n' << ListCommandsUsage();
-    err.flush();
-    return ExitUsage;
-}
-
-void skipped(QTextStream &err, const QString &command, const QString &name, const QString &why)
-{
-    err << "quillbit " << command << ": " << name << ": " << why << "; skipped\n";
-    err.flush();
+    report.note(QStringLiteral("%1: %2; skipped").arg(name, why));
 }
 
 // The dump's list as the commands read it; false (after a message) when
 // there is none to act on. Problems of single pictures are told, and the
 // pictures that could be read are acted on.
-bool readList(QTextStream &err, const QString &command, const QString &dump, PictureList &list, bool &partial)
+bool readList(const CommandReport &report, const QString &dump, PictureList &list, bool &partial)
 {
     FileHandle file(dump, FileHandle::Mode::ReadExisting);
     if (!file.isOpen()) {
-        err << "quillbit " << command << ": " << QDir::toNativeSeparators(dump) << ": " << file.failure() << '\n';
-        err.flush();
+        report.fileFault(dump, file.failure());
         return false;
     }
     const FileHandle::Status status = file.status();
     const QString listPath = PictureListPath(dump);
     const PictureListReading reading
         = ReadPictureList(listPath, status.error ? std::nullopt : std::optional<std::int64_t>(status.size));
-    const QString shown = QDir::toNativeSeparators(listPath);
     switch (reading.status) {
     case PictureListReading::Status::Missing:
-        err << "quillbit " << command << ": " << shown << ": no picture list beside the dump\n";
-        err.flush();
+        report.fileFault(listPath, QStringLiteral("no picture list beside the dump"));
         return false;
     case PictureListReading::Status::Unreadable:
-        err << "quillbit " << command << ": " << shown << ": " << reading.problems.join(QStringLiteral("; ")) << '\n';
-        err.flush();
+        report.fileFault(listPath, reading.problems.join(QStringLiteral("; ")));
         return false;
     case PictureListReading::Status::Partial:
     case PictureListReading::Status::Read:
         break;
     }
     for (const QString &problem : reading.problems)
-        err << "quillbit " << command << ": " << shown << ": " << problem << '\n';
-    err.flush();
+        report.fileFault(listPath, problem);
     list = reading.list;
     partial = reading.keep();
     return true;
-}
-
-// The options before "--" and the other words, in order.
-struct Words {
-    QStringList files;
-    QString output;
-    QString format;
-    bool all = false;
-    bool help = false;
-    QString problem;
-};
-
-Words readWords(const QStringList &args, bool exporting)
-{
-    Words w;
-    bool ended = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (ended || !arg.startsWith(u'-') || arg == QLatin1String("-")) {
-            w.files << arg;
-        } else if (arg == QLatin1String("--")) {
-            ended = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            w.help = true;
-            return w;
-        } else if (arg == AllOption) {
-            w.all = true;
-        } else if (exporting && (arg == QLatin1String("-o") || arg.startsWith(QLatin1String("-o="))
-                                 || arg == QLatin1String("--format") || arg.startsWith(QLatin1String("--format=")))) {
-            const bool output = arg.startsWith(QLatin1String("-o"));
-            const qsizetype equals = arg.indexOf(u'=');
-            QString value;
-            if (equals >= 0)
-                value = arg.mid(equals + 1);
-            else if (i + 1 < args.size())
-                value = args[++i];
-            else
-                w.problem = QStringLiteral("%1 needs a value").arg(arg);
-            QString &into = output ? w.output : w.format;
-            if (w.problem.isEmpty() && !into.isEmpty())
-                w.problem = QStringLiteral("%1 is given twice").arg(output ? QStringLiteral("-o") : QStringLiteral("--format"));
-            into = value;
-        } else {
-            w.problem = QStringLiteral("unknown option %1 (with --all)").arg(arg.section(u'=', 0, 0));
-        }
-        if (!w.problem.isEmpty())
-            return w;
-    }
-    return w;
-}
-
-// A command ends on its words alone when they ask for help (the usage on
-// `out`) or hold a problem (the problem and the usage on `err`); none when
-// it goes on.
-std::optional<int> endedByWords(const Words &w, const QString &command, QTextStream &out, QTextStream &err)
-{
-    if (w.help) {
-        out << ListCommandsUsage();
-        out.flush();
-        return ExitDone;
-    }
-    if (!w.problem.isEmpty())
-        return usageError(err, command, w.problem);
-    return std::nullopt;
 }
 
 // The glyph table's options, as the single commands take them.
@@ -222,106 +145,86 @@ std::optional<QString> sizeProblem(const NamedPicture &p, const QString &file, b
 
 } // namespace
 
-bool AsksForAllPictures(const QStringList &args)
-{
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--"))
-            return false;
-        if (arg == AllOption)
-            return true;
-    }
-    return false;
-}
-
-QString ListCommandsUsage()
-{
-    return QStringLiteral("Picture lists (DUMP.quillbit, kept beside the dump):\n"
-                          "  quillbit list DUMP\n"
-                          "  quillbit export DUMP --all -o DIR [--format png|bmp|pbm|xbm|c]\n"
-                          "  quillbit import --all DIR DUMP\n"
-                          "list prints a line per picture: name, start, size, layout, glyphs.\n"
-                          "export --all writes every picture as DIR/NAME.EXT (png by default);\n"
-                          "import --all writes back every DIR/NAME.EXT there is, each as the single\n"
-                          "import does. A picture that cannot be taken is skipped with a message.\n");
-}
-
 int RunListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const QString command = QStringLiteral("list");
-    Words w = readWords(args, false);
-    if (w.all)
-        w.problem = QStringLiteral("unknown option --all");
-    if (const std::optional<int> code = endedByWords(w, command, out, err))
-        return *code;
-    if (w.files.size() != 1)
-        return usageError(err, command, w.files.isEmpty() ? QStringLiteral("the dump file is missing")
-                                                          : QStringLiteral("unexpected argument \"%1\"").arg(w.files[1]));
-    PictureList list;
-    bool partial = false;
-    if (!readList(err, command, w.files[0], list, partial))
-        return ExitFileFault;
-    for (const NamedPicture &p : list.pictures)
-        out << PictureListLine(p) << '\n';
-    out.flush();
-    return partial ? ExitFileFault : ExitDone;
+    return RunDeclared(CommandNamed(QStringLiteral("list")), args, out, err,
+                       [&](const OptionValues &values, const CommandReport &report) {
+        const QStringList &files = values.operands;
+        if (files.size() != 1)
+            return report.usage(files.isEmpty() ? QStringLiteral("the dump file is missing")
+                                                : QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
+        PictureList list;
+        bool partial = false;
+        if (!readList(report, files[0], list, partial))
+            return ExitFileFault;
+        int code = partial ? ExitFileFault : ExitDone;
+        for (const NamedPicture &p : list.pictures) {
+            out << PictureListLine(p);
+            // As export --all writes it by default, here to standard output so
+            // that no file name is judged: what it refuses before reading the dump.
+            if (const QString problem = ExportUsageProblem(exportWords(p, files[0], QStringLiteral("png"), QStringLiteral("-")));
+                !problem.isEmpty()) {
+                out << "\texport --all refuses it: " << problem;
+                code = ExitFileFault;
+            }
+            out << '\n';
+        }
+        out.flush();
+        return code;
+    });
 }
 
-int RunExportAllCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+int RunExportAllCommand(const OptionValues &values, const CommandReport &report)
 {
-    const QString command = QStringLiteral("export");
-    Words w = readWords(args, true);
-    if (const std::optional<int> code = endedByWords(w, command, out, err))
-        return *code;
-    if (w.files.size() != 1)
-        return usageError(err, command, w.files.isEmpty() ? QStringLiteral("the dump file is missing")
-                                                          : QStringLiteral("unexpected argument \"%1\"").arg(w.files[1]));
-    if (w.output.isEmpty())
-        return usageError(err, command, QStringLiteral("-o DIR is missing"));
-    if (w.format.isEmpty())
-        w.format = QStringLiteral("png");
-    if (!IsOutputFormatName(w.format))
-        return usageError(err, command, QStringLiteral("unknown format \"%1\" (png, bmp, pbm, xbm, c)").arg(w.format));
+    if (const QString other = values.outside(*report.command().form(QStringLiteral("all"))); !other.isEmpty())
+        return report.usage(QStringLiteral("unknown option %1 (with --all)").arg(other));
+    const QStringList &files = values.operands;
+    if (files.size() != 1)
+        return report.usage(files.isEmpty() ? QStringLiteral("the dump file is missing")
+                                            : QStringLiteral("unexpected argument \"%1\"").arg(files[1]));
+    const QString output = values.value(QStringLiteral("-o"));
+    if (output.isEmpty())
+        return report.usage(QStringLiteral("-o DIR is missing"));
+    const QString format = values.has(QStringLiteral("--format")) ? values.value(QStringLiteral("--format")) : QStringLiteral("png");
 
-    const QString &dump = w.files[0];
+    const QString &dump = files[0];
     PictureList list;
     bool partial = false;
-    if (!readList(err, command, dump, list, partial))
+    if (!readList(report, dump, list, partial))
         return ExitFileFault;
     // The folder is made when missing, as a build script expects.
-    if (!QDir().mkpath(w.output)) {
-        err << "quillbit " << command << ": " << QDir::toNativeSeparators(w.output) << ": cannot make the folder\n";
-        err.flush();
-        return ExitFileFault;
-    }
+    if (!QDir().mkpath(output))
+        return report.fileFault(output, QStringLiteral("cannot make the folder"));
     int code = partial ? ExitFileFault : ExitDone;
     for (const NamedPicture &p : list.pictures) {
-        const QString file = QDir(w.output).filePath(p.name + u'.' + w.format);
-        const int one = RunExportCommand(exportWords(p, dump, w.format, file), out, err);
-        if (one != ExitDone)
+        const QStringList words = exportWords(p, dump, format, QDir(output).filePath(p.name + u'.' + format));
+        // What the single export would refuse is told as the picture's, not
+        // as a usage error of words the user never typed.
+        if (const QString problem = ExportUsageProblem(words); !problem.isEmpty()) {
+            skipped(report, p.name, problem);
             code = ExitFileFault;
+        } else if (RunExportCommand(words, report.out(), report.err()) != ExitDone) {
+            code = ExitFileFault;
+        }
     }
     return code;
 }
 
-int RunImportAllCommand(const QStringList &args, QTextStream &out, QTextStream &err, const FileSystemOps &fs)
+int RunImportAllCommand(const OptionValues &values, const CommandReport &report, const FileSystemOps &fs)
 {
-    const QString command = QStringLiteral("import");
-    const Words w = readWords(args, false);
-    if (const std::optional<int> code = endedByWords(w, command, out, err))
-        return *code;
-    if (w.files.size() != 2)
-        return usageError(err, command, w.files.size() < 2 ? QStringLiteral("import --all needs DIR and DUMP")
-                                                            : QStringLiteral("unexpected argument \"%1\"").arg(w.files[2]));
-    const QString &folder = w.files[0];
-    const QString &dump = w.files[1];
-    if (!QFileInfo(folder).isDir()) {
-        err << "quillbit " << command << ": " << QDir::toNativeSeparators(folder) << ": not a folder\n";
-        err.flush();
-        return ExitFileFault;
-    }
+    if (const QString other = values.outside(*report.command().form(QStringLiteral("all"))); !other.isEmpty())
+        return report.usage(QStringLiteral("unknown option %1 (with --all)").arg(other));
+    const QStringList &files = values.operands;
+    if (files.size() != 2)
+        return report.usage(files.size() < 2 ? QStringLiteral("import --all needs DIR and DUMP")
+                                             : QStringLiteral("unexpected argument \"%1\"").arg(files[2]));
+    const QString &folder = files[0];
+    const QString &dump = files[1];
+    if (!QFileInfo(folder).isDir())
+        return report.fileFault(folder, QStringLiteral("not a folder"));
     PictureList list;
     bool partial = false;
-    if (!readList(err, command, dump, list, partial))
+    if (!readList(report, dump, list, partial))
         return ExitFileFault;
     int code = partial ? ExitFileFault : ExitDone;
     for (const NamedPicture &p : list.pictures) {
@@ -334,17 +237,17 @@ int RunImportAllCommand(const QStringList &args, QTextStream &out, QTextStream &
         if (found.isEmpty())
             continue; // not exported, or not wanted back: left as it is
         if (found.size() > 1) {
-            skipped(err, command, p.name, QStringLiteral("more than one file could be it: %1").arg(found.join(QStringLiteral(", "))));
+            skipped(report, p.name, QStringLiteral("more than one file could be it: %1").arg(found.join(QStringLiteral(", "))));
             code = ExitFileFault;
             continue;
         }
         const bool cSource = found[0].endsWith(QLatin1String(".c")) || found[0].endsWith(QLatin1String(".h"));
         if (const std::optional<QString> why = sizeProblem(p, found[0], cSource)) {
-            skipped(err, command, p.name, *why);
+            skipped(report, p.name, *why);
             code = ExitFileFault;
             continue;
         }
-        if (RunImportCommand(importWords(p, found[0], dump, cSource), out, err, fs) != ExitDone)
+        if (RunImportCommand(importWords(p, found[0], dump, cSource), report.out(), report.err(), fs) != ExitDone)
             code = ExitFileFault;
     }
     return code;

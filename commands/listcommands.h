@@ -6,19 +6,17 @@
 // Each picture is exported or imported exactly as the single command does it.
 // A picture that cannot be taken (an unsafe name, a file of another size)
 // is skipped with a message and the others go on; the exit code is then 1.
+// `list` marks each picture that `export --all` would refuse, with why.
 
+#include "cli/commandreport.h"
+#include "cli/optionreader.h"
 #include "fileio/fileops.h"
 
 #include <QStringList>
 #include <QTextStream>
 
-// True when the words of `export` or `import` ask for every listed picture.
-bool AsksForAllPictures(const QStringList &args);
-
 int RunListCommand(const QStringList &args, QTextStream &out, QTextStream &err);
-int RunExportAllCommand(const QStringList &args, QTextStream &out, QTextStream &err);
-int RunImportAllCommand(const QStringList &args, QTextStream &out, QTextStream &err,
+// The --all forms of export and import, their words read.
+int RunExportAllCommand(const OptionValues &values, const CommandReport &report);
+int RunImportAllCommand(const OptionValues &values, const CommandReport &report,
                         const FileSystemOps &fs = RealFileSystem());
-
-// The usage lines of the three.
-QString ListCommandsUsage();

@@ -1,46 +1,31 @@
 #pragma once
-// The commands a script runs without a window:
-//   quillbit export DUMP --start N --width W --height H [--layout L] [--invert] [--format F] [--plain] -o OUT
-//   quillbit import PICTURE DUMP --start N [--layout L] [--invert]
-// "-o -" is standard output, a PICTURE of "-" standard input; "--help" after
-// the command prints that command's usage.
-// Exit codes: 0 done, 2 wrong usage (one line naming the problem, then the
-// usage, on the error stream), 1 a file that cannot be read or written (the
-// file and the system's reason). On any failure the dump is left as it was;
-// an import reports success only once its bytes are flushed to the disk.
+// The commands a script runs without a window, `export` and `import` (their
+// forms and options: commands/optiontable.cpp). Each reads its words with the one
+// reader and acts on one form: a picture, a glyph table (--glyph), a C
+// source, or every listed picture (--all).
+// "-o -" is standard output, a PICTURE of "-" standard input. Exit statuses:
+// cli/commandreport.h. On any failure the dump is left as it was; an import
+// reports success only once its bytes are flushed to the disk.
 
+#include "commands/cimport.h"
+#include "cli/commandreport.h"
+#include "cli/optionreader.h"
 #include "fileio/fileops.h"
 #include "graph/layoutdescription.h"
 #include "graph/layouts.h"
 
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <QTextStream>
 #include <cstdint>
-#include <optional>
 
-inline constexpr int ExitDone = 0;
-inline constexpr int ExitFileFault = 1;
-inline constexpr int ExitUsage = 2;
 inline constexpr std::int64_t MaxCommandSide = 4096;
-
-// The usage lines, also for "--help".
-QString CommandLineUsage();
 
 // The arguments after the word "export" or "import".
 int RunExportCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 // Import writes through `fs`, so that a test can make one of its steps fail.
 int RunImportCommand(const QStringList &args, QTextStream &out, QTextStream &err,
                      const FileSystemOps &fs = RealFileSystem());
-
-// A number of the command line: decimal digits, or hexadecimal ones after
-// "0x"; at most 2^63 - 1. None, with the problem, for anything else.
-struct CommandNumber {
-    std::optional<std::int64_t> value;
-    QString problem;
-};
-CommandNumber ParseCommandNumber(QStringView text);
 
 // The format an output's name asks for, by its extension in any case (".h"
 // asks for "c"); empty for a name that asks for none.
@@ -59,10 +44,25 @@ struct CommandArguments {
     QString output; // export only
     QString format; // export only: "bmp", "png", "pbm", "xbm" or "c", by --format or OUT's name
     bool plain = false; // export only: --plain, a PBM as digits (P1)
-    bool help = false; // --help or -h: print the command's usage, nothing else
-    QString problem; // empty when the arguments can be acted on
+    CExportOptions c;   // export only: the C file's options
+    bool help = false;  // --help or -h: print the command's usage, nothing else
+    QString problem;    // empty when the arguments can be acted on
 };
-// sizeRequired false: --width and --height may be missing (a glyph table
-// brings its own size).
-CommandArguments ParseExportArguments(const QStringList &args, bool sizeRequired = true);
+// The arguments of a picture's export or import. sizeRequired false:
+// --width and --height may be missing (a glyph table brings its own size).
+CommandArguments ReadExportArguments(const OptionValues &values, bool sizeRequired);
+CommandArguments ReadImportArguments(const OptionValues &values);
+// The same from the words after the command, as the command reads them.
+CommandArguments ParseExportArguments(const QStringList &args);
 CommandArguments ParseImportArguments(const QStringList &args);
+
+// The output's options of export and convert into `into`: -o, --format,
+// --plain and the C options. The usage problem, empty when none.
+QString ReadOutputOptions(const OptionValues &values, CommandArguments &into);
+// --layout's description with --invert on it into `into`; the usage
+// problem, empty when none.
+QString ReadLayoutOptions(const OptionValues &values, CommandArguments &into);
+
+// Why `quillbit export` would refuse these words before it reads any file
+// (a usage error); empty when it would go on.
+QString ExportUsageProblem(const QStringList &args);

@@ -345,7 +345,7 @@ void Document::endGraphStep(bool byUser)
 {
     if (!stepBefore_)
         return;
-    const CellGrid before = *stepBefore_;
+    const CellGrid before = std::move(*stepBefore_);
     stepBefore_.reset();
     if (!history_.record(before, grid_))
         return;

@@ -152,6 +152,21 @@ std::optional<NamedPicture> readEntry(const QJsonValue &value, QString &problem)
         if (!picture.glyphs)
             return std::nullopt;
         picture.glyphsUnknown = without(glyphs.toObject(), GlyphFields);
+        // A table's width and height are one glyph's, as the window lists
+        // it. Older lists gave the sheet's: whole glyph cells across and
+        // down, which one glyph's size is only when the sheet is one cell.
+        // Either reads as the glyph's; any other size is neither.
+        const GlyphTable &g = *picture.glyphs;
+        if (picture.width % g.width != 0 || picture.height % g.height != 0) {
+            problem = QStringLiteral("%1 x %2 is neither the glyph's size, %3 x %4, nor a sheet of whole glyphs")
+                          .arg(picture.width)
+                          .arg(picture.height)
+                          .arg(g.width)
+                          .arg(g.height);
+            return std::nullopt;
+        }
+        picture.width = g.width;
+        picture.height = g.height;
     }
     picture.unknown = without(object, EntryFields);
     return picture;

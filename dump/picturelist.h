@@ -24,6 +24,8 @@ inline constexpr int MaxListedSide = 4096;
 struct NamedPicture {
     QString name;
     std::int64_t start = 0;
+    // The picture's size; with `glyphs`, one glyph's (a list that gives the
+    // sheet's size, as older ones did, reads as the glyph's).
     int width = 0;
     int height = 0;
     LayoutChoice choice;

@@ -1,7 +1,10 @@
 #include "font/bdf.h"
 
+#include "graph/bitbytes.h"
+
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
@@ -105,6 +108,9 @@ BdfRead ReadBdf(std::string_view text)
         } else if (k == "FONTBOUNDINGBOX") {
             if (!ints(line, 4, boxValues))
                 return fail(at(line.number) + "FONTBOUNDINGBOX needs four numbers");
+            if (std::any_of(std::begin(boxValues), std::end(boxValues),
+                            [](long long v) { return std::llabs(v) > MaxGlyphSide; }))
+                return fail(at(line.number) + "FONTBOUNDINGBOX needs numbers between -4096 and 4096");
             haveBox = true;
         } else if (k == "STARTPROPERTIES") {
             for (;;) {
@@ -114,10 +120,13 @@ BdfRead ReadBdf(std::string_view text)
                     break;
                 font.properties.emplace_back(std::string(line.keyword), std::string(line.rest));
                 long long v = 0;
-                if (line.keyword == "FONT_ASCENT" && toInt(line.rest, v))
-                    ascent = v;
-                if (line.keyword == "FONT_DESCENT" && toInt(line.rest, v))
-                    descent = v;
+                const bool metric = line.keyword == "FONT_ASCENT" || line.keyword == "FONT_DESCENT";
+                if (!metric || !toInt(line.rest, v))
+                    continue;
+                // A line's metrics beyond any glyph's side are no font's.
+                if (std::llabs(v) > MaxGlyphSide)
+                    return fail(at(line.number) + std::string(line.keyword) + " needs a number between -4096 and 4096");
+                (line.keyword == "FONT_ASCENT" ? ascent : descent) = v;
             }
         } else if (k == "STARTCHAR") {
             FontGlyph glyph;
@@ -174,7 +183,7 @@ BdfRead ReadBdf(std::string_view text)
                                 return fail(at(line.number) + "\"" + std::string(hex) + "\" is no row of hex digits");
                         // Bits past the box's width are padding: kept clear.
                         if (w % 8)
-                            picture.row(y)[rowBytes - 1] &= std::uint8_t(0xFF00 >> (w % 8));
+                            picture.row(y)[rowBytes - 1] &= LastByteMask(w);
                     }
                     glyph.bitmap = std::move(picture);
                 } else if (line.keyword == "ENDCHAR") {
@@ -218,8 +227,6 @@ BdfRead ReadBdf(std::string_view text)
 
 namespace {
 
-bool isKey(const std::string &key, const char *name) { return key == name; }
-
 std::string hexRow(const BitPicture &picture, int y)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -241,7 +248,7 @@ std::string WriteBdf(const Font &font)
     int pixelSize = font.ascent + font.descent;
     for (const auto &[key, value] : font.properties) {
         long long v = 0;
-        if (isKey(key, "PIXEL_SIZE") && std::from_chars(value.data(), value.data() + value.size(), v).ec == std::errc())
+        if (key == "PIXEL_SIZE" && std::from_chars(value.data(), value.data() + value.size(), v).ec == std::errc())
             pixelSize = int(v);
     }
     if (pixelSize <= 0)
@@ -252,10 +259,10 @@ std::string WriteBdf(const Font &font)
     std::vector<std::pair<std::string, std::string>> properties;
     bool haveAscent = false, haveDescent = false;
     for (const auto &[key, value] : font.properties) {
-        if (isKey(key, "FONT_ASCENT")) {
+        if (key == "FONT_ASCENT") {
             properties.emplace_back(key, std::to_string(font.ascent));
             haveAscent = true;
-        } else if (isKey(key, "FONT_DESCENT")) {
+        } else if (key == "FONT_DESCENT") {
             properties.emplace_back(key, std::to_string(font.descent));
             haveDescent = true;
         } else {
@@ -272,9 +279,7 @@ std::string WriteBdf(const Font &font)
     s += "ENDPROPERTIES\n";
     s += "CHARS " + std::to_string(font.glyphs.size()) + "\n";
     for (const FontGlyph &g : font.glyphs) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", unsigned(g.code));
-        s += "STARTCHAR " + (g.name.empty() ? std::string(code) : g.name) + "\n";
+        s += "STARTCHAR " + (g.name.empty() ? CodeName(g.code) : g.name) + "\n";
         s += "ENCODING " + std::to_string(g.code) + "\n";
         const long swidth = std::lround(g.advance * 1000.0 / pixelSize);
         s += "SWIDTH " + std::to_string(swidth) + " 0\n";

@@ -2,6 +2,7 @@
 
 #include "font/fontio.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -134,10 +135,21 @@ private:
     }
     long long unary()
     {
+        // Nesting beyond any header's is a broken or hostile file: it reads
+        // as 0 rather than running the stack out.
+        if (nesting_ >= MaxNesting)
+            return 0;
+        ++nesting_;
+        const long long v = operand();
+        --nesting_;
+        return v;
+    }
+    long long operand()
+    {
         if (take("!"))
             return !unary();
-        if (take("-"))
-            return -unary();
+        if (take("-")) // through unsigned: the negation of the smallest number wraps, as a compiler's would
+            return static_cast<long long>(0ULL - static_cast<unsigned long long>(unary()));
         if (take("(")) {
             const long long v = orExpr();
             take(")");
@@ -169,15 +181,24 @@ private:
         const auto m = macros_.find(word);
         if (m == macros_.end() || depth_ > 8 || m->second.empty())
             return 0;
-        Conditions inner = *this;
-        return inner.evaluate(m->second, depth_ + 1);
+        // The macro's text read in place of the name, then back where we were.
+        const std::string_view text = text_;
+        const std::size_t at = at_;
+        const int depth = depth_;
+        const long long v = evaluate(m->second, depth + 1);
+        text_ = text;
+        at_ = at;
+        depth_ = depth;
+        return v;
     }
 
     std::vector<Level> levels_;
     std::map<std::string, std::string> macros_;
     std::string_view text_;
     std::size_t at_ = 0;
-    int depth_ = 0;
+    int depth_ = 0;   // macros expanded within each other
+    int nesting_ = 0; // operators and parentheses within each other
+    static constexpr int MaxNesting = 64;
 };
 
 } // namespace
@@ -434,25 +455,37 @@ std::vector<std::size_t> CDeclarationsOf(const std::vector<CToken> &tokens, std:
     return found;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> CArrayDeclarationAt(const std::vector<CToken> &tokens,
+                                                                       std::size_t i)
+{
+    // A size and the attributes before '=' are a few tokens: the look ahead
+    // is bounded, so that reading every name of a file stays linear.
+    constexpr std::size_t MaxLook = 64;
+    if (i + 1 >= tokens.size() || tokens[i].kind != CToken::Kind::Name || tokens[i + 1].text != "[")
+        return std::nullopt;
+    const std::size_t end = std::min(tokens.size(), i + 2 + MaxLook);
+    std::size_t k = i + 2;
+    while (k < end && tokens[k].text != "]")
+        ++k;
+    int depth = 0;
+    while (k < end && !(depth == 0 && (tokens[k].text == "=" || tokens[k].text == ";"))) {
+        if (tokens[k].text == "(")
+            ++depth;
+        if (tokens[k].text == ")")
+            --depth;
+        ++k;
+    }
+    if (k < end && tokens[k].text == "=")
+        return std::make_pair(i, k + 1);
+    return std::nullopt;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> CArrayDeclaration(const std::vector<CToken> &tokens,
                                                                      std::string_view name)
 {
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i].kind != CToken::Kind::Name || tokens[i].text != name || tokens[i + 1].text != "[")
-            continue;
-        std::size_t k = i + 2;
-        while (k < tokens.size() && tokens[k].text != "]")
-            ++k;
-        int depth = 0;
-        while (k < tokens.size() && !(depth == 0 && (tokens[k].text == "=" || tokens[k].text == ";"))) {
-            if (tokens[k].text == "(")
-                ++depth;
-            if (tokens[k].text == ")")
-                --depth;
-            ++k;
-        }
-        if (k < tokens.size() && tokens[k].text == "=")
-            return std::make_pair(i, k + 1);
-    }
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+        if (tokens[i].text == name)
+            if (auto found = CArrayDeclarationAt(tokens, i))
+                return found;
     return std::nullopt;
 }

@@ -38,3 +38,6 @@ std::vector<std::size_t> CDeclarationsOf(const std::vector<CToken> &tokens, std:
 // the token after its '='; none when there is none.
 std::optional<std::pair<std::size_t, std::size_t>> CArrayDeclaration(const std::vector<CToken> &tokens,
                                                                      std::string_view name);
+// The same of the name at index i, when an array's declaration starts there.
+std::optional<std::pair<std::size_t, std::size_t>> CArrayDeclarationAt(const std::vector<CToken> &tokens,
+                                                                       std::size_t i);

@@ -183,7 +183,6 @@ FontRead ReadU8g2(std::string_view in)
         font.insert(std::move(d.glyph));
         return {};
     };
-    std::set<std::size_t> starts;
     std::size_t pos = HeaderSize;
     for (;;) {
         if (pos + 2 > size)
@@ -193,7 +192,6 @@ FontRead ReadU8g2(std::string_view in)
         const std::string failure = readRecord(pos, 1);
         if (!failure.empty())
             return fail(failure);
-        starts.insert(pos);
         pos += b[pos + 1];
     }
     const std::size_t asciiEnd = pos + 2;
@@ -524,8 +522,8 @@ U8g2Bytes WriteU8g2(const Font &font)
     }
     s += glyphs;
     s += '\0'; // the end; the C string's NUL is its second byte
-    if (s.size() - HeaderSize > 0xFFFF && (upperA > 0xFFFF || lowerA > 0xFFFF || unicode > 0xFFFF))
-        return out.failure = "the font's glyphs up to 255 take more than 64 KiB, beyond the header's offsets", out;
+    // The offsets fit the header's 16 bits: at most 256 records of at most
+    // 255 bytes come before the Unicode part.
     s[17] = char(upperA >> 8);
     s[18] = char(upperA & 0xFF);
     s[19] = char(lowerA >> 8);
@@ -566,10 +564,8 @@ CStringArray ReadCStringArray(std::string_view text, const std::string &wanted)
     const std::vector<CToken> &t = lexed.tokens;
     std::vector<std::pair<std::string, std::string>> arrays;
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].kind != CToken::Kind::Name || t[i + 1].text != "[")
-            continue;
-        const auto decl = CArrayDeclaration(t, t[i].text);
-        if (!decl || decl->first != i)
+        const auto decl = CArrayDeclarationAt(t, i);
+        if (!decl)
             continue;
         std::size_t k = decl->second;
         std::string bytes;

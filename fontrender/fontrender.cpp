@@ -395,10 +395,8 @@ std::string MissingCharactersMessage(const std::string &fontName, const std::vec
 {
     if (missing.empty())
         return {};
-    return fontName + " has no glyph for " +
-           (missing.size() == 1 ? std::string("1 of the characters asked for")
-                                : std::to_string(missing.size()) + " of the characters asked for") +
-           ", skipped: " + CodeListText(missing);
+    return fontName + " has no glyph for " + std::to_string(missing.size()) + " of the characters asked for, skipped: "
+           + CodeListText(missing);
 }
 
 std::vector<char32_t> DefaultFontCodes()

@@ -6,6 +6,7 @@
 #include "font/fontio.h"
 #include "fuzzcheck.h"
 
+#include <cstdlib>
 #include <cstring>
 
 inline void checkFontRead(const FontRead &read)
@@ -15,6 +16,8 @@ inline void checkFontRead(const FontRead &read)
         return;
     }
     const Font &font = read.font;
+    // A line's metrics stay within a few glyphs' sides: no reader wraps a number.
+    FUZZ_CHECK(std::abs(font.ascent) <= 2 * MaxGlyphSide && std::abs(font.descent) <= 2 * MaxGlyphSide);
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
         const FontGlyph &g = font.glyphs[i];
         FUZZ_CHECK(i == 0 || font.glyphs[i - 1].code < g.code);

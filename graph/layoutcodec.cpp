@@ -9,6 +9,19 @@
 
 namespace {
 
+// A byte as its pixel slots, first pixel in the top bit: by bit order (msb)
+// and by inversion. Made once, not on every decode.
+constexpr auto ByteToSlots = [] {
+    std::array<std::array<std::array<std::uint8_t, 256>, 2>, 2> tables{};
+    for (int msb = 0; msb < 2; ++msb)
+        for (int invert = 0; invert < 2; ++invert)
+            for (int v = 0; v < 256; ++v) {
+                const auto b = std::uint8_t(invert ? v ^ 0xFF : v);
+                tables[msb][invert][std::size_t(v)] = msb ? b : ReversedBits[b];
+            }
+    return tables;
+}();
+
 constexpr std::int64_t MaxSlots = std::numeric_limits<std::int64_t>::max() / 16;
 
 // Bits pos .. pos + 7 of a stream of n bytes, the first the top bit;
@@ -88,8 +101,7 @@ std::uint8_t reversedLow(std::uint8_t v, int n)
     return std::uint8_t(ReversedBits[v] >> (8 - n));
 }
 
-} // namespace
-
+// The picture turned about its main diagonal.
 BitPicture TransposedPicture(const BitPicture &f)
 {
     BitPicture t(f.height(), f.width());
@@ -127,6 +139,8 @@ void MirrorPictureY(BitPicture &p)
     for (int y = 0; y < p.height() / 2; ++y)
         std::swap_ranges(p.row(y), p.row(y) + p.rowBytes(), p.row(p.height() - 1 - y));
 }
+
+} // namespace
 
 LayoutPlan::LayoutPlan(const LayoutDescription &description, std::int64_t width, std::int64_t height)
     : d_(description)
@@ -240,9 +254,7 @@ std::vector<std::uint8_t> LayoutPlan::normalized(const std::uint8_t *bytes, std:
     std::vector<std::uint8_t> stream(std::size_t((chunks_ * n_ + 7) / 8), 0);
     count = std::min(count, bytes_);
     if (n_ == 8) {
-        std::array<std::uint8_t, 256> table{};
-        for (int v = 0; v < 256; ++v)
-            table[std::size_t(v)] = d_.msb ? std::uint8_t(v ^ flip) : ReversedBits[std::uint8_t(v ^ flip)];
+        const std::array<std::uint8_t, 256> &table = ByteToSlots[d_.msb][d_.invert];
         std::int64_t c = 0;
         for (std::int64_t unit = 0; unit < count; unit += ub_)
             for (int k = 0; k < ub_ && c < chunks_; ++k, ++c) {
@@ -368,10 +380,7 @@ bool LayoutPlan::decodeRowsDirect(const std::uint8_t *bytes, std::int64_t count,
         || (d_.fold == 2 && mw_ % 8))
         return false;
     picture = BitPicture(mw_, mh_);
-    const auto flip = std::uint8_t(d_.invert ? 0xFF : 0x00);
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v)
-        table[std::size_t(v)] = d_.msb ? std::uint8_t(v ^ flip) : ReversedBits[std::uint8_t(v ^ flip)];
+    const std::array<std::uint8_t, 256> &table = ByteToSlots[d_.msb][d_.invert];
     const std::size_t rowBytes = picture.rowBytes();
     const bool plain = identity();
     for (int y = 0; y < mh_; ++y) {

@@ -55,7 +55,6 @@ public:
     // slots of one row (band, column) with its padding, pre and post.
     std::vector<std::uint8_t> normalized(const std::uint8_t *bytes, std::int64_t count) const;
     std::int64_t lineSlots() const { return lineSlots_; }
-    int wordSlots() const { return u_; }
 
 private:
     std::int64_t slotOf(std::int64_t lx, std::int64_t ly) const; // of a pixel of the memory's picture
@@ -89,7 +88,3 @@ void BitsIntoDescribedBytes(const BitPicture &picture, const LayoutDescription &
 QByteArray BitsToDescribedBytes(const QByteArray &oldBytes, const LayoutDescription &description,
                                 const BitPicture &picture);
 
-// Whole-picture turns and mirrors, shared with the guess.
-BitPicture TransposedPicture(const BitPicture &picture);
-void MirrorPictureX(BitPicture &picture);
-void MirrorPictureY(BitPicture &picture);

@@ -164,6 +164,29 @@ std::vector<std::uint8_t> streamOf(const LayoutDescription &d, const std::uint8_
     return LayoutPlan(d, width, height).normalized(bytes, length);
 }
 
+// What displays are like, to part readings of the same bits that are all
+// smooth: a picture transposed, cut into strips or laid side by side by a
+// wrong layout keeps its neighbours. Screens are rarely beyond 4:1 or 1:2,
+// and more often wide than tall. (The weights were set on the planted
+// pictures of bench/guess_eval.)
+double displayPrior(int width, int height)
+{
+    const double aspect = std::log2(double(width) / double(height));
+    // Beyond 4:1 or 1:2 a reading loses a little for each doubling; a wide
+    // picture gains a little over its tall transposition.
+    // At most three doublings count: a range may hold far more columns or
+    // rows than one picture, and a very long strip can still be one.
+    const double beyond = aspect > 2 ? aspect - 2 : aspect < -1 ? -1 - aspect : 0;
+    double prior = -0.05 * std::min(beyond, 3.0);
+    if (width > height)
+        prior += 0.01;
+    return prior;
+}
+
+// Widths of common panels, looked at in pages whatever the band seams say:
+// a picture of few bands has too few seams to find its width by.
+constexpr int PanelWidths[] = {64, 72, 84, 96, 102, 122, 128, 132, 160, 192, 200, 240, 256, 320};
+
 constexpr int MinSide = 8;
 constexpr int MaxRowsWidth = 2048;
 
@@ -240,6 +263,10 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
         for (int w = MinSide; w <= MaxRowsWidth && 2 * std::int64_t(w) <= length; ++w)
             family.push_back({d, w, double(crossChanges(bottom, top, w)) / double(length - w)});
         keepBest(family, 4);
+        for (const int w : PanelWidths)
+            if (2 * std::int64_t(w) <= length
+                && std::none_of(family.begin(), family.end(), [w](const Candidate &c) { return c.width == w; }))
+                family.push_back({d, w, 1.0});
         shortlist.insert(shortlist.end(), family.begin(), family.end());
     }
     if (length >= 2 * 132)
@@ -269,9 +296,9 @@ std::vector<LayoutGuess> GuessLayouts(QByteArrayView range, int most)
         if (height < 4)
             continue;
         const BitPicture picture = DescribedBytesToBits(range, c.layout, c.width, height);
-        const double score = PictureLikeness(picture);
-        if (score > 0) // blank, or no more a picture than noise
-            guesses.push_back({c.layout, c.width, height, score});
+        const double likeness = PictureLikeness(picture);
+        if (likeness > 0) // blank, or no more a picture than noise
+            guesses.push_back({c.layout, c.width, height, likeness + displayPrior(c.width, height)});
     }
     std::stable_sort(guesses.begin(), guesses.end(),
                      [](const LayoutGuess &a, const LayoutGuess &b) { return a.score > b.score; });
@@ -324,6 +351,7 @@ double strideStructure(const std::uint8_t *bytes, std::int64_t length, int strid
 struct GlyphScore {
     double likeness = 0;
     double structure = 0;
+    double upright = 0; // how much the glyphs look like upright Latin letters
 };
 
 // Within-glyph smoothness of the first glyphs, and how much the ink of each
@@ -354,7 +382,28 @@ GlyphScore scoreGlyphs(const std::uint8_t *bytes, std::int64_t length, const Lay
         between += (m - p) * (m - p);
     }
     const double variance = p * (1 - p);
-    return {changes.likeness(), variance > 1e-9 ? between / double(inkAt.size()) / variance : 0};
+    // Letters lean left (stems), reach higher above the middle than below
+    // it (capitals and ascenders against a few descenders) and change less
+    // down than across (stems again): a mirrored, flipped or transposed
+    // reading is as smooth, but not as upright. The weights were set on the
+    // planted fonts of bench/guess_eval.
+    double ink = 0, sx = 0, sy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = inkAt[std::size_t(y * w + x)];
+            ink += v;
+            sx += v * x;
+            sy += v * y;
+        }
+    double upright = 0;
+    if (ink > 0) {
+        const double left = 0.5 - (sx / ink + 0.5) / w;
+        const double low = (sy / ink + 0.5) / h - 0.5;
+        const double acrossRate = changes.acrossPairs ? double(changes.across) / double(changes.acrossPairs) : 0;
+        const double downRate = changes.downPairs ? double(changes.down) / double(changes.downPairs) : 0;
+        upright = 0.1 * left - 0.3 * low + 0.35 * (acrossRate - downRate);
+    }
+    return {changes.likeness(), variance > 1e-9 ? between / double(inkAt.size()) / variance : 0, upright};
 }
 
 } // namespace
@@ -388,12 +437,12 @@ std::vector<GlyphGuess> GuessGlyphTables(QByteArrayView range, int most)
     const int highBits = highestBitUsed(bytes, length);
     std::vector<GlyphGuess> guesses;
     auto consider = [&](const LayoutDescription &d, int w, int h, int stride) {
-        if (w < 3 || h < 5 || w > 32 || h > 64)
+        if (w < 3 || h < 5 || w > 32 || h > 64 || h > 3 * w || w > 2 * h)
             return;
         const GlyphScore score = scoreGlyphs(bytes, length, d, w, h, stride);
         if (score.likeness <= 0)
             return;
-        guesses.push_back({d, w, h, stride, score.likeness + 0.5 * score.structure});
+        guesses.push_back({d, w, h, stride, score.likeness + 0.5 * score.structure + score.upright});
     };
     for (const int s : chosen) {
         for (const char *text : {"pages", "pages-msb", "columns"}) {

@@ -368,16 +368,6 @@ void BufferEdit::setText(Latin1Text &&text)
     textReplaced(differs, old);
 }
 
-std::optional<Latin1Text> BufferEdit::takeLatin1Text()
-{
-    const bool differs = !text_.isEmpty();
-    const QString old = oldTextForListener(differs && !text_.isWide());
-    std::optional<Latin1Text> taken = text_.takeLatin1();
-    if (taken)
-        textReplaced(differs, old);
-    return taken;
-}
-
 void BufferEdit::textReplaced(bool differs, const QString &old)
 {
     if (differs) {

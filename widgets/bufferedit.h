@@ -40,10 +40,6 @@ public:
     void setText(const QString &text);
     // The same for a text built one byte per character (a load).
     void setText(Latin1Text &&text);
-    // Empties the box as setText(QString()) does and hands over its text with
-    // its memory, when stored one byte a character; otherwise none, and the
-    // box unchanged.
-    std::optional<Latin1Text> takeLatin1Text();
     qsizetype length() const { return text_.size(); }
     // The text, its counts and its history, for reading.
     const TextModel &model() const { return text_; }

@@ -225,24 +225,17 @@ void GlyphMapView::paintEvent(QPaintEvent *event)
     // rows drawn and the rows next to them (whose lines reach a pixel over).
     if (rangeStart_ && rangeLength_ > 0) {
         const int perRow = geometry_.table().perRow;
-        const std::int64_t start = *rangeStart_;
-        const std::int64_t end = start + rangeLength_;
-        const std::int64_t step = geometry_.stride();
-        // The glyphs whose bytes can meet the range.
-        const std::int64_t lo = std::max<std::int64_t>(0, (start - geometry_.start() - geometry_.glyphBytes()) / step);
-        const std::int64_t hi = std::min(geometry_.glyphCount() - 1, (end - geometry_.start()) / step);
         std::vector<std::int64_t> held;
         for (const PaintRun &piece : pieces) {
             const int c = piece.slot.column;
             const std::int64_t columnTop = top_ + flow.bandAt(c, 0);
-            const std::int64_t a = std::max<std::int64_t>(lo, (columnTop + std::max(0, piece.slot.row - 1)) * perRow);
+            const std::int64_t a = std::max<std::int64_t>(0, (columnTop + std::max(0, piece.slot.row - 1)) * perRow);
             const std::int64_t b = std::min<std::int64_t>(
-                hi, (columnTop + std::min(flow.rowsPainted(c) - 1, piece.slot.row + piece.count)) * perRow + perRow - 1);
-            for (std::int64_t g = a; g <= b; ++g) {
-                const std::int64_t at = geometry_.glyphOffset(g);
-                if (at < end && start < at + geometry_.glyphBytes())
-                    held.push_back(g);
-            }
+                geometry_.glyphCount() - 1,
+                (columnTop + std::min(flow.rowsPainted(c) - 1, piece.slot.row + piece.count)) * perRow + perRow - 1);
+            const auto [from, to] = glyphsOf(*rangeStart_, rangeLength_, a, b);
+            for (std::int64_t g = from; g <= to; ++g)
+                held.push_back(g);
         }
         std::sort(held.begin(), held.end());
         held.erase(std::unique(held.begin(), held.end()), held.end());

@@ -70,6 +70,8 @@ void MapView::setColumnBytes(int bytes)
 
 void MapView::setPhase(int phase)
 {
+    if (phase == phase_)
+        return;
     phase_ = phase;
     relayOut(false);
     update();

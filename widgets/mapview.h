@@ -18,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-class QPainterPath;
 
 class MapView : public MapViewBase {
     Q_OBJECT
@@ -157,7 +156,4 @@ private:
     int pressColumn_ = 0;
     std::optional<std::pair<std::int64_t, std::int64_t>> selection_; // first band, count
     int maxSelectedBands_ = 8;
-
-    QPointer<QScrollBar> down_;
-    QPointer<QScrollBar> across_;
 };

@@ -95,6 +95,11 @@ TEST_F(PictureCommands, ConvertWritesTheOneBitPictureOrACArray)
                 EXPECT_EQ(out.pixel(x, y) == qRgb(0, 0, 0), x < 4) << x << "," << y;
     }
 
+    // --plain as export takes it: a PBM as digits.
+    const Outcome plain = run({"convert", "half.png", "--fit", "8x8", "--plain", "-o", "plain.pbm"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_EQ(read("plain.pbm"), QByteArray("P1\n8 4\n" + QByteArray("1 1 1 1 0 0 0 0\n").repeated(4)));
+
     const Outcome c = run({"convert", "half.png", "--height", "2", "--layout", "rows", "-o", "logo.h"});
     ASSERT_EQ(c.exitCode, 0) << c.err.toStdString();
     const QString source = QString::fromLatin1(read("logo.h"));
@@ -125,6 +130,10 @@ TEST_F(PictureCommands, WrongOptionsAreUsageErrorsAndChangeNothing)
         {{"convert", "dark.png", "-o", "x.gif"}, "must end in"},
         {{"convert", "dark.png", "-o", "x.png", "--start", "3"}, "unknown option --start"},
         {{"convert", "dark.png", "-o", "x.png", "--width", "5000"}, "--width must be from 1 to 4096"},
+        // Both sides would stretch the picture: a box is --fit's.
+        {{"convert", "dark.png", "-o", "x.png", "--width", "100", "--height", "10"},
+         "--width and --height together would not keep the picture's aspect: give one (the other follows it), or --fit 100x10"},
+        {{"convert", "dark.png", "-o", "x.png", "--plain"}, "--plain is for a PBM output, not png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

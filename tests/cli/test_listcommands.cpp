@@ -7,6 +7,7 @@
 #include "support/program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_F(ListCommands, ListPrintsEveryPictureAndNamesTheBadOne)
     const Outcome listed = run({"list", "fw.fls"});
     EXPECT_EQ(listed.exitCode, 1);
     EXPECT_EQ(listed.out, QStringLiteral("logo\t0x100\t24 x 16\tpages, inverted\t-\n"
-                                         "font\t0x200\t8 x 16\trows\tglyphs 8 x 8, 2 of them, 1 a row, stride 0, first character 65\n"));
+                                         "font\t0x200\t8 x 8\trows\tglyphs 8 x 8, 2 of them, 1 a row, stride 0, first character 65\n"));
     EXPECT_TRUE(listed.err.contains(QStringLiteral("picture 3 \"../evil\"")) && listed.err.contains(QStringLiteral("skipped")))
         << listed.err.toStdString();
 
@@ -150,3 +151,86 @@ TEST_F(ListCommands, WhatCannotBeActedOn)
 }
 
 } // namespace
+
+namespace {
+
+// The README's example list, read from the README itself: the indented
+// block after "The file is JSON:".
+QByteArray readmeExample()
+{
+    QFile file(QStringLiteral(QUILLBIT_README));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    const QString after = readme.section(QStringLiteral("The file is JSON:\n\n"), 1);
+    QStringList lines;
+    for (const QString &line : after.split(u'\n')) {
+        if (!line.startsWith(QLatin1String("    ")))
+            break;
+        lines << line.mid(4);
+    }
+    return lines.join(u'\n').toUtf8();
+}
+
+} // namespace
+
+TEST_F(ListCommands, TheReadmesExampleListsExportsAndImportsBack)
+{
+    const QByteArray example = readmeExample();
+    const PictureListReading parsed = ParsePictureList(example, std::nullopt);
+    ASSERT_EQ(parsed.status, PictureListReading::Status::Read) << example.toStdString();
+    ASSERT_FALSE(parsed.list.pictures.empty());
+    std::int64_t end = 0;
+    for (const NamedPicture &p : parsed.list.pictures)
+        end = std::max(end, p.start + PictureExtent(p));
+    const QByteArray firmware = storeRandomBytes(path("firmware.fls"), qsizetype(end) + 7);
+    store(path("firmware.fls.quillbit"), example);
+
+    const Outcome listed = run({"list", "firmware.fls"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out.count(u'\n'), qsizetype(parsed.list.pictures.size()));
+    EXPECT_FALSE(listed.out.contains(QLatin1String("refuses"))) << listed.out.toStdString();
+    const Outcome exported = run({"export", "firmware.fls", "--all", "-o", "pics"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(QDir(path("pics")).entryList(QDir::Files).size(), qsizetype(parsed.list.pictures.size()));
+
+    // Back onto zeros: exactly the listed pictures' bytes come back.
+    store(path("blank.fls"), QByteArray(firmware.size(), '\0'));
+    store(path("blank.fls.quillbit"), example);
+    const Outcome imported = run({"import", "--all", "pics", "blank.fls"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    const QByteArray back = contents(path("blank.fls"));
+    for (const NamedPicture &p : parsed.list.pictures) {
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_EQ(back.mid(p.start, PictureExtent(p)).toHex(), firmware.mid(p.start, PictureExtent(p)).toHex());
+    }
+}
+
+TEST_F(ListCommands, ListMarksWhatExportAllRefusesAndExportAllSkipsItWithTheSameReason)
+{
+    // Glyphs of 5 x 8 in rows are 8 bytes: a stride of 5 would overlap them.
+    // The first table is an older list's, with the sheet's size; the last
+    // draws a sheet taller than any picture.
+    storeRandomBytes(path("fw.fls"), 8192);
+    store(path("fw.fls.quillbit"), R"({"format": "quillbit-pictures", "version": 1, "pictures": [
+        {"name": "font", "start": 0, "width": 80, "height": 16, "layout": "rows",
+         "glyphs": {"width": 5, "height": 8, "count": 32, "per_row": 16, "stride": 5}},
+        {"name": "logo", "start": 256, "width": 24, "height": 16},
+        {"name": "huge", "start": 0, "width": 8, "height": 8, "layout": "rows",
+         "glyphs": {"width": 8, "height": 8, "count": 600, "per_row": 1}}]})");
+    const QString overlap = QStringLiteral("--stride 5 is less than a glyph's 8 bytes in rows: glyphs would overlap");
+    const QString tall = QStringLiteral("the sheet of 600 glyphs of 8 x 8, 1 a row, would be 8 x 4800 pixels; at most 4096 x 4096 "
+                                        "(choose --per-row)");
+    const Outcome listed = run({"list", "fw.fls"});
+    EXPECT_EQ(listed.exitCode, 1);
+    const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << listed.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("font\t0x0\t5 x 8\trows\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\texport --all refuses it: " + overlap)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "logo\t0x100\t24 x 16\tpages\t-");
+    EXPECT_TRUE(lines[2].contains("\texport --all refuses it: " + tall)) << lines[2].toStdString();
+
+    const Outcome exported = run({"export", "fw.fls", "--all", "-o", "out"});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_EQ(exported.err, "quillbit export: font: " + overlap + "; skipped\nquillbit export: huge: " + tall + "; skipped\n");
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList{"logo.png"});
+}

@@ -217,7 +217,7 @@ TEST_F(CommandLine, WrongUsageExitsWithTwoAndTouchesNothing)
         const QString firstLine = r.err.section(u'\n', 0, 0);
         EXPECT_TRUE(firstLine.startsWith("quillbit " + c.args[0] + ": ")) << firstLine.toStdString();
         EXPECT_TRUE(firstLine.contains(QString::fromUtf8(c.problem))) << firstLine.toStdString();
-        EXPECT_EQ(r.err.section(u'\n', 1), CommandLineUsage());
+        EXPECT_EQ(r.err.section(u'\n', 1), "Try 'quillbit " + c.args[0] + " --help'.\n");
         EXPECT_EQ(contents(path("dump.fls")), dump);
         EXPECT_FALSE(QFile::exists(path("out.png")));
     }

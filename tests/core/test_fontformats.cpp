@@ -477,9 +477,15 @@ TEST(FontFormats, FontsWrittenIntoADumpReadBack)
     dump8.replace(0x20, u8x8.size(), u8x8);
     const FontPatches p8 = WriteU8x8Dump(dump8, 0x20, edited);
     ASSERT_TRUE(p8.ok()) << p8.failure;
+    const std::string before8 = dump8;
     dump8.replace(std::size_t(p8.patches[0].offset), p8.patches[0].bytes.size(), p8.patches[0].bytes);
-    EXPECT_EQ(inkOf(ReadU8x8(dump8.substr(0x20)).font).size(), std::size_t('~' - ' ' + 1));
-    EXPECT_EQ(ReadU8x8(dump8.substr(0x20)).font.find('i')->bitmap, ReadU8x8(WriteU8x8(edited).bytes).font.find('i')->bitmap);
+    const Font read8 = ReadU8x8(dump8.substr(0x20)).font;
+    EXPECT_EQ(inkOf(read8).size(), std::size_t('~' - ' ' + 1));
+    // The edited pixel is in the dump: the 'i' read back has the edited ink, not the old.
+    EXPECT_EQ(CropToInk(*read8.find('i')).bitmap, CropToInk(*edited.find('i')).bitmap);
+    EXPECT_NE(CropToInk(*read8.find('i')).bitmap, CropToInk(*font.find('i')).bitmap);
+    EXPECT_EQ(dump8.substr(0, 0x20), before8.substr(0, 0x20));
+    EXPECT_EQ(dump8.substr(0x20 + u8x8.size()), before8.substr(0x20 + u8x8.size()));
 }
 
 // A font that needs more room than the old one is refused with both sizes,
@@ -571,6 +577,14 @@ TEST(FontFormats, BrokenFontsAreRefused)
          "ENDCHAR"},
         {"bdf short bitmap", [&] { return FontRead(ReadBdf("STARTFONT 2.1\nSTARTCHAR a\nENCODING 97\nBBX 1 3 0 0\nBITMAP\n80\nENDCHAR\nENDFONT\n")); },
          "1 bitmap rows of 3"},
+        {"bdf box beyond any glyph",
+         [&] { return FontRead(ReadBdf("STARTFONT 2.1\nFONTBOUNDINGBOX 8 9223372036854775807 0 9223372036854775807\nENDFONT\n")); },
+         "FONTBOUNDINGBOX needs numbers between"},
+        {"bdf ascent beyond any glyph",
+         [&] {
+             return FontRead(ReadBdf("STARTFONT 2.1\nSTARTPROPERTIES 1\nFONT_ASCENT 3000000000\nENDPROPERTIES\nENDFONT\n"));
+         },
+         "FONT_ASCENT needs a number between"},
         {"u8x8 cut", [&] { return ReadU8x8(bytesOf({0x20, 0x21, 1, 1, 0, 0, 0})); }, "cut short"},
     };
     for (const auto &c : cases) {
@@ -601,6 +615,18 @@ TEST(FontFormats, GfxSourceReadsChoosesAndCompiles)
     EXPECT_EQ(b.font.lineHeight, 5);
     EXPECT_EQ(b.font.glyphs[0].bitmap.height(), 3);
     EXPECT_FALSE(ReadGfxSource(two, "c").ok());
+    // Conditions nested past any header's depth read as false, without
+    // running the stack out.
+    for (const char *opener : {"(", "!", "-"}) {
+        std::string deep = two;
+        std::string condition;
+        for (int i = 0; i < 200000; ++i)
+            condition += opener;
+        deep.replace(deep.find("EXTRA\n0x11"), 5, condition + "1");
+        const FontRead nested = ReadGfxSource(deep, "b");
+        ASSERT_TRUE(nested.ok()) << opener << ": " << nested.failure;
+        EXPECT_EQ(nested.font.glyphs[0].bitmap, b.font.glyphs[0].bitmap) << opener;
+    }
 
     const QString gcc = QStandardPaths::findExecutable(QStringLiteral("gcc"));
     const QString gxx = QStandardPaths::findExecutable(QStringLiteral("g++"));

@@ -87,3 +87,27 @@ TEST(LayoutGuess, ColumnsOfAWideRangeKeepTheirHeight)
             found = true;
     EXPECT_TRUE(found) << "columns 16 rows high are among the guesses";
 }
+
+// Readings that keep every neighbour (a picture transposed, or its bands
+// laid side by side) are as smooth as the right one: what displays are like
+// decides. Each case was named wrongly before that.
+TEST(LayoutGuess, ReadingsAsSmoothAsTheRightOneGoToTheDisplaysShape)
+{
+    struct Case {
+        const char *layout;
+        int width, height;
+    };
+    const Case cases[] = {{"columns", 64, 32}, {"pages", 128, 32}};
+    quint32 seed = 70;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const LayoutDescription d = described(c.layout);
+        const BitPicture picture = DrawnPicture(c.width, c.height, ++seed);
+        const qsizetype count = qsizetype(DescribedByteCount(d, c.width, c.height));
+        const QByteArray bytes = BitsToDescribedBytes(QByteArray(count, '\0'), d, picture);
+        const std::vector<LayoutGuess> guesses = GuessLayouts(bytes);
+        ASSERT_FALSE(guesses.empty());
+        EXPECT_EQ(LayoutDescriptionText(guesses[0].layout).toStdString(), LayoutDescriptionText(d).toStdString());
+        EXPECT_EQ(guesses[0].width, c.width);
+    }
+}

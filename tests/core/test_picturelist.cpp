@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSize>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -52,6 +53,8 @@ TEST(PictureListFile, RoundTripKeepsEveryFieldItDoesNotKnow)
     EXPECT_EQ(font.choice, (LayoutChoice{Layout::RowsLsb, true}));
     ASSERT_TRUE(font.glyphs);
     EXPECT_EQ(*font.glyphs, (GlyphTable{5, 8, 256, 16, 5, 32}));
+    // The sheet's size of an older list reads as the glyph's.
+    EXPECT_EQ(QSize(font.width, font.height), QSize(5, 8));
     // Missing layout and inverted read as the defaults.
     EXPECT_EQ(first.list.pictures[2].choice, LayoutChoice{});
 
@@ -111,6 +114,8 @@ TEST(PictureListFile, EveryBadFileIsReportedAndKept)
         {"start as text", head + R"({"name": "s", "start": "0", "width": 8, "height": 8}]})", Status::Partial, "\"start\"", 0},
         {"an unknown layout", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "tiles"}]})", Status::Partial, "\"layout\"", 0},
         {"inverted as text", head + R"({"name": "i", "start": 0, "width": 8, "height": 8, "inverted": "no"}]})", Status::Partial, "\"inverted\"", 0},
+        {"a table's size neither a glyph's nor a sheet's", head + good + R"(, {"name": "g", "start": 0, "width": 10, "height": 8,
+          "glyphs": {"width": 4, "height": 8, "count": 1}}]})", Status::Partial, "\"g\": 10 x 8 is neither the glyph's size, 4 x 8, nor a sheet of whole glyphs", 1},
         {"glyphs without count", head + R"({"name": "g", "start": 0, "width": 8, "height": 8, "glyphs": {"width": 5, "height": 8}}]})", Status::Partial, "glyphs: \"count\"", 0},
         {"an entry not an object", head + R"(7]})", Status::Partial, "picture 1: not an object", 0},
     };
@@ -199,6 +204,28 @@ TEST(PictureListFile, AFifoOrDeviceInTheListsPlaceIsRefusedWithoutWaiting)
         EXPECT_EQ(book.add(picture("new", 0, 8, 8)), std::nullopt);
         EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(kindAt(list), row.kind);
+
+TEST(PictureListFile, ATablesSizeIsOneGlyphsWhetherTheListGivesTheGlyphOrAnOlderSheet)
+{
+    const struct {
+        int width, height; // as the entry gives them
+    } rows[] = {{5, 8}, {80, 128}, {5, 16}, {80, 8}, {400, 800}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        const QByteArray json = QStringLiteral(R"({"format": "quillbit-pictures", "version": 1, "pictures": [
+            {"name": "font", "start": 0, "width": %1, "height": %2, "layout": "columns",
+             "glyphs": {"width": 5, "height": 8, "count": 256, "per_row": 16}}]})")
+                                    .arg(row.width)
+                                    .arg(row.height)
+                                    .toUtf8();
+        const PictureListReading reading = ParsePictureList(json, 4096);
+        ASSERT_EQ(reading.status, PictureListReading::Status::Read) << reading.problems.join(u'\n').toStdString();
+        const NamedPicture &font = reading.list.pictures[0];
+        EXPECT_EQ(QSize(font.width, font.height), QSize(5, 8));
+        // Written back with the one meaning.
+        const QJsonObject entry = QJsonDocument::fromJson(PictureListJson(reading.list)).object()[QStringLiteral("pictures")][0].toObject();
+        EXPECT_EQ(entry[QStringLiteral("width")].toInt(), 5);
+        EXPECT_EQ(entry[QStringLiteral("height")].toInt(), 8);
     }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks what the build installs for the desktop, with Debian's validators:
-# the menu entry, the software-centre data, the dump file type, the icons and
-# the manual page; an install into a temporary DESTDIR and the .deb hold every
-# file and nothing else.
+# the menu entry, the software-centre data, the dump file type, the icons,
+# the manual page and the bash completion; an install into a temporary
+# DESTDIR and the .deb hold every file and nothing else.
 # Usage: tests/packaging/check.sh SOURCE-DIR BUILD-DIR
 set -euo pipefail
 src=$1
@@ -21,6 +21,7 @@ expected=(
     usr/share/metainfo/$id.metainfo.xml
     usr/share/mime/packages/quillbit.xml
     usr/share/man/man1/quillbit.1.gz
+    usr/share/bash-completion/completions/quillbit
     usr/share/icons/hicolor/scalable/apps/$id.svg
 )
 sizes=(16 32 48 64 128 256)
@@ -55,6 +56,10 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/quil
 [ ! -s "$work/man.err" ] || fail "man reports: $(cat "$work/man.err")"
 grep -Eq "quillbit +- edit monochrome pictures" "$work/man.txt" || fail "the manual page has no NAME line"
 grep -q -- "--version" "$work/man.txt" || fail "the manual page does not list --version"
+
+echo "== bash completion"
+bash --norc --noprofile -c "source '$work/root/usr/share/bash-completion/completions/quillbit' && complete -p quillbit" |
+    grep -qx "complete -F _quillbit quillbit" || fail "the installed completion does not register for quillbit"
 
 echo "== Debian package"
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 || {

@@ -354,7 +354,7 @@ void expectWithinReach(DumpMap *map, const char *when)
     const QRect area = map->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(map->frameGeometry())) << when << ": the map's frame leaves the screen";
     for (QWidget *w : map->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->objectName().isEmpty() || w->parentWidget() != w->window() && !w->parentWidget()->isVisible())
+        if (!w->isVisible() || w->objectName().isEmpty() || (w->parentWidget() != w->window() && !w->parentWidget()->isVisible()))
             continue;
         EXPECT_TRUE(map->rect().contains(QRect(w->mapTo(map, QPoint(0, 0)), w->size())))
             << when << ": " << w->objectName().toStdString() << " lies outside the window";
@@ -407,8 +407,9 @@ TEST_F(DumpMapTest, GlyphFieldsWrapInsteadOfWideningTheWindow)
     for (std::size_t k = 0; k < std::size(lines); ++k) {
         EXPECT_EQ(lines[k].first->y(), lines[k].second->y()) << k;
         EXPECT_GT(lines[k].second->x(), lines[k].first->x()) << k;
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(lines[k].first->y(), lines[k - 1].first->y()) << k;
+        }
     }
     expectWithinReach(map, "glyph mode");
     // A status line longer than the window wraps rather than widening it.
