@@ -204,6 +204,8 @@ TEST(PictureListFile, AFifoOrDeviceInTheListsPlaceIsRefusedWithoutWaiting)
         EXPECT_EQ(book.add(picture("new", 0, 8, 8)), std::nullopt);
         EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(kindAt(list), row.kind);
+    }
+}
 
 TEST(PictureListFile, ATablesSizeIsOneGlyphsWhetherTheListGivesTheGlyphOrAnOlderSheet)
 {
