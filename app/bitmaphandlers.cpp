@@ -3,6 +3,7 @@
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "dialogs/filedialogsettings.h"
+#include "fileio/fileops.h"
 #include "widgets/graphcanvas.h"
 #include "text/numbers.h"
 
@@ -21,13 +22,17 @@ void MainWindow::GrSave_Click()
     QString failure;
     if (!size.width || !size.height)
         failure = QStringLiteral("The width or height of the graph is not a number");
-    else
+    else {
         // A name whose extension names no picture format is written as the
         // type chosen in the dialog.
-        failure = SavePicture(GridToImage(doc_->grid(), int(VisibleCells(*size.width)), int(VisibleCells(*size.height)),
-                                         Graf->palette().color(QPalette::Base)),
-                             *chosen.path, *fileSystem_,
-                             ChosenExtension(PictureSaveFilter(), chosen.filterIndex).toLatin1());
+        const QString why = SavePicture(GridToImage(doc_->grid(), int(VisibleCells(*size.width)),
+                                                    int(VisibleCells(*size.height)), Graf->palette().color(QPalette::Base)),
+                                        *chosen.path, *fileSystem_,
+                                        ChosenExtension(PictureSaveFilter(), chosen.filterIndex).toLatin1());
+        // The system's reasons show as they are; that nobody reads a FIFO
+        // says which file only with its name.
+        failure = why == NoFifoReaderText() ? QStringLiteral("%1: %2").arg(*chosen.path, why) : why;
+    }
     LastSaveBitmapName = *chosen.path;
     GSize_Change(0);
     if (!failure.isEmpty())

@@ -109,17 +109,24 @@ bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString
     const auto tell = [&](const QString &text) {
         Dia->message(owner, {CopyTitle, text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
     };
-    switch (CheckCopy(source, destination)) {
+    const CopyCheck check = CheckCopy(source, destination);
+    switch (check) {
     case CopyCheck::NoSource:
         tell(QStringLiteral("Nothing was copied: no dump file has been chosen yet."));
         return false;
     case CopyCheck::SameFile:
         tell(QStringLiteral("Cannot copy \"%1\": the source and the destination are the same file.").arg(source));
         return false;
-    case CopyCheck::AskReplace: {
-        const MessageRequest question{CopyTitle,
-                                      QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?").arg(destination),
-                                      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
+    case CopyCheck::AskReplace:
+    case CopyCheck::AskWriteInto: {
+        const QString text =
+            check == CopyCheck::AskReplace
+                ? QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?").arg(destination)
+                : QStringLiteral("\"%1\" is a device or a FIFO (named pipe), not a file.\nDo you want to write the copy "
+                                 "into it?")
+                      .arg(destination);
+        const MessageRequest question{CopyTitle, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No};
         if (Dia->message(owner, question) != QMessageBox::Yes)
             return false;
         break;
@@ -143,7 +150,7 @@ bool MainWindow::ShellFileOperation(QWidget *owner, int operation, const QString
 
     if (outcome.status == CopyOutcome::Status::Failed)
         tell(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(source, destination, outcome.failure));
-    return outcome.status == CopyOutcome::Status::Copied;
+    return outcome.status == CopyOutcome::Status::Copied && !outcome.inPlace;
 }
 
 void MainWindow::showFailure(const QString &reason)

@@ -191,7 +191,8 @@ private:
     // the title and the path's tool tip name the copy that loads and saves use.
     void showDumpTarget();
     // The copy of the dump file through our own shell-copy layer; true only
-    // when the destination now holds the copy.
+    // when a file at the destination now holds the copy (a device or FIFO
+    // written in place holds none that later saves could go to).
     bool ShellFileOperation(QWidget *owner, int operation, const QString &source, const QString &destination);
     // A modal "Fehler" box with the given reason, through the dialog seam.
     void showFailure(const QString &reason);

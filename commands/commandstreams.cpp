@@ -3,13 +3,9 @@
 #include "fileio/filehandle.h"
 #include "fileio/fileops.h"
 
-#include <QFile>
 #include <QStringList>
 #include <cerrno>
 #include <limits>
-#include <utility>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +26,10 @@ int writeAll(int fd, const char *data, std::int64_t size)
     return 0;
 }
 
+// A script may start a FIFO's reader just after the command: it has this
+// long to open its end.
+constexpr int FifoReaderWaitMs = 5000;
+
 } // namespace
 
 QString StreamLabel(const QString &path, bool output)
@@ -41,11 +41,7 @@ QString StreamLabel(const QString &path, bool output)
 
 CommandOutput::CommandOutput(const QString &path) : path_(path) {}
 
-CommandOutput::~CommandOutput()
-{
-    if (fd_ >= 0 && fd_ != STDOUT_FILENO)
-        ::close(fd_);
-}
+CommandOutput::~CommandOutput() = default;
 
 QString CommandOutput::open()
 {
@@ -53,20 +49,10 @@ QString CommandOutput::open()
         fd_ = STDOUT_FILENO;
         return {};
     }
-    const QByteArray name = QFile::encodeName(path_);
-    struct stat info {};
-    // Followed through links: /dev/stdout is one.
-    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        // Opened as it is: a FIFO waits here for its reader, as it does for any writer.
-        do
-            fd_ = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0)
-            return SystemErrorText(errno);
-        return {};
-    }
-    // A failed write leaves an existing file as it was.
+    // The file layer's rule: a device or FIFO (also /dev/stdout, a link) is
+    // written in place. A failed write leaves an existing file as it was.
     file_ = std::make_unique<ReplacementFile>(path_, RealFileSystem(), true);
+    file_->setReaderWait(FifoReaderWaitMs);
     return file_->open();
 }
 
@@ -83,11 +69,6 @@ QString CommandOutput::finish()
 {
     if (file_)
         return file_->commit();
-    if (fd_ == STDOUT_FILENO || fd_ < 0)
-        return {};
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR)
-        return SystemErrorText(errno);
     return {};
 }
 

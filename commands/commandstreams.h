@@ -1,8 +1,7 @@
 #pragma once
 // Where a command's bytes come from and go to, besides a regular file:
-// "-" is the standard stream, and a device or a FIFO named as the output is
-// written in place (replacing it by a new file would turn /dev/null into a
-// regular file, and a device's full disk would go unheard).
+// "-" is the standard stream; any other output follows the file layer's rule
+// for a whole file (ReplacementFile: a device or a FIFO is written in place).
 
 #include <QByteArray>
 #include <QString>
@@ -21,11 +20,10 @@ inline bool IsStandardStream(QStringView path)
 // How a message names a path: "standard input" / "standard output" for "-".
 QString StreamLabel(const QString &path, bool output);
 
-// Writes `bytes` as the whole output: to standard output for "-"; in place,
-// without creating, truncating or replacing, when the path names something
-// that exists and is no regular file; otherwise through a flushed temporary
-// file that takes the name, as every saved file is. Returns the system's
-// reason for a failure, empty on success.
+// Writes `bytes` as the whole output: to standard output for "-", otherwise
+// as every saved file is written (ReplacementFile), waiting a few seconds
+// for a FIFO's reader. Returns the system's reason for a failure, empty on
+// success.
 QString WriteCommandOutput(const QString &path, const QByteArray &bytes);
 
 class ReplacementFile;
@@ -47,7 +45,7 @@ public:
 
 private:
     QString path_;
-    int fd_ = -1; // standard output or a device written in place
+    int fd_ = -1; // standard output
     std::unique_ptr<ReplacementFile> file_;
 };
 

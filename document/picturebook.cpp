@@ -115,7 +115,9 @@ QString PictureBook::copyBeside(const QString &dumpCopy) const
     if (listPath_.isEmpty())
         return {};
     const QString destination = PictureListPath(dumpCopy);
-    if (QFileInfo::exists(listPath_)) {
+    // A FIFO or device in the list's place holds no list to copy (and a FIFO
+    // would wait for a writer): the session's list goes instead.
+    if (QFileInfo::exists(listPath_) && !WrittenInPlace(listPath_)) {
         const CopyOutcome outcome = CopyWholeFile(listPath_, destination, {}, *fs_);
         return outcome.status == CopyOutcome::Status::Copied ? QString() : outcome.failure;
     }

@@ -44,7 +44,7 @@ CopyOutcome CopyWholeFile(const QString &source, const QString &destination, con
     }
     if (const QString why = out.commit(); !why.isEmpty())
         return failed(why);
-    return {CopyOutcome::Status::Copied, {}};
+    return {CopyOutcome::Status::Copied, {}, out.inPlace()};
 }
 
 bool SameFile(const QString &a, const QString &b)
@@ -62,6 +62,8 @@ CopyCheck CheckCopy(const QString &source, const QString &destination)
         return CopyCheck::NoSource;
     if (SameFile(source, destination))
         return CopyCheck::SameFile;
+    if (WrittenInPlace(destination))
+        return CopyCheck::AskWriteInto;
     const QFileInfo target(destination);
     if (target.exists() && !target.isDir())
         return CopyCheck::AskReplace;

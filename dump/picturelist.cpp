@@ -1,5 +1,7 @@
 #include "dump/picturelist.h"
 
+#include "fileio/filehandle.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -328,16 +330,30 @@ PictureListReading ReadPictureList(const QString &listPath, std::optional<std::i
     const QFileInfo info(listPath);
     if (!info.exists() && !info.isSymLink())
         return {};
-    QFile file(listPath);
     if (info.isDir())
         return unreadable(QStringLiteral("it is a folder"));
-    if (!file.open(QIODevice::ReadOnly))
-        return unreadable(file.errorString());
-    if (file.size() > MaxListBytes)
+    // Opened without waiting and looked at before reading: a FIFO put there
+    // would hold the start of the window until something wrote into it.
+    const FileHandle file(listPath, FileHandle::Mode::Peek);
+    if (!file.isOpen())
+        return unreadable(file.failure());
+    const FileHandle::Status status = file.status();
+    const mode_t kind = status.info.st_mode & S_IFMT;
+    if (kind == S_IFIFO)
+        return unreadable(QStringLiteral("it is a FIFO (named pipe), not a file"));
+    if (kind == S_IFCHR || kind == S_IFBLK)
+        return unreadable(QStringLiteral("it is a device, not a file"));
+    if (status.error)
+        return unreadable(SystemErrorText(status.error));
+    if (kind != S_IFREG)
+        return unreadable(QStringLiteral("it is not a regular file"));
+    if (status.size > MaxListBytes)
         return unreadable(QStringLiteral("larger than %1 MiB: no picture list").arg(MaxListBytes >> 20));
-    const QByteArray json = file.read(MaxListBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return unreadable(file.errorString());
+    QByteArray json(qsizetype(status.size), Qt::Uninitialized);
+    const FileHandle::Read read = file.readAt(0, status.size, json.data());
+    if (read.error)
+        return unreadable(SystemErrorText(read.error));
+    json.truncate(qsizetype(read.held));
     return ParsePictureList(json, dumpSize);
 }
 

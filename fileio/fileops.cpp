@@ -4,11 +4,65 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <optional>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A FIFO whose reader has gone fails a write with EPIPE, but SIGPIPE would
+// end the program first: the window with its unsaved work. The signal is
+// held back for this thread while writing, and one it caused is dropped.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~PipeSignalHeld()
+    {
+        const int error = errno;
+        sigset_t pending;
+        sigpending(&pending);
+        if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        errno = error;
+    }
+    PipeSignalHeld(const PipeSignalHeld &) = delete;
+    PipeSignalHeld &operator=(const PipeSignalHeld &) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool pendingBefore_ = false;
+};
+
+// The path with links resolved: a link keeps pointing where it did.
+QString linkTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+}
+
+} // namespace
 
 int FileSystemOps::open(const char *path, int flags, mode_t mode) const
 {
@@ -22,6 +76,11 @@ int FileSystemOps::open(const char *path, int flags, mode_t mode) const
 ssize_t FileSystemOps::pwrite(int fd, const void *data, size_t size, off_t offset) const
 {
     return ::pwrite(fd, data, size, offset);
+}
+
+ssize_t FileSystemOps::write(int fd, const void *data, size_t size) const
+{
+    return ::write(fd, data, size);
 }
 
 int FileSystemOps::flushData(int fd) const
@@ -70,17 +129,18 @@ QString ReplacementFile::open()
 {
     if (destination_.isEmpty())
         return SystemErrorText(ENOENT);
-    // A link keeps pointing where it did: the file it names is replaced.
-    const QFileInfo info(destination_);
-    target_ = destination_;
-    if (info.isSymLink())
-        target_ = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
-    const QByteArray target = QFile::encodeName(target_);
-
+    // stat follows links, also the kernel's own (/dev/stdout to a pipe),
+    // and so does the in-place open.
     struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
+    const bool exists = ::stat(QFile::encodeName(destination_).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return SystemErrorText(EISDIR);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        target_ = destination_;
+        return openInPlace(QFile::encodeName(destination_), S_ISFIFO(existing.st_mode));
+    }
+    target_ = linkTarget(destination_);
+    const QByteArray target = QFile::encodeName(target_);
 
     const QFileInfo targetInfo(target_);
     const QByteArray stem = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName());
@@ -109,12 +169,41 @@ QString ReplacementFile::open()
     return {};
 }
 
+QString ReplacementFile::openInPlace(const QByteArray &target, bool fifo)
+{
+    // Never created or truncated. Without a reader a FIFO's open would wait
+    // for one: opened without waiting, it fails with ENXIO instead.
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0);
+    const QDeadlineTimer readerDeadline(readerWaitMs_);
+    for (;;) {
+        fd_ = fs_.open(target.constData(), flags, 0);
+        if (fd_ >= 0)
+            break;
+        if (!fifo || errno != ENXIO)
+            return SystemErrorText(errno);
+        if (readerDeadline.hasExpired())
+            return NoFifoReaderText();
+        ::usleep(10000);
+    }
+    // With its reader there, the FIFO is written as any writer writes it:
+    // waiting while the reader catches up.
+    if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0)
+        return failWith(errno);
+    direct_ = true;
+    inPlace_ = true;
+    return {};
+}
+
 QString ReplacementFile::write(const char *data, qint64 size)
 {
     if (fd_ < 0)
         return SystemErrorText(EBADF);
+    std::optional<PipeSignalHeld> pipeSignal;
+    if (inPlace_)
+        pipeSignal.emplace();
     for (qint64 done = 0; done < size;) {
-        const ssize_t put = fs_.pwrite(fd_, data + done, size_t(size - done), off_t(written_));
+        const ssize_t put = inPlace_ ? fs_.write(fd_, data + done, size_t(size - done))
+                                     : fs_.pwrite(fd_, data + done, size_t(size - done), off_t(written_));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
@@ -144,6 +233,8 @@ QString ReplacementFile::commit()
         cancel();
         return SystemErrorText(error);
     }
+    if (inPlace_)
+        return {}; // the folder did not change
     if (!direct_) {
         if (fs_.rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0)
             return failWith(errno);
@@ -175,6 +266,19 @@ void ReplacementFile::cancel()
         ::unlink(temporary_.constData());
         temporary_.clear();
     }
+}
+
+bool WrittenInPlace(const QString &path)
+{
+    struct stat existing {};
+    // stat follows links.
+    return ::stat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)
+           && !S_ISDIR(existing.st_mode);
+}
+
+QString NoFifoReaderText()
+{
+    return QStringLiteral("Nobody reads from this FIFO (named pipe); start its reader first");
 }
 
 QString ReplaceFileContents(const QString &path, QByteArrayView bytes, const FileSystemOps &fs, bool directWriteFallback)

@@ -3,7 +3,7 @@
 # them, starting from the seed corpus in fuzz/corpus/<target>/.
 # Usage: scripts/fuzz.sh [runs per target, default 1000000] [target...]
 # Targets: numbers buffertext bytelayout textmodel carray picture commandline
-# fontbdf fontpsf fontgfx fontu8g2 fontu8x8 layout.
+# fontbdf fontpsf fontgfx fontu8g2 fontu8x8 layout picturelist.
 # New corpus entries go to
 # build-fuzz/corpus/<target>/, failing inputs to build-fuzz/crashes/.
 set -euo pipefail
@@ -11,7 +11,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-1000000}
 shift || true
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(numbers buffertext bytelayout textmodel carray picture commandline fontbdf fontpsf fontgfx fontu8g2 fontu8x8 layout)
+[ ${#names[@]} -gt 0 ] || names=(numbers buffertext bytelayout textmodel carray picture commandline fontbdf fontpsf fontgfx fontu8g2 fontu8x8 layout picturelist)
 
 targets=""
 for name in "${names[@]}"; do

@@ -1,6 +1,7 @@
 // The commands on streams and on files that are not regular files: standard
 // input and output, a FIFO, /dev/null and /dev/full, run as a script runs the
 // real program. Every failure leaves the dump byte-identical.
+#include "fileio/fileops.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -135,6 +136,19 @@ TEST_F(Streams, FifoIsWrittenInPlaceWhileItsReaderReads)
     const QByteArray read = reader.readAllStandardOutput();
     EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
     EXPECT_EQ(read, contents(path("pipe.png")));
+    EXPECT_EQ(kind(QFile::encodeName(path("pipe")).constData()), mode_t(S_IFIFO));
+    EXPECT_EQ(contents(path("dump.fls")), dump);
+}
+
+// Nobody comes to read: after the few seconds a script's reader has to
+// start, a message naming the FIFO, and the FIFO stays.
+TEST_F(Streams, AFifoNobodyReadsIsAFailureNamingIt)
+{
+    const QByteArray dump = randomDump(100);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    const Ran r = run(QStringList{"export", "dump.fls"} + Range + QStringList{"-o", "pipe", "--format", "png"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "quillbit export: pipe: " + NoFifoReaderText() + "\n");
     EXPECT_EQ(kind(QFile::encodeName(path("pipe")).constData()), mode_t(S_IFIFO));
     EXPECT_EQ(contents(path("dump.fls")), dump);
 }

@@ -1,7 +1,10 @@
 #include "dump/dumpfile.h"
 #include "dump/filecopy.h"
+#include "dump/picturelist.h"
+#include "fileio/filehandle.h"
 #include "picturefiles/bitmapfile.h"
 #include "support/failingfs.h"
+#include "support/fifo.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -10,8 +13,11 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -98,11 +104,24 @@ TEST_F(DurableWrites, DumpOnAFileThatCannotBeFlushedStillSaves)
 
 // ---- Whole files replaced: "copy it" and the bitmap export ----
 
-// One replacement through either path; the failure text, empty on success.
-enum class Writer { Copy, Bitmap };
+// One replacement through any whole-file writer; the failure text, empty on
+// success. The picture list writes a list of its own, not the source.
+enum class Writer { Copy, Bitmap, List };
+void PrintTo(Writer writer, std::ostream *os)
+{
+    *os << (writer == Writer::Copy ? "copy" : writer == Writer::Bitmap ? "bitmap" : "list");
+}
 
 QString replaceWith(Writer writer, const QString &source, const QString &destination, const FileSystemOps &fs)
 {
+    if (writer == Writer::List) {
+        NamedPicture logo;
+        logo.name = QStringLiteral("logo");
+        logo.start = 16;
+        logo.width = 24;
+        logo.height = 8;
+        return WritePictureList(destination, PictureList{{logo}, {}}, fs);
+    }
     if (writer == Writer::Copy) {
         const CopyOutcome outcome = CopyWholeFile(source, destination, {}, fs);
         EXPECT_NE(outcome.status, CopyOutcome::Status::Cancelled);
@@ -192,8 +211,89 @@ TEST_P(Replacement, KeepsTheReplacedFilesPermissionsAndLinks)
     EXPECT_EQ(names(), QStringList({"a.bmp", "link.bmp", "target.bmp"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(CopyAndBitmap, Replacement, ::testing::Values(Writer::Copy, Writer::Bitmap),
-                         [](const auto &info) { return info.param == Writer::Copy ? "Copy" : "Bitmap"; });
+// A device or FIFO is written in place, never replaced: a FIFO's reader
+// gets what a file would hold, and the node is still there afterwards, also
+// when a link names it.
+TEST_P(Replacement, DevicesAndFifosAreWrittenInPlace)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(at("pipe"), at("link")));
+    for (const char *name : {"pipe", "link"}) {
+        SCOPED_TRACE(name);
+        // A reader a write: each reader stops at its writer's end.
+        FifoReader reader(at("pipe"), false);
+        ASSERT_EQ(reader.problem(), std::string());
+        EXPECT_EQ(replaceWith(GetParam(), at("a.bmp"), at(name), RealFileSystem()), QString());
+        EXPECT_TRUE(reader.bytes() == expected) << "the reader got what a file would hold";
+        EXPECT_EQ(kindAt(at("pipe")), mode_t(S_IFIFO));
+        EXPECT_EQ(kindAt(at("link")), mode_t(S_IFLNK));
+        EXPECT_EQ(names(), QStringList({"a.bmp", "link", "pipe"}));
+    }
+    const std::string why = makeNullDevice(at("null"));
+    if (!why.empty())
+        GTEST_SKIP() << "the null device row: " << why;
+    EXPECT_EQ(replaceWith(GetParam(), at("a.bmp"), at("null"), RealFileSystem()), QString());
+    EXPECT_EQ(kindAt(at("null")), mode_t(S_IFCHR));
+    // A device that refuses the bytes is a failure in the system's words,
+    // and stays the device it was.
+    ASSERT_EQ(makeFullDevice(at("full")), std::string());
+    EXPECT_EQ(replaceWith(GetParam(), at("a.bmp"), at("full"), RealFileSystem()), systemText(ENOSPC));
+    EXPECT_EQ(kindAt(at("full")), mode_t(S_IFCHR));
+    EXPECT_EQ(names(), QStringList({"a.bmp", "full", "link", "null", "pipe"}));
+}
+
+// Nobody reads: a message at once, never a wait, and the FIFO stays.
+TEST_P(Replacement, AFifoNobodyReadsIsRefusedAndStaysAFifo)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe")).constData(), 0600), 0);
+    EXPECT_EQ(replaceWith(GetParam(), at("a.bmp"), at("pipe"), RealFileSystem()), NoFifoReaderText());
+    EXPECT_EQ(kindAt(at("pipe")), mode_t(S_IFIFO));
+    EXPECT_EQ(names(), QStringList({"a.bmp", "pipe"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyBitmapAndList, Replacement, ::testing::Values(Writer::Copy, Writer::Bitmap, Writer::List),
+                         [](const auto &info) {
+                             return info.param == Writer::Copy ? "Copy" : info.param == Writer::Bitmap ? "Bitmap" : "List";
+                         });
+
+// A reader that leaves before the bytes come makes the write fail with the
+// system's words; the broken pipe does not end the program.
+TEST_F(DurableWrites, AFifoWhoseReaderLeftIsAFailureNotTheProgramsEnd)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe")).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(at("pipe")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ReplacementFile out(at("pipe"));
+    ASSERT_EQ(out.open(), QString());
+    EXPECT_TRUE(out.inPlace());
+    ::close(reader);
+    EXPECT_EQ(out.write("abc", 3), systemText(EPIPE));
+    EXPECT_EQ(kindAt(at("pipe")), mode_t(S_IFIFO));
+    EXPECT_EQ(names(), QStringList({"pipe"}));
+}
+
+// The wait for a reader ends when the reader comes.
+TEST_F(DurableWrites, AReaderThatComesWithinTheWaitGetsTheBytes)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe")).constData(), 0600), 0);
+    std::optional<FifoReader> reader;
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        reader.emplace(at("pipe"), false);
+    });
+    ReplacementFile out(at("pipe"));
+    out.setReaderWait(60000);
+    const QString opened = out.open();
+    const QString written = opened.isEmpty() ? out.write("late", 4) : QString();
+    const QString committed = opened.isEmpty() ? out.commit() : QString();
+    late.join();
+    EXPECT_EQ(opened, QString());
+    EXPECT_EQ(written, QString());
+    EXPECT_EQ(committed, QString());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->problem(), std::string());
+    EXPECT_EQ(reader->bytes(), QByteArray("late"));
+}
 
 TEST_F(DurableWrites, BitmapWritesInPlaceWhenTheFolderRefusesATemporaryFile)
 {

@@ -1,6 +1,7 @@
 #include "document/picturebook.h"
 #include "dump/picturelist.h"
 #include "support/failingfs.h"
+#include "support/fifo.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,6 +157,54 @@ TEST(PictureListFile, ReadingTheFile)
     const PictureListReading folder = ReadPictureList(path, std::nullopt);
     EXPECT_EQ(folder.status, PictureListReading::Status::Unreadable);
     EXPECT_TRUE(folder.keep());
+}
+
+// A FIFO or a device where the list belongs is refused as it is, without
+// reading: a FIFO that nobody writes would hold the start of the window. The
+// window's list tells which file and why, lasts the session, and never
+// writes into it.
+TEST(PictureListFile, AFifoOrDeviceInTheListsPlaceIsRefusedWithoutWaiting)
+{
+    struct Row {
+        const char *name;
+        std::function<std::string(const QString &)> make; // empty when made, otherwise why not
+        const char *problem;
+        mode_t kind;
+    };
+    const Row rows[] = {
+        {"a FIFO nobody writes",
+         [](const QString &path) {
+             return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? std::string() : std::strerror(errno);
+         },
+         "it is a FIFO (named pipe), not a file", S_IFIFO},
+        {"a null device", makeNullDevice, "it is a device, not a file", S_IFCHR},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString dump = dir.filePath(QStringLiteral("dump.fls"));
+        const QString list = PictureListPath(dump);
+        store(dump, QByteArray(64, '\0'));
+        // Only the device's row can be refused by the system; it comes last.
+        if (const std::string why = row.make(list); !why.empty())
+            GTEST_SKIP() << row.name << ": " << why;
+        const PictureListReading reading = ReadPictureList(list, 64);
+        EXPECT_EQ(reading.status, PictureListReading::Status::Unreadable);
+        EXPECT_EQ(reading.problems, QStringList{QString::fromUtf8(row.problem)});
+
+        PictureBook book;
+        QStringList told;
+        listenTo(book, told);
+        book.open(dump);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(list)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(row.problem))) << told[0].toStdString();
+        EXPECT_TRUE(book.sessionOnly());
+        // A writer would wait here for a reader, or fail: neither happens.
+        EXPECT_EQ(book.add(picture("new", 0, 8, 8)), std::nullopt);
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(kindAt(list), row.kind);
+    }
 }
 
 TEST(PictureListFile, ATablesSizeIsOneGlyphsWhetherTheListGivesTheGlyphOrAnOlderSheet)

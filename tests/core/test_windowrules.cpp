@@ -6,10 +6,12 @@
 #include "text/offsetrange.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +157,13 @@ TEST(CopyChecks, ComeInTheirOrder)
     EXPECT_EQ(CheckCopy(source, existing), CopyCheck::AskReplace);
     EXPECT_EQ(CheckCopy(source, dir.filePath("new.fls")), CopyCheck::Copy);
     EXPECT_EQ(CheckCopy(source, dir.path()), CopyCheck::Copy) << "a folder is not replaced; the copy reports it";
+    // Written into, not replaced: asked in other words.
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("link")));
+    for (const QString &destination : {fifo, dir.filePath("link"), QStringLiteral("/dev/null")})
+        EXPECT_EQ(CheckCopy(source, destination), CopyCheck::AskWriteInto) << destination.toStdString();
+    EXPECT_EQ(CheckCopy(fifo, dir.filePath("link")), CopyCheck::SameFile) << "the same file comes first";
 }
 
 } // namespace
