@@ -193,7 +193,14 @@ void DumpMap::followLayout()
 {
     if (!doc_)
         return;
-    const LayoutChoice choice = doc_->layout();
+    // The map draws the five old layouts; another description shows as the
+    // old layout of its base and bit order.
+    const LayoutDescription &layout = doc_->layout();
+    LayoutChoice choice = doc_->oldLayout().value_or(LayoutChoice{
+        layout.base == LayoutBase::Pages  ? (layout.msb ? Layout::PagesMsb : Layout::Pages)
+        : layout.base == LayoutBase::Rows ? (layout.msb ? Layout::Rows : Layout::RowsLsb)
+                                          : Layout::Columns,
+        layout.invert});
     mapView_->setLayout(choice.layout, choice.inverted);
     glyphView_->setLayout(choice.layout, choice.inverted);
     mapView_->setColumnBytes(

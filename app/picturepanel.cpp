@@ -203,7 +203,11 @@ void PicturePanel::addPicture()
     }
     NamedPicture p;
     p.name = PictureName->text();
-    p.choice = doc_->layout();
+    if (!doc_->oldLayout()) {
+        tell(QStringLiteral("Cannot add \"%1\": the list keeps the five layouts of the View menu only.").arg(p.name));
+        return;
+    }
+    p.choice = *doc_->oldLayout();
     if (const std::optional<GlyphTable> &table = doc_->glyphTable()) {
         // The map's glyph table, from where it starts, not the Start field:
         // the graph shows one glyph of it at most.
