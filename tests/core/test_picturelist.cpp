@@ -4,6 +4,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ NamedPicture picture(const char *name, std::int64_t start, int width, int height
     p.start = start;
     p.width = width;
     p.height = height;
-    p.choice.layout = layout;
+    p.layout = DescriptionOf(layout);
     return p;
 }
 
@@ -46,11 +47,11 @@ TEST(PictureListFile, RoundTripKeepsEveryFieldItDoesNotKnow)
     ASSERT_EQ(first.status, PictureListReading::Status::Read) << first.problems.join(u'\n').toStdString();
     ASSERT_EQ(first.list.pictures.size(), 3u);
     const NamedPicture &font = first.list.pictures[1];
-    EXPECT_EQ(font.choice, (LayoutChoice{Layout::RowsLsb, true}));
+    EXPECT_EQ(font.layout, DescriptionOf(Layout::RowsLsb, true));
     ASSERT_TRUE(font.glyphs);
     EXPECT_EQ(*font.glyphs, (GlyphTable{5, 8, 256, 16, 5, 32}));
     // Missing layout and inverted read as the defaults.
-    EXPECT_EQ(first.list.pictures[2].choice, LayoutChoice{});
+    EXPECT_EQ(first.list.pictures[2].layout, LayoutDescription{});
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dump.fls.quillbit"));
@@ -107,6 +108,9 @@ TEST(PictureListFile, EveryBadFileIsReportedAndKept)
         {"a negative start", head + R"({"name": "s", "start": -1, "width": 8, "height": 8}]})", Status::Partial, "\"start\"", 0},
         {"start as text", head + R"({"name": "s", "start": "0", "width": 8, "height": 8}]})", Status::Partial, "\"start\"", 0},
         {"an unknown layout", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "tiles"}]})", Status::Partial, "\"layout\"", 0},
+        {"a description that cannot be read", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "rows,word=3le"}]})", Status::Partial, "\"word=3le\"", 0},
+        {"a glyph table in a described layout", head + R"({"name": "g", "start": 0, "width": 8, "height": 8, "layout": "st7920",
+          "glyphs": {"width": 8, "height": 8, "count": 1}}]})", Status::Partial, "glyph table", 0},
         {"inverted as text", head + R"({"name": "i", "start": 0, "width": 8, "height": 8, "inverted": "no"}]})", Status::Partial, "\"inverted\"", 0},
         {"glyphs without count", head + R"({"name": "g", "start": 0, "width": 8, "height": 8, "glyphs": {"width": 5, "height": 8}}]})", Status::Partial, "glyphs: \"count\"", 0},
         {"an entry not an object", head + R"(7]})", Status::Partial, "picture 1: not an object", 0},
@@ -138,6 +142,44 @@ TEST(PictureListFile, EveryBadFileIsReportedAndKept)
         EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(contents(dir.filePath(QStringLiteral("dump.fls.quillbit"))), row.json);
     }
+}
+
+// A layout is kept as its description's text; the five old names read and
+// are written as before, ink apart in "inverted".
+TEST(PictureListFile, LayoutsAreStoredAsTheirDescriptions)
+{
+    const QByteArray json = R"({"format": "quillbit-pictures", "version": 1, "pictures": [
+        {"name": "lcd", "start": 0, "width": 128, "height": 64, "layout": "st7920", "inverted": true},
+        {"name": "sharp", "start": 0, "width": 16, "height": 4, "layout": "Sharp-Memory, pre=2"},
+        {"name": "old", "start": 0, "width": 8, "height": 8, "layout": "pages-msb", "inverted": true},
+        {"name": "ink twice", "start": 0, "width": 8, "height": 8, "layout": "rows,invert", "inverted": false}
+    ]})";
+    const PictureListReading first = ParsePictureList(json, 4096);
+    ASSERT_EQ(first.status, PictureListReading::Status::Read) << first.problems.join(u'\n').toStdString();
+    ASSERT_EQ(first.list.pictures.size(), 4u);
+    LayoutDescription st7920 = *ParseLayoutDescription(u"st7920").description;
+    st7920.invert = true;
+    EXPECT_EQ(first.list.pictures[0].layout, st7920);
+    EXPECT_EQ(first.list.pictures[1].layout, *ParseLayoutDescription(u"rows,lsb,pre=2,post=1").description);
+    EXPECT_EQ(first.list.pictures[2].layout, DescriptionOf(Layout::PagesMsb, true));
+    EXPECT_EQ(first.list.pictures[3].layout, DescriptionOf(Layout::Rows, true));
+    // The extent counts the described bytes: a row of sharp-memory is two
+    // bytes of pixels and three around them.
+    EXPECT_EQ(PictureExtent(first.list.pictures[1]), 4 * (2 + 2 + 1));
+
+    const QJsonArray written = QJsonDocument::fromJson(PictureListJson(first.list)).object().value("pictures").toArray();
+    ASSERT_EQ(written.size(), 4);
+    const char *layouts[] = {"st7920", "rows,lsb,pre=2,post=1", "pages-msb", "rows"};
+    const bool inverted[] = {true, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(written[i].toObject().value("layout").toString(), QString::fromLatin1(layouts[i])) << i;
+        EXPECT_EQ(written[i].toObject().value("inverted").toBool(), inverted[i]) << i;
+    }
+    const PictureListReading second = ParsePictureList(PictureListJson(first.list), 4096);
+    EXPECT_EQ(second.list, first.list);
+    // `quillbit list` names them as C output's comment does.
+    EXPECT_EQ(PictureListLine(first.list.pictures[0]).section(u'\t', 3, 3), "st7920,invert");
+    EXPECT_EQ(PictureListLine(first.list.pictures[2]).section(u'\t', 3, 3), "pages-msb, inverted");
 }
 
 TEST(PictureListFile, ReadingTheFile)
