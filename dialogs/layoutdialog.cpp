@@ -1,6 +1,7 @@
 #include "dialogs/layoutdialog.h"
 
 #include "graph/layoutcodec.h"
+#include "widgets/accessiblefactory.h"
 #include "widgets/graphcanvas.h"
 
 #include <QCheckBox>
@@ -85,6 +86,9 @@ LayoutDialog::LayoutDialog(const LayoutDescription &start, const QByteArray &byt
     : QDialog(parent), bytes_(bytes), size_(size),
       cellPixels_(std::max(cellPixels.width(), 1), std::max(cellPixels.height(), 1)), description_(start)
 {
+    // Combo boxes are read by their labels once the program's factory is in,
+    // also where the dialog is made before any other widget of ours.
+    installWidgetAccessibility();
     setObjectName(QStringLiteral("LayoutDialog"));
     setWindowTitle(QStringLiteral("Layout"));
     setAccessibleName(windowTitle());
@@ -95,6 +99,9 @@ LayoutDialog::LayoutDialog(const LayoutDescription &start, const QByteArray &byt
         item->setToolTip(QString::fromLatin1(p.description));
         presets_->addItem(item);
     }
+    // What a preset is for wraps under its name rather than running off.
+    presets_->setWordWrap(true);
+    presets_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     presets_->setMinimumWidth(260);
     auto *presetsLabel = new QLabel(QStringLiteral("&Presets:"));
     presetsLabel->setBuddy(presets_);
@@ -131,6 +138,10 @@ LayoutDialog::LayoutDialog(const LayoutDescription &start, const QByteArray &byt
                   "LayoutRotation");
     invert_ = inForm(form, QStringLiteral("&Ink:"), new QCheckBox(QStringLiteral("a 0 bit (inverted)")),
                      "LayoutInvert");
+
+    // A box is named by its label; what ticking it means is said with it.
+    for (QCheckBox *box : {fold_, flipX_, flipY_, invert_})
+        box->setAccessibleDescription(box->text());
 
     auto *lineForm = new QFormLayout;
     line_ = inForm(lineForm, QStringLiteral("&Description:"), new QLineEdit, "LayoutText");
