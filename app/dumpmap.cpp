@@ -41,6 +41,25 @@ namespace {
 // The graph's size fields take at most this many bytes across and bands down.
 constexpr int GraphMaxWidth = GraphSizeLimits[0];
 constexpr int GraphMaxBands = GraphSizeLimits[1] / 8;
+
+// Bands one under the other that the graph's height holds: eight-row bands
+// as always, a described layout's as tall as they are.
+int maxStackedBands(const MapShape &shape)
+{
+    return shape.described() ? std::max(1, GraphSizeLimits[1] / std::max(1, shape.bandRows())) : GraphMaxBands;
+}
+
+// What a described map shows: memory as it holds the picture.
+QString describedNote(const MapShape &shape)
+{
+    const LayoutDescription &d = *shape.described();
+    QString note = QStringLiteral("%1, %2 rows a band").arg(LayoutDescriptionText(d)).arg(shape.bandRows());
+    if (!shape.band())
+        note += QStringLiteral(", drawn as %1").arg(LayoutName(shape.layout()));
+    if (d.fold != 1 || d.flipX || d.flipY || d.rot)
+        note += QStringLiteral(", as memory holds it: fold, mirrors and turns show in the graph");
+    return note;
+}
 // Rows of the strip's scan; the strip paints the darkest of those per pixel.
 constexpr int StripRows = 1024;
 
@@ -193,15 +212,10 @@ void DumpMap::followLayout()
 {
     if (!doc_)
         return;
-    // The map draws the five old layouts; another description shows as the
-    // old layout of its base and bit order.
-    const LayoutDescription &layout = doc_->layout();
-    LayoutChoice choice = doc_->oldLayout().value_or(LayoutChoice{
-        layout.base == LayoutBase::Pages  ? (layout.msb ? Layout::PagesMsb : Layout::Pages)
-        : layout.base == LayoutBase::Rows ? (layout.msb ? Layout::Rows : Layout::RowsLsb)
-                                          : Layout::Columns,
-        layout.invert});
-    mapView_->setLayout(choice.layout, choice.inverted);
+    // The plain map draws any description; glyph tables know the five old
+    // layouts, and take the old layout of a description's base and bit order.
+    mapView_->setLayout(doc_->layout());
+    const LayoutChoice choice{mapView_->shape().layout(), doc_->layout().invert};
     glyphView_->setLayout(choice.layout, choice.inverted);
     mapView_->setColumnBytes(
         int(std::clamp<std::int64_t>((doc_->graphSize().wholeHeight + 7) / 8, 1, MapShape::MaxColumnBytes)));
@@ -220,15 +234,18 @@ void DumpMap::followShape()
     glyphView_->setStart(MapPhase->value());
     // A drag never selects more than the graph can hold.
     mapView_->setMaxSelectedBands(shape.layout() == MapLayout::Columns ? std::max(1, GraphMaxWidth / shape.width())
-                                                                        : GraphMaxBands);
+                                                                        : maxStackedBands(shape));
     const Layout layout = shape.layout();
     QString note; // the page layouts are the map's plain bands
-    if (layout == Layout::Rows || layout == Layout::RowsLsb)
+    if (shape.described())
+        note = describedNote(shape);
+    else if (layout == Layout::Rows || layout == Layout::RowsLsb)
         note = QStringLiteral("%1, %2 bytes a row").arg(LayoutName(layout)).arg(shape.rowBytes());
     else if (layout == Layout::Columns)
         note = QStringLiteral("%1 of %2 bytes").arg(LayoutName(layout)).arg(shape.columnBytes());
     mapView_->setNote(note);
-    MapWidth->setAccessibleDescription(shape.layout() == MapLayout::Pages || shape.layout() == MapLayout::PagesMsb
+    MapWidth->setAccessibleDescription(!shape.described()
+                                               && (shape.layout() == MapLayout::Pages || shape.layout() == MapLayout::PagesMsb)
                                            ? QStringLiteral("Bytes per band")
                                            : QStringLiteral("Pixels across"));
     MapWidth->setToolTip(MapWidth->accessibleDescription());
@@ -686,14 +703,14 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
     // Bands of a columns map lie side by side in the graph, the others one
     // under the other.
     const bool columns = shape.layout() == MapLayout::Columns;
-    bands = std::clamp<std::int64_t>(bands, 1, columns ? GraphMaxWidth / width : GraphMaxBands);
+    bands = std::clamp<std::int64_t>(bands, 1, columns ? GraphMaxWidth / width : maxStackedBands(shape));
     const std::int64_t start = mapView_->mapGeometry().bandStart(firstBand);
     if (start < 0 || !moveRange(start, std::int64_t(shape.bandBytes()) * bands))
         return;
     if (columns)
         doc_->resizeGraph(width * bands, std::nullopt);
     else
-        doc_->resizeGraph(width, 8 * bands);
+        doc_->resizeGraph(width, std::int64_t(shape.bandRows()) * bands);
     doc_->load(Document::LoadShows::InGraph);
 }
 

@@ -7,6 +7,7 @@
 #include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
+#include "graph/layoutcodec.h"
 #include "graph/layouts.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
@@ -1270,4 +1271,60 @@ TEST_F(DumpMapTest, StopEndsTheSearch)
         << state.toStdString();
     EXPECT_EQ(map->foundPlaces(), state.endsWith(QLatin1String("1 of 1")) ? std::vector<std::int64_t>{5}
                                                                           : std::vector<std::int64_t>{});
+}
+
+// A described layout: the map's bands are the codec's pictures of their
+// bytes (sharp-memory: an address byte, two bytes of pixels and a trailer
+// a row), and a drag over two bands loads them as the graph shows them.
+TEST_F(DumpMapTest, DescribedLayoutShowsAndLoadsWhatTheGraphShows)
+{
+    const QByteArray bytes = pattern(2048);
+    const QString path = write("dump.fls", bytes);
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapWidth->setValue(16);
+    map->MapColumns->setValue(1);
+    const LayoutDescription sharp = *ParseLayoutDescription(u"sharp-memory").description;
+    window->setLayoutDescription(sharp);
+    EXPECT_EQ(view->shape().bandRows(), 8);
+    EXPECT_EQ(view->shape().bandBytes(), 32);
+    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(sharp-memory, 8 rows a band)")))
+        << map->MapStatus->text().toStdString();
+    EXPECT_EQ(map->MapPhase->maximum(), 31);
+
+    const auto mapCells = [&](int bands) {
+        view->setRange(std::nullopt, 0);
+        const QImage shot = view->grab().toImage();
+        const int s = view->scale();
+        Cells cells;
+        for (int y = 0; y < 8 * bands; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (shot.pixel(x * s + s / 2, y * s + s / 2) == Black)
+                    cells.insert({x, y});
+        return cells;
+    };
+    const BitPicture expected = DescribedBytesToBits(bytes.first(64), sharp, 16, 16);
+    Cells codec;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (expected.at(x, y))
+                codec.insert({x, y});
+    ASSERT_FALSE(codec.empty());
+    EXPECT_EQ(mapCells(2), codec);
+    // The byte under a pixel: row 1's address byte is byte 4, its pixels 5 and 6.
+    EXPECT_EQ(view->byteRect(5), QRect(0, view->scale(), 8 * view->scale(), view->scale()));
+    EXPECT_TRUE(view->byteRect(4).isEmpty());
+
+    QTest::mousePress(view, Qt::LeftButton, {}, view->byteRect(32 + 5).center());
+    QTest::mouseMove(view, view->byteRect(64 + 30).center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->byteRect(64 + 30).center());
+    EXPECT_EQ(offsetTexts(*window), (std::array<QString, 3>{"20", "60", "40"}));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
+    view->setTop(1);
+    EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2));
+    EXPECT_FALSE(setCells(window->pixelGrid()).empty());
+    EXPECT_TRUE(dialogs->messages.empty());
 }
