@@ -4,7 +4,9 @@
 
 #include "document/document.h"
 #include "graph/graphsize.h"
+#include "graph/layoutguess.h"
 #include "graph/layouts.h"
+#include "text/buffertext.h"
 #include "map/mapfile.h"
 #include "map/mapfind.h"
 #include "map/mapflow.h"
@@ -26,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -138,6 +141,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     }
     connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
     connect(MapGoto, &QLineEdit::returnPressed, this, &DumpMap::goTo);
+    connect(MapGuess, &QPushButton::clicked, this, &DumpMap::guess);
     connect(mapView_, &MapView::fileChanged, this, &DumpMap::showPosition);
     connect(mapView_, &MapView::clicked, this, &DumpMap::putStart);
     connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
@@ -304,6 +308,12 @@ void DumpMap::buildControls()
     label("S&cale:", MapScale);
     label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
+    MapGuess = new QPushButton(QStringLiteral("G&uess..."), this);
+    named(MapGuess, "MapGuess", "Guess",
+          QStringLiteral("Proposes layouts and widths under which the loaded range, or the bytes around the pointer, "
+                         "look most like a picture"));
+    MapGuess->setToolTip(MapGuess->accessibleDescription());
+    bar->addWidget(MapGuess);
     MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
     named(MapGlyphs, "MapGlyphs", "Glyphs", QStringLiteral("Shows the file as a table of glyphs of one size: a font, a sprite set"));
     MapGlyphs->setToolTip(MapGlyphs->accessibleDescription());
@@ -605,7 +615,68 @@ void DumpMap::showPosition()
 void DumpMap::showPointer(std::int64_t at)
 {
     MapViewBase *view = currentView();
+    if (at >= 0)
+        pointer_ = at;
     showText(MapStatus, at < 0 ? view->describe() : view->wordsAt(at));
+}
+
+void DumpMap::guess()
+{
+    if (!doc_)
+        return;
+    // The loaded range while the buffer holds bytes; else a few KiB around
+    // the pointer (the top of the view before the pointer was over it).
+    QByteArray bytes;
+    QString what;
+    if (doc_->bufferOrigin() && doc_->bufferText().size() >= 2) {
+        bytes = BufferTextToBytes(doc_->bufferText()).first(
+            std::min<qsizetype>(doc_->bufferText().size() / 2, MaxGuessBytes));
+        what = QStringLiteral("the loaded range");
+    } else {
+        constexpr std::int64_t Around = 4096;
+        const std::int64_t at =
+            pointer_.value_or(std::max<std::int64_t>(0, mapView_->mapGeometry().bandStart(mapView_->top())));
+        const std::int64_t from = std::max<std::int64_t>(0, at - Around / 2);
+        bytes = QByteArray(qsizetype(Around), '\0');
+        const MapRead read = ReadMapWindow(mapView_->path(), from, Around, reinterpret_cast<std::uint8_t *>(bytes.data()));
+        if (read.problem) {
+            tell(*read.problem);
+            return;
+        }
+        bytes.truncate(qsizetype(read.got));
+        what = QStringLiteral("the bytes around 0x%1").arg(QString::number(at, 16).toUpper());
+    }
+    const std::vector<LayoutGuess> guesses = GuessLayouts(bytes, 5);
+    if (guesses.empty()) {
+        tell(QStringLiteral("No layout makes a picture of %1.").arg(what));
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("MapGuessMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitle(QStringLiteral("Layouts of %1").arg(what));
+    for (std::size_t i = 0; i < guesses.size(); ++i) {
+        const LayoutGuess &g = guesses[i];
+        QAction *a = menu->addAction(QStringLiteral("%1, %2 x %3 (score %4)")
+                                         .arg(LayoutDescriptionText(g.layout))
+                                         .arg(g.width)
+                                         .arg(g.height)
+                                         .arg(g.score, 0, 'f', 2));
+        a->setObjectName(QStringLiteral("MapGuessProposal(%1)").arg(i));
+        connect(a, &QAction::triggered, this, [this, g] { applyGuess(g.layout, g.width, g.height); });
+    }
+    menu->popup(MapGuess->mapToGlobal(QPoint(0, MapGuess->height())));
+}
+
+void DumpMap::applyGuess(const LayoutDescription &layout, int width, int height)
+{
+    // The ink stays as chosen: a guess tells the layout, not which bit is ink.
+    LayoutDescription chosen = layout;
+    chosen.invert = doc_->layout().invert;
+    doc_->setLayout(chosen);
+    // The graph takes what it can show; the map shows the whole width.
+    doc_->resizeGraph(std::clamp(width, 1, GraphMaxWidth), std::clamp(height, 1, GraphSizeLimits[1]));
+    MapWidth->setValue(std::clamp(width, 1, MapShape::MaxWidth));
 }
 
 void DumpMap::tell(const QString &text)

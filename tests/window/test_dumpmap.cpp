@@ -8,6 +8,7 @@
 #include "support/cells.h"
 #include "support/files.h"
 #include "graph/layoutcodec.h"
+#include "graph/layoutguess.h"
 #include "graph/layouts.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -1326,5 +1328,60 @@ TEST_F(DumpMapTest, DescribedLayoutShowsAndLoadsWhatTheGraphShows)
     view->setTop(1);
     EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2));
     EXPECT_FALSE(setCells(window->pixelGrid()).empty());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// "Guess..." proposes what the project's guess makes of the loaded range,
+// best first, and one click applies a proposal: the layout, and its width
+// to the graph's fields and the map.
+TEST_F(DumpMapTest, GuessOffersTheGuessesOfTheLoadedRangeAndAppliesOne)
+{
+    // A 64 x 32 picture of a ring kept as rows, planted in random bytes.
+    BitPicture ring(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int dx = x - 32, dy = 2 * (y - 16);
+            const int r2 = dx * dx + dy * dy;
+            ring.set(x, y, r2 < 28 * 28 && r2 > 16 * 16);
+        }
+    const LayoutDescription rows = DescriptionOf(Layout::Rows);
+    QByteArray bytes(4096, '\0');
+    QRandomGenerator g(11);
+    for (char &b : bytes)
+        b = char(g.bounded(256));
+    bytes.replace(0x300, 256, BitsToDescribedBytes(QByteArray(256, '\0'), rows, ring));
+    const QString path = write("dump.fls", bytes);
+    prepare(*window, *dialogs, path, true, 0); // Start fixed: Length can be typed
+    typeInto(window->Offset[2], QStringLiteral("100"));
+    QTest::keyClick(window->Offset[2], Qt::Key_Return);
+    QTest::mouseClick(window->FileC[0], Qt::LeftButton);
+    ASSERT_EQ(window->bufferText(), QString::fromLatin1(bytes.mid(0x300, 256).toHex().toUpper()));
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+
+    const std::vector<LayoutGuess> guesses = GuessLayouts(bytes.mid(0x300, 256), 5);
+    ASSERT_GE(guesses.size(), 2u);
+    QTest::mouseClick(map->MapGuess, Qt::LeftButton);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    EXPECT_EQ(menu->objectName(), "MapGuessMenu");
+    ASSERT_EQ(menu->actions().size(), qsizetype(guesses.size()));
+    for (std::size_t i = 0; i < guesses.size(); ++i)
+        EXPECT_EQ(menu->actions()[qsizetype(i)]->text(),
+                  QStringLiteral("%1, %2 x %3 (score %4)")
+                      .arg(LayoutDescriptionText(guesses[i].layout))
+                      .arg(guesses[i].width)
+                      .arg(guesses[i].height)
+                      .arg(guesses[i].score, 0, 'f', 2));
+
+    const LayoutGuess &second = guesses[1];
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+    QApplication::processEvents();
+    EXPECT_EQ(window->layoutDescription(), second.layout);
+    EXPECT_EQ(window->GSize[0]->text(), QString::number(std::min(second.width, 96)));
+    EXPECT_EQ(map->MapWidth->value(), second.width);
     EXPECT_TRUE(dialogs->messages.empty());
 }
