@@ -1345,12 +1345,59 @@ TEST_F(DumpMapTest, GuessOffersTheGuessesOfTheLoadedRangeAndAppliesOne)
             ring.set(x, y, r2 < 28 * 28 && r2 > 16 * 16);
         }
     const LayoutDescription rows = DescriptionOf(Layout::Rows);
-    QByteArray bytes(4096, '\0');
+    QByteArray bytes(0x4000, '\0');
     QRandomGenerator g(11);
     for (char &b : bytes)
         b = char(g.bounded(256));
     bytes.replace(0x300, 256, BitsToDescribedBytes(QByteArray(256, '\0'), rows, ring));
     const QString path = write("dump.fls", bytes);
+    const auto openedMenu = [] {
+        QMenu *menu = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        return menu;
+    };
+    const auto proposals = [](const QMenu *menu) {
+        QStringList texts;
+        for (const QAction *a : menu->actions())
+            texts << a->text();
+        return texts;
+    };
+    const auto proposalTexts = [](const std::vector<LayoutGuess> &guesses) {
+        QStringList texts;
+        for (const LayoutGuess &guess : guesses)
+            texts << QStringLiteral("%1, %2 x %3 (score %4)")
+                         .arg(LayoutDescriptionText(guess.layout))
+                         .arg(guess.width)
+                         .arg(guess.height)
+                         .arg(guess.score, 0, 'f', 2);
+        return texts;
+    };
+
+    // Nothing loaded yet: the 4 KiB around the byte under the pointer.
+    {
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        DumpMap *map = openMap();
+        ASSERT_NE(map, nullptr);
+        map->view()->showOffset(0x2300);
+        QApplication::processEvents(); // the view's scroll and the status it shows
+        const QPoint at = map->view()->byteRect(0x2300).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), map->view()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, {});
+        QCoreApplication::sendEvent(map->view(), &move);
+        ASSERT_TRUE(map->MapStatus->text().contains(QStringLiteral("0x2300"))) << map->MapStatus->text().toStdString();
+        QTest::mouseClick(map->MapGuess, Qt::LeftButton);
+        QMenu *menu = openedMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), "Layouts of the bytes around 0x2300");
+        EXPECT_EQ(proposals(menu), proposalTexts(GuessLayouts(bytes.mid(0x2300 - 2048, 4096), 5)));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        map->close();
+    }
+
     prepare(*window, *dialogs, path, true, 0); // Start fixed: Length can be typed
     typeInto(window->Offset[2], QStringLiteral("100"));
     QTest::keyClick(window->Offset[2], Qt::Key_Return);
@@ -1362,20 +1409,11 @@ TEST_F(DumpMapTest, GuessOffersTheGuessesOfTheLoadedRangeAndAppliesOne)
     const std::vector<LayoutGuess> guesses = GuessLayouts(bytes.mid(0x300, 256), 5);
     ASSERT_GE(guesses.size(), 2u);
     QTest::mouseClick(map->MapGuess, Qt::LeftButton);
-    QMenu *menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        return menu && menu->isVisible();
-    }));
+    QMenu *menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), "MapGuessMenu");
-    ASSERT_EQ(menu->actions().size(), qsizetype(guesses.size()));
-    for (std::size_t i = 0; i < guesses.size(); ++i)
-        EXPECT_EQ(menu->actions()[qsizetype(i)]->text(),
-                  QStringLiteral("%1, %2 x %3 (score %4)")
-                      .arg(LayoutDescriptionText(guesses[i].layout))
-                      .arg(guesses[i].width)
-                      .arg(guesses[i].height)
-                      .arg(guesses[i].score, 0, 'f', 2));
+    EXPECT_EQ(menu->title(), "Layouts of the loaded range");
+    EXPECT_EQ(proposals(menu), proposalTexts(guesses));
 
     const LayoutGuess &second = guesses[1];
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
