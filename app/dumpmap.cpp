@@ -216,11 +216,9 @@ void DumpMap::followLayout()
 {
     if (!doc_)
         return;
-    // The plain map draws any description; glyph tables know the five old
-    // layouts, and take the old layout of a description's base and bit order.
+    // Both modes draw any description.
     mapView_->setLayout(doc_->layout());
-    const LayoutChoice choice{mapView_->shape().layout(), doc_->layout().invert};
-    glyphView_->setLayout(choice.layout, choice.inverted);
+    glyphView_->setLayout(doc_->layout());
     mapView_->setColumnBytes(
         int(std::clamp<std::int64_t>((doc_->graphSize().wholeHeight + 7) / 8, 1, MapShape::MaxColumnBytes)));
     followShape();
@@ -313,7 +311,6 @@ void DumpMap::buildControls()
           QStringLiteral("Proposes layouts and widths under which the loaded range, or the bytes around the pointer, "
                          "look most like a picture"));
     MapGuess->setToolTip(MapGuess->accessibleDescription());
-    bar->addWidget(MapGuess);
     MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
     named(MapGlyphs, "MapGlyphs", "Glyphs", QStringLiteral("Shows the file as a table of glyphs of one size: a font, a sprite set"));
     MapGlyphs->setToolTip(MapGlyphs->accessibleDescription());
@@ -378,6 +375,8 @@ void DumpMap::buildControls()
     side->addWidget(mapStrip_, 1, Qt::AlignHCenter);
     side->addWidget(MapStripNote);
     side->addWidget(MapScanCancel);
+    // Under the strip, where it widens neither bar of fields.
+    side->addWidget(MapGuess);
     MapScrollAcross = new QScrollBar(Qt::Horizontal, this);
     named(MapScrollAcross, "MapScrollAcross", "Position across", QStringLiteral("Position across a map wider than the view"));
     auto *middle = new QGridLayout;

@@ -157,10 +157,6 @@ std::optional<NamedPicture> readEntry(const QJsonValue &value, QString &problem)
         if (!picture.glyphs)
             return std::nullopt;
         picture.glyphsUnknown = without(glyphs.toObject(), GlyphFields);
-        if (!OldLayoutOf(picture.layout)) {
-            problem = QStringLiteral("a glyph table's \"layout\" must be pages, pages-msb, rows, rows-lsb or columns");
-            return std::nullopt;
-        }
     }
     picture.unknown = without(object, EntryFields);
     return picture;
@@ -213,13 +209,8 @@ std::optional<QString> SetListedGlyphs(NamedPicture &picture, const GlyphTable &
     if (table.width > MaxListedSide || table.height > MaxListedSide || table.perRow > MaxListedSide)
         return QStringLiteral("a listed glyph table has glyphs of at most %1 x %1 pixels and at most %1 a row")
             .arg(MaxListedSide);
-    // Glyph tables are laid out in the five old layouts only.
-    const std::optional<LayoutChoice> old = OldLayoutOf(picture.layout);
-    if (!old)
-        return QStringLiteral("a glyph table is listed in one of the five layouts of the View menu");
     GlyphTable t = table;
-    const Layout layout = old->layout;
-    const std::int64_t fit = GlyphsThatFit(t, layout, start, dumpSize);
+    const std::int64_t fit = GlyphsThatFit(t, picture.layout, start, dumpSize);
     if (t.count <= 0)
         t.count = fit;
     if (t.count <= 0)

@@ -1,4 +1,5 @@
 #include "graph/layoutcodec.h"
+#include "map/glyphmap.h"
 #include "map/mapdecode.h"
 
 #include <QRandomGenerator>
@@ -116,4 +117,44 @@ TEST(DescribedMap, ResizingKeepsTheDescription)
     EXPECT_EQ(wider, MapShape(described("st7920,invert"), 128, 4));
     EXPECT_EQ(wider.bandBytes(), 8 * 16);
     EXPECT_EQ(MapShape(Layout::Rows, 64).resized(128, 4), MapShape(Layout::Rows, 128, 4));
+}
+
+// Glyph mode in a described layout: each glyph is a whole picture in it
+// (fold, mirrors and turns included), drawn as the command line's sheet
+// shows it; the five old layouts keep their bit places.
+TEST(DescribedMap, GlyphsAreTheCodecsGlyphs)
+{
+    for (const Layout layout : AllLayouts) {
+        const GlyphTable table{5, 11, 0, 4, 0, std::nullopt};
+        const GlyphBitPixels a = GlyphBitPlaces(table, DescriptionOf(layout));
+        const GlyphBitPixels b = GlyphBitPlaces(table, layout);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y) << LayoutName(layout).toStdString();
+    }
+    for (const char *text : {"st7920", "hd44780", "sharp-memory", "columns,bits=5,word=2be", "rows,flipx,rot=90"})
+        for (const std::int64_t stride : {std::int64_t(0), std::int64_t(40)}) {
+            SCOPED_TRACE(::testing::Message() << text << " stride " << stride);
+            const LayoutDescription d = described(text);
+            constexpr int W = 12, H = 10, PerRow = 3, Count = 7;
+            GlyphTable table{W, H, Count, PerRow, stride, std::nullopt};
+            const std::int64_t step = GlyphStride(table, d);
+            const QByteArray bytes = randomBytes(qsizetype(step * (Count - 1) + GlyphBytes(table, d)));
+            const BitPicture sheet = GlyphTableToBits(bytes, table, d);
+
+            const GlyphMapGeometry geometry(bytes.size(), 0, table, d, 1);
+            ASSERT_EQ(geometry.glyphCount(), Count);
+            const int rows = (Count + PerRow - 1) / PerRow;
+            const int across = PerRow * (W + 1), down = rows * (H + 1);
+            std::vector<std::uint32_t> pixels(std::size_t(across) * down, 99);
+            DecodeGlyphCells(geometry, false, GlyphBitPlaces(table, d),
+                             reinterpret_cast<const std::uint8_t *>(bytes.constData()), bytes.size(), 0, Count,
+                             pixels.data(), across, 0, across, down, Colours, 7);
+            for (int i = 0; i < Count; ++i)
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const int cx = i % PerRow, cy = i / PerRow;
+                        const bool ink = sheet.at(cx * W + x, cy * H + y);
+                        ASSERT_EQ(pixels[std::size_t((cy * (H + 1) + y) * across + cx * (W + 1) + x)], ink ? 1u : 0u)
+                            << "glyph " << i << " pixel " << x << "," << y;
+                    }
+        }
 }

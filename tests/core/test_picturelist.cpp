@@ -109,8 +109,6 @@ TEST(PictureListFile, EveryBadFileIsReportedAndKept)
         {"start as text", head + R"({"name": "s", "start": "0", "width": 8, "height": 8}]})", Status::Partial, "\"start\"", 0},
         {"an unknown layout", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "tiles"}]})", Status::Partial, "\"layout\"", 0},
         {"a description that cannot be read", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "rows,word=3le"}]})", Status::Partial, "\"word=3le\"", 0},
-        {"a glyph table in a described layout", head + R"({"name": "g", "start": 0, "width": 8, "height": 8, "layout": "st7920",
-          "glyphs": {"width": 8, "height": 8, "count": 1}}]})", Status::Partial, "glyph table", 0},
         {"inverted as text", head + R"({"name": "i", "start": 0, "width": 8, "height": 8, "inverted": "no"}]})", Status::Partial, "\"inverted\"", 0},
         {"glyphs without count", head + R"({"name": "g", "start": 0, "width": 8, "height": 8, "glyphs": {"width": 5, "height": 8}}]})", Status::Partial, "glyphs: \"count\"", 0},
         {"an entry not an object", head + R"(7]})", Status::Partial, "picture 1: not an object", 0},
@@ -152,11 +150,13 @@ TEST(PictureListFile, LayoutsAreStoredAsTheirDescriptions)
         {"name": "lcd", "start": 0, "width": 128, "height": 64, "layout": "st7920", "inverted": true},
         {"name": "sharp", "start": 0, "width": 16, "height": 4, "layout": "Sharp-Memory, pre=2"},
         {"name": "old", "start": 0, "width": 8, "height": 8, "layout": "pages-msb", "inverted": true},
-        {"name": "ink twice", "start": 0, "width": 8, "height": 8, "layout": "rows,invert", "inverted": false}
+        {"name": "ink twice", "start": 0, "width": 8, "height": 8, "layout": "rows,invert", "inverted": false},
+        {"name": "cgram", "start": 100, "width": 5, "height": 8, "layout": "hd44780",
+         "glyphs": {"width": 5, "height": 8, "count": 8, "per_row": 8, "stride": 0}}
     ]})";
     const PictureListReading first = ParsePictureList(json, 4096);
     ASSERT_EQ(first.status, PictureListReading::Status::Read) << first.problems.join(u'\n').toStdString();
-    ASSERT_EQ(first.list.pictures.size(), 4u);
+    ASSERT_EQ(first.list.pictures.size(), 5u);
     LayoutDescription st7920 = *ParseLayoutDescription(u"st7920").description;
     st7920.invert = true;
     EXPECT_EQ(first.list.pictures[0].layout, st7920);
@@ -166,12 +166,15 @@ TEST(PictureListFile, LayoutsAreStoredAsTheirDescriptions)
     // The extent counts the described bytes: a row of sharp-memory is two
     // bytes of pixels and three around them.
     EXPECT_EQ(PictureExtent(first.list.pictures[1]), 4 * (2 + 2 + 1));
+    // A glyph table in a described layout: eight glyphs of a byte a row.
+    EXPECT_EQ(first.list.pictures[4].layout, *ParseLayoutDescription(u"hd44780").description);
+    EXPECT_EQ(PictureExtent(first.list.pictures[4]), 8 * 8);
 
     const QJsonArray written = QJsonDocument::fromJson(PictureListJson(first.list)).object().value("pictures").toArray();
-    ASSERT_EQ(written.size(), 4);
-    const char *layouts[] = {"st7920", "rows,lsb,pre=2,post=1", "pages-msb", "rows"};
-    const bool inverted[] = {true, false, true, true};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(written.size(), 5);
+    const char *layouts[] = {"st7920", "rows,lsb,pre=2,post=1", "pages-msb", "rows", "hd44780"};
+    const bool inverted[] = {true, false, true, true, false};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(written[i].toObject().value("layout").toString(), QString::fromLatin1(layouts[i])) << i;
         EXPECT_EQ(written[i].toObject().value("inverted").toBool(), inverted[i]) << i;
     }
