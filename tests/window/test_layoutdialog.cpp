@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -160,6 +162,10 @@ TEST_F(LayoutDialogTest, St7920DrivesLoadEncodeSaveAndTheCellsByte)
             ink += expected.at(x, y);
         }
     ASSERT_GT(ink, 0);
+    // "Copy as C array" names the picture by the description.
+    window->o_copyc->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().section(u'\n', 0, 0),
+              "// offset 0x100, 64 bytes, 32 x 16, layout st7920");
 
     // "<" and "S" of the picture as loaded: the file as it was.
     QTest::mouseClick(window->MakeBuffer, Qt::LeftButton);
