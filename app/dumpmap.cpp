@@ -4,7 +4,9 @@
 
 #include "document/document.h"
 #include "graph/graphsize.h"
+#include "graph/layoutguess.h"
 #include "graph/layouts.h"
+#include "text/buffertext.h"
 #include "map/mapfile.h"
 #include "map/mapfind.h"
 #include "map/mapflow.h"
@@ -26,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -41,6 +44,25 @@ namespace {
 // The graph's size fields take at most this many bytes across and bands down.
 constexpr int GraphMaxWidth = GraphSizeLimits[0];
 constexpr int GraphMaxBands = GraphSizeLimits[1] / 8;
+
+// Bands one under the other that the graph's height holds: eight-row bands
+// as always, a described layout's as tall as they are.
+int maxStackedBands(const MapShape &shape)
+{
+    return shape.described() ? std::max(1, GraphSizeLimits[1] / std::max(1, shape.bandRows())) : GraphMaxBands;
+}
+
+// What a described map shows: memory as it holds the picture.
+QString describedNote(const MapShape &shape)
+{
+    const LayoutDescription &d = *shape.described();
+    QString note = QStringLiteral("%1, %2 rows a band").arg(LayoutDescriptionText(d)).arg(shape.bandRows());
+    if (!shape.band())
+        note += QStringLiteral(", drawn as %1").arg(LayoutName(shape.layout()));
+    if (d.fold != 1 || d.flipX || d.flipY || d.rot)
+        note += QStringLiteral(", as memory holds it: fold, mirrors and turns show in the graph");
+    return note;
+}
 // Rows of the strip's scan; the strip paints the darkest of those per pixel.
 constexpr int StripRows = 1024;
 
@@ -119,6 +141,7 @@ DumpMap::DumpMap(Document *document, std::shared_ptr<UserDialogs> dialogs, QWidg
     }
     connect(MapPhase, &QSpinBox::valueChanged, mapView_, &MapView::setPhase);
     connect(MapGoto, &QLineEdit::returnPressed, this, &DumpMap::goTo);
+    connect(MapGuess, &QPushButton::clicked, this, &DumpMap::guess);
     connect(mapView_, &MapView::fileChanged, this, &DumpMap::showPosition);
     connect(mapView_, &MapView::clicked, this, &DumpMap::putStart);
     connect(mapView_, &MapView::doubleClicked, this, &DumpMap::loadAt);
@@ -193,9 +216,9 @@ void DumpMap::followLayout()
 {
     if (!doc_)
         return;
-    const LayoutChoice choice = doc_->layout();
-    mapView_->setLayout(choice.layout, choice.inverted);
-    glyphView_->setLayout(choice.layout, choice.inverted);
+    // Both modes draw any description.
+    mapView_->setLayout(doc_->layout());
+    glyphView_->setLayout(doc_->layout());
     mapView_->setColumnBytes(
         int(std::clamp<std::int64_t>((doc_->graphSize().wholeHeight + 7) / 8, 1, MapShape::MaxColumnBytes)));
     followShape();
@@ -213,15 +236,18 @@ void DumpMap::followShape()
     glyphView_->setStart(MapPhase->value());
     // A drag never selects more than the graph can hold.
     mapView_->setMaxSelectedBands(shape.layout() == MapLayout::Columns ? std::max(1, GraphMaxWidth / shape.width())
-                                                                        : GraphMaxBands);
+                                                                        : maxStackedBands(shape));
     const Layout layout = shape.layout();
     QString note; // the page layouts are the map's plain bands
-    if (layout == Layout::Rows || layout == Layout::RowsLsb)
+    if (shape.described())
+        note = describedNote(shape);
+    else if (layout == Layout::Rows || layout == Layout::RowsLsb)
         note = QStringLiteral("%1, %2 bytes a row").arg(LayoutName(layout)).arg(shape.rowBytes());
     else if (layout == Layout::Columns)
         note = QStringLiteral("%1 of %2 bytes").arg(LayoutName(layout)).arg(shape.columnBytes());
     mapView_->setNote(note);
-    MapWidth->setAccessibleDescription(shape.layout() == MapLayout::Pages || shape.layout() == MapLayout::PagesMsb
+    MapWidth->setAccessibleDescription(!shape.described()
+                                               && (shape.layout() == MapLayout::Pages || shape.layout() == MapLayout::PagesMsb)
                                            ? QStringLiteral("Bytes per band")
                                            : QStringLiteral("Pixels across"));
     MapWidth->setToolTip(MapWidth->accessibleDescription());
@@ -280,6 +306,11 @@ void DumpMap::buildControls()
     label("S&cale:", MapScale);
     label("C&olumns:", MapColumns);
     label("&Phase:", MapPhase);
+    MapGuess = new QPushButton(QStringLiteral("G&uess..."), this);
+    named(MapGuess, "MapGuess", "Guess",
+          QStringLiteral("Proposes layouts and widths under which the loaded range, or the bytes around the pointer, "
+                         "look most like a picture"));
+    MapGuess->setToolTip(MapGuess->accessibleDescription());
     MapGlyphs = new QCheckBox(QStringLiteral("G&lyphs"), this);
     named(MapGlyphs, "MapGlyphs", "Glyphs", QStringLiteral("Shows the file as a table of glyphs of one size: a font, a sprite set"));
     MapGlyphs->setToolTip(MapGlyphs->accessibleDescription());
@@ -344,6 +375,8 @@ void DumpMap::buildControls()
     side->addWidget(mapStrip_, 1, Qt::AlignHCenter);
     side->addWidget(MapStripNote);
     side->addWidget(MapScanCancel);
+    // Under the strip, where it widens neither bar of fields.
+    side->addWidget(MapGuess);
     MapScrollAcross = new QScrollBar(Qt::Horizontal, this);
     named(MapScrollAcross, "MapScrollAcross", "Position across", QStringLiteral("Position across a map wider than the view"));
     auto *middle = new QGridLayout;
@@ -581,7 +614,68 @@ void DumpMap::showPosition()
 void DumpMap::showPointer(std::int64_t at)
 {
     MapViewBase *view = currentView();
+    if (at >= 0)
+        pointer_ = at;
     showText(MapStatus, at < 0 ? view->describe() : view->wordsAt(at));
+}
+
+void DumpMap::guess()
+{
+    if (!doc_)
+        return;
+    // The loaded range while the buffer holds bytes; else a few KiB around
+    // the pointer (the top of the view before the pointer was over it).
+    QByteArray bytes;
+    QString what;
+    if (doc_->bufferOrigin() && doc_->bufferText().size() >= 2) {
+        bytes = BufferTextToBytes(doc_->bufferText()).first(
+            std::min<qsizetype>(doc_->bufferText().size() / 2, MaxGuessBytes));
+        what = QStringLiteral("the loaded range");
+    } else {
+        constexpr std::int64_t Around = 4096;
+        const std::int64_t at =
+            pointer_.value_or(std::max<std::int64_t>(0, mapView_->mapGeometry().bandStart(mapView_->top())));
+        const std::int64_t from = std::max<std::int64_t>(0, at - Around / 2);
+        bytes = QByteArray(qsizetype(Around), '\0');
+        const MapRead read = ReadMapWindow(mapView_->path(), from, Around, reinterpret_cast<std::uint8_t *>(bytes.data()));
+        if (read.problem) {
+            tell(*read.problem);
+            return;
+        }
+        bytes.truncate(qsizetype(read.got));
+        what = QStringLiteral("the bytes around 0x%1").arg(QString::number(at, 16).toUpper());
+    }
+    const std::vector<LayoutGuess> guesses = GuessLayouts(bytes, 5);
+    if (guesses.empty()) {
+        tell(QStringLiteral("No layout makes a picture of %1.").arg(what));
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("MapGuessMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitle(QStringLiteral("Layouts of %1").arg(what));
+    for (std::size_t i = 0; i < guesses.size(); ++i) {
+        const LayoutGuess &g = guesses[i];
+        QAction *a = menu->addAction(QStringLiteral("%1, %2 x %3 (score %4)")
+                                         .arg(LayoutDescriptionText(g.layout))
+                                         .arg(g.width)
+                                         .arg(g.height)
+                                         .arg(g.score, 0, 'f', 2));
+        a->setObjectName(QStringLiteral("MapGuessProposal(%1)").arg(i));
+        connect(a, &QAction::triggered, this, [this, g] { applyGuess(g.layout, g.width, g.height); });
+    }
+    menu->popup(MapGuess->mapToGlobal(QPoint(0, MapGuess->height())));
+}
+
+void DumpMap::applyGuess(const LayoutDescription &layout, int width, int height)
+{
+    // The ink stays as chosen: a guess tells the layout, not which bit is ink.
+    LayoutDescription chosen = layout;
+    chosen.invert = doc_->layout().invert;
+    doc_->setLayout(chosen);
+    // The graph takes what it can show; the map shows the whole width.
+    doc_->resizeGraph(std::clamp(width, 1, GraphMaxWidth), std::clamp(height, 1, GraphSizeLimits[1]));
+    MapWidth->setValue(std::clamp(width, 1, MapShape::MaxWidth));
 }
 
 void DumpMap::tell(const QString &text)
@@ -679,14 +773,14 @@ void DumpMap::loadBands(std::int64_t firstBand, std::int64_t bands)
     // Bands of a columns map lie side by side in the graph, the others one
     // under the other.
     const bool columns = shape.layout() == MapLayout::Columns;
-    bands = std::clamp<std::int64_t>(bands, 1, columns ? GraphMaxWidth / width : GraphMaxBands);
+    bands = std::clamp<std::int64_t>(bands, 1, columns ? GraphMaxWidth / width : maxStackedBands(shape));
     const std::int64_t start = mapView_->mapGeometry().bandStart(firstBand);
     if (start < 0 || !moveRange(start, std::int64_t(shape.bandBytes()) * bands))
         return;
     if (columns)
         doc_->resizeGraph(width * bands, std::nullopt);
     else
-        doc_->resizeGraph(width, 8 * bands);
+        doc_->resizeGraph(width, std::int64_t(shape.bandRows()) * bands);
     doc_->load(Document::LoadShows::InGraph);
 }
 

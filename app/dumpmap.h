@@ -85,6 +85,11 @@ private:
     void showPosition();
     // The status line: what is under the pointer, or the view in words.
     void showPointer(std::int64_t at);
+    // "Guess": the layouts, widths and heights under which the loaded range
+    // (or the bytes around the pointer) look most like a picture, offered
+    // in a menu; choosing one applies it.
+    void guess();
+    void applyGuess(const LayoutDescription &layout, int width, int height);
     void goTo();
     void goToGlyph();
     void startScan();
@@ -115,6 +120,8 @@ public:
     QSpinBox *MapScale = nullptr;
     QSpinBox *MapColumns = nullptr;
     QSpinBox *MapPhase = nullptr;
+    QPushButton *MapGuess = nullptr;
+    std::optional<std::int64_t> pointer_; // the offset last under the pointer
     QLineEdit *MapGoto = nullptr;
     QScrollBar *MapScroll = nullptr;
     QScrollBar *MapScrollAcross = nullptr;

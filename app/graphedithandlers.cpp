@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "graph/cellbyte.h"
+#include "graph/layoutgrid.h"
 #include "graph/geometry.h"
 #include "graph/graphsize.h"
 #include "graph/gridtransform.h"
@@ -212,7 +212,7 @@ QString MainWindow::cellToolTip(QPointF grafPos) const
     if (x >= Graf->shownColumns() || y >= Graf->shownRows())
         return {};
     const GraphSize &size = graphSize();
-    const std::optional<CellByte> cell = CellByteAt(doc_->layout().layout, x, y, size);
+    const std::optional<CellByte> cell = CellByteAt(doc_->layout(), x, y, size);
     if (!cell)
         return {};
     // Two units of the text, not a copy of all of it.

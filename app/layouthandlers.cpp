@@ -1,7 +1,10 @@
 #include "app/mainwindow.h"
 
+#include "dialogs/layoutdialog.h"
 #include "dump/dumpfile.h"
-#include "graph/layouts.h"
+#include "graph/geometry.h"
+#include "graph/layoutcodec.h"
+#include "graph/layoutdescription.h"
 #include "text/buffertext.h"
 #include "text/carray.h"
 #include "text/cwriter.h"
@@ -60,6 +63,9 @@ void MainWindow::buildLayoutMenus()
         o_layout[i]->setCheckable(true);
         group->addAction(o_layout[i]);
     }
+    o_layoutdialog = describedAction(o_viewm, QStringLiteral("o_layoutdialog"), QStringLiteral("Layout..."),
+                                     QStringLiteral("Any layout a display's memory uses: presets, the parts of a "
+                                                    "description and a preview"));
     o_viewm->addSeparator()->setObjectName(QStringLiteral("o_viewsep"));
     o_inverted = describedAction(o_viewm, QStringLiteral("o_inverted"), QStringLiteral("Inverted"),
                                  QStringLiteral("Ink is a 0 bit"));
@@ -70,18 +76,20 @@ void MainWindow::buildLayoutMenus()
     o_pastec = describedAction(o_editm, QStringLiteral("o_pastec"), QStringLiteral("Paste C array"),
                                QStringLiteral("Replaces the buffer by the numbers of C source on the clipboard"));
 
-    // The remembered choice, before the handlers are connected: reading it
-    // changes nothing but the menu.
+    // The remembered layout, before the handlers are connected: reading it
+    // changes nothing but the menu. The text is a description (an old
+    // layout's name reads as one); one that cannot be read is pages.
     const QSettings settings = layoutSettings();
-    const LayoutChoice remembered{LayoutNamed(settings.value(LayoutKey).toString()).value_or(Layout::Pages),
-                                  settings.value(InvertedKey, false).toBool()};
+    LayoutDescription remembered =
+        ParseLayoutDescription(settings.value(LayoutKey).toString()).description.value_or(LayoutDescription{});
+    remembered.invert = remembered.invert || settings.value(InvertedKey, false).toBool();
     doc_->setLayout(remembered);
-    o_layout[std::size_t(remembered.layout)]->setChecked(true);
-    o_inverted->setChecked(remembered.inverted);
+    checkLayoutEntries();
 
     for (std::size_t i = 0; i < o_layout.size(); ++i)
         connect(o_layout[i], &QAction::triggered, this, [this, i] { o_layout_Click(int(i)); });
     connect(o_inverted, &QAction::triggered, this, [this] { o_inverted_Click(); });
+    connect(o_layoutdialog, &QAction::triggered, this, [this] { o_layoutdialog_Click(); });
     connect(o_copyc, &QAction::triggered, this, [this] { o_copyc_Click(); });
     connect(o_pastec, &QAction::triggered, this, [this] { o_pastec_Click(); });
 }
@@ -91,14 +99,27 @@ void MainWindow::setLayoutChoice(const LayoutChoice &choice)
     doc_->setLayout(choice);
 }
 
+void MainWindow::setLayoutDescription(const LayoutDescription &layout)
+{
+    doc_->setLayout(layout);
+}
+
+void MainWindow::checkLayoutEntries()
+{
+    // One of the five checks its entry; any other description checks none.
+    const std::optional<LayoutChoice> old = doc_->oldLayout();
+    for (std::size_t i = 0; i < o_layout.size(); ++i)
+        o_layout[i]->setChecked(old && old->layout == AllLayouts[i]);
+    o_inverted->setChecked(doc_->layout().invert);
+}
+
 void MainWindow::showLayoutChoice()
 {
-    const LayoutChoice &choice = doc_->layout();
-    o_layout[std::size_t(choice.layout)]->setChecked(true);
-    o_inverted->setChecked(choice.inverted);
+    checkLayoutEntries();
+    const LayoutDescription &layout = doc_->layout();
     QSettings settings = layoutSettings();
-    settings.setValue(LayoutKey, LayoutName(choice.layout));
-    settings.setValue(InvertedKey, choice.inverted);
+    settings.setValue(LayoutKey, LayoutDescriptionText(layout));
+    settings.setValue(InvertedKey, layout.invert);
     // With "Buffer2Graph" ticked the graph shows the buffer in the new
     // layout; unticked, the grid is the picture and stays.
     RedrawGraph();
@@ -108,12 +129,30 @@ void MainWindow::o_layout_Click(int Index)
 {
     if (Index < 0 || Index >= int(AllLayouts.size()))
         return;
-    setLayoutChoice({AllLayouts[std::size_t(Index)], doc_->layout().inverted});
+    setLayoutDescription(DescriptionOf(AllLayouts[std::size_t(Index)], doc_->layout().invert));
 }
 
 void MainWindow::o_inverted_Click()
 {
-    setLayoutChoice({doc_->layout().layout, o_inverted->isChecked()});
+    // Inverted goes on top of any description.
+    LayoutDescription layout = doc_->layout();
+    layout.invert = o_inverted->isChecked();
+    setLayoutDescription(layout);
+}
+
+void MainWindow::o_layoutdialog_Click()
+{
+    // The preview draws the buffer's bytes at the graph's width and height,
+    // each cell as large on screen as in the graph.
+    const GraphSize &size = graphSize();
+    const int zoom = size.zoom ? std::clamp(int(*size.zoom), 1, GraphSizeLimits[ZoomField]) : 1;
+    const QSize cellPixels(CanvasPixels(zoom * 4, twips_.perPixelX, twips_.perPixelX).value_or(1),
+                           CanvasPixels(zoom * 4, twips_.perPixelY, twips_.perPixelY).value_or(1));
+    auto *dialog = new LayoutDialog(doc_->layout(), BufferTextToBytes(doc_->bufferText()),
+                                    QSize(int(size.wholeWidth), int(size.wholeHeight)), cellPixels, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setLayoutDescription(dialog->description()); });
+    dialog->open();
 }
 
 void MainWindow::o_copyc_Click()
@@ -126,9 +165,11 @@ void MainWindow::o_copyc_Click()
         offset = doc_->bufferOrigin()->start;
     const GraphSize &size = graphSize();
     std::optional<CArrayPicture> picture;
-    if (doc_->graphHoldsBuffer() && size.wholeWidth > 0 && size.wholeHeight > 0
-        && bytes.size() == LayoutByteCount(doc_->layout().layout, size.wholeWidth, size.wholeHeight))
-        picture = CArrayPicture{size.wholeWidth, size.wholeHeight, LayoutChoiceText(doc_->layout())};
+    const std::optional<LayoutChoice> old = doc_->oldLayout();
+    const std::int64_t pictureBytes = old ? LayoutByteCount(old->layout, size.wholeWidth, size.wholeHeight)
+                                          : DescribedByteCount(doc_->layout(), size.wholeWidth, size.wholeHeight);
+    if (doc_->graphHoldsBuffer() && size.wholeWidth > 0 && size.wholeHeight > 0 && bytes.size() == pictureBytes)
+        picture = CArrayPicture{size.wholeWidth, size.wholeHeight, LayoutCommentText(doc_->layout())};
     const QString comment = CArrayComment(offset, bytes.size(), picture);
     // The export's writer, in its form without a declaration: the numbers
     // paste into an array of any type and name.

@@ -54,11 +54,14 @@ public:
     std::optional<int> fixedField() const { return doc_->range().fixed; }
     const Twips &twips() const { return twips_; }
     // The byte layout of the graph, "<" and the C arrays ("View:").
-    const LayoutChoice &layoutChoice() const { return doc_->layout(); }
+    const LayoutDescription &layoutDescription() const { return doc_->layout(); }
+    // The same as one of the five old layouts; pages when it is none of them.
+    LayoutChoice layoutChoice() const { return doc_->oldLayout().value_or(LayoutChoice{}); }
     // The graph's size fields as the graph's rules read them.
     const GraphSize &graphSize() const { return doc_->graphSize(); }
     // Chooses a layout as the "View:" items do, remembered between runs.
     void setLayoutChoice(const LayoutChoice &choice);
+    void setLayoutDescription(const LayoutDescription &layout);
     // The buffer text exactly as the box holds it (line breaks as '\n').
     QString bufferText() const;
     void setBufferText(const QString &text);
@@ -85,6 +88,7 @@ public:
     void GrLoad_Click();
     void o_layout_Click(int Index);
     void o_inverted_Click();
+    void o_layoutdialog_Click();
     void o_copyc_Click();
     void o_pastec_Click();
     // "Import picture...": a picture file through the conversion dialog.
@@ -182,6 +186,7 @@ private:
     void syncGraphSize();
     void showGraphSize();
     void showLayoutChoice();
+    void checkLayoutEntries();
     void editCell(long long cx, long long cy, bool set, bool repaint);
     void captionAfterScroll();
     // True for the press of a stroke, false for its moves.
@@ -232,6 +237,7 @@ public:
     QAction *datanz = nullptr;
     std::array<QAction *, 5> o_layout{}; // "View:" layouts, in the order of AllLayouts
     QAction *o_inverted = nullptr;       // "Inverted"
+    QAction *o_layoutdialog = nullptr;   // "Layout...": any described layout
     QAction *o_copyc = nullptr;          // "Copy as C array"
     QAction *o_pastec = nullptr;         // "Paste C array"
     QAction *o_importpic = nullptr;      // "Import picture..."

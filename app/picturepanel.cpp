@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "fileio/filehandle.h"
 #include "graph/graphsize.h"
+#include "graph/layoutcodec.h"
 #include "graph/layouts.h"
 #include "widgets/accessiblefactory.h"
 
@@ -150,7 +151,7 @@ void PicturePanel::showList()
             item->setText(0, p.name);
             item->setText(1, QString::number(p.start, 16).toUpper());
             item->setText(2, QStringLiteral("%1 x %2").arg(p.width).arg(p.height));
-            item->setText(3, LayoutChoiceText(p.choice));
+            item->setText(3, LayoutCommentText(p.layout));
             item->setText(4, glyphsText(p));
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -203,7 +204,7 @@ void PicturePanel::addPicture()
     }
     NamedPicture p;
     p.name = PictureName->text();
-    p.choice = doc_->layout();
+    p.layout = doc_->layout();
     if (const std::optional<GlyphTable> &table = doc_->glyphTable()) {
         // The map's glyph table, from where it starts, not the Start field:
         // the graph shows one glyph of it at most.
@@ -290,7 +291,7 @@ void PicturePanel::loadChosen()
         return;
     }
     if (const std::optional<QString> why
-        = doc_->moveRange(p.start, LayoutByteCount(p.choice.layout, p.width, p.height))) {
+        = doc_->moveRange(p.start, DescribedByteCount(p.layout, p.width, p.height))) {
         tell(*why);
         return;
     }
@@ -298,7 +299,7 @@ void PicturePanel::loadChosen()
     if (p.glyphs)
         doc_->setGlyphTable(p.glyphs, p.start);
     doc_->resizeGraph(p.width, p.height);
-    doc_->setLayout(p.choice);
+    doc_->setLayout(p.layout);
     doc_->load(Document::LoadShows::InGraph);
 }
 

@@ -166,6 +166,26 @@ void BM_DumpMapScrollStep1080p(benchmark::State &state)
 }
 BENCHMARK(BM_DumpMapScrollStep1080p)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
+// The same step in each display preset (Arg: its place in LayoutPresets(),
+// after the five old layouts): described bands go through the codec.
+void BM_DumpMapScrollStepPreset1080p(benchmark::State &state)
+{
+    const LayoutPreset &preset = LayoutPresets()[std::size_t(state.range(0))];
+    auto scene = fullHdScene(0);
+    state.SetLabel(preset.name);
+    if (!scene->ok)
+        return state.SkipWithError("cannot write the dump file");
+    scene->window->setLayoutDescription(*ParseLayoutDescription(QString::fromLatin1(preset.name)).description);
+    MapView *view = scene->view;
+    view->repaint();
+    int step = 1;
+    for (auto _ : state) {
+        stepBand(*view, step);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DumpMapScrollStepPreset1080p)->DenseRange(5, 10)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
 // The same step with a repaint of the whole view: read, decode and draw all
 // 135 bands.
 void BM_DumpMapScrollStepFullRepaint1080p(benchmark::State &state)
@@ -270,6 +290,25 @@ void BM_DumpMapDecode1080p(benchmark::State &state)
     state.SetLabel(LayoutName(layout).toStdString());
 }
 BENCHMARK(BM_DumpMapDecode1080p)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The same for each display preset (Arg: its place in LayoutPresets()).
+void BM_DumpMapDecodePreset1080p(benchmark::State &state)
+{
+    const LayoutPreset &preset = LayoutPresets()[std::size_t(state.range(0))];
+    const MapShape shape(*ParseLayoutDescription(QString::fromLatin1(preset.name)).description, 1920, 2);
+    const int bands = 1080 / shape.bandRows();
+    std::vector<std::uint8_t> bytes(std::size_t(shape.bandBytes()) * bands);
+    QRandomGenerator g(4);
+    for (auto &b : bytes)
+        b = std::uint8_t(g.bounded(256));
+    std::vector<std::uint32_t> pixels(std::size_t(shape.width()) * bands * shape.bandRows());
+    for (auto _ : state) {
+        DecodeMapBands(shape, bytes.data(), std::int64_t(bytes.size()), 0, bands, pixels.data(), shape.width());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetLabel(preset.name);
+}
+BENCHMARK(BM_DumpMapDecodePreset1080p)->DenseRange(5, 10)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "commands/transfercommands.h"
 #include "dump/picturelist.h"
 #include "fileio/filehandle.h"
+#include "graph/layoutcodec.h"
 #include "text/csource.h"
 
 #include <QDir>
@@ -71,6 +72,13 @@ QStringList glyphWords(const GlyphTable &g, bool withFirstChar)
 
 // The single export's words for one listed picture: a glyph table as its
 // sheet (or C source one glyph a line), any other as its picture.
+// A listed layout for --layout; its ink goes as --invert.
+QString plainLayoutText(LayoutDescription layout)
+{
+    layout.invert = false;
+    return LayoutDescriptionText(layout);
+}
+
 QStringList exportWords(const NamedPicture &p, const QString &dump, const QString &format, const QString &output)
 {
     QStringList words{QStringLiteral("--start"), QString::number(p.start)};
@@ -79,8 +87,8 @@ QStringList exportWords(const NamedPicture &p, const QString &dump, const QStrin
     else
         words << QStringLiteral("--width") << QString::number(p.width) << QStringLiteral("--height")
               << QString::number(p.height);
-    words << QStringLiteral("--layout") << LayoutName(p.choice.layout);
-    if (p.choice.inverted)
+    words << QStringLiteral("--layout") << plainLayoutText(p.layout);
+    if (p.layout.invert)
         words << QStringLiteral("--invert");
     words << QStringLiteral("--format") << format << QStringLiteral("-o") << output << QStringLiteral("--") << dump;
     return words;
@@ -95,8 +103,8 @@ QStringList importWords(const NamedPicture &p, const QString &file, const QStrin
     if (!cSource) {
         if (p.glyphs)
             words << glyphWords(*p.glyphs, false);
-        words << QStringLiteral("--layout") << LayoutName(p.choice.layout);
-        if (p.choice.inverted)
+        words << QStringLiteral("--layout") << plainLayoutText(p.layout);
+        if (p.layout.invert)
             words << QStringLiteral("--invert");
     }
     words << QStringLiteral("--") << file << dump;
@@ -115,10 +123,10 @@ std::optional<QString> sizeProblem(const NamedPicture &p, const QString &file, b
         const CSourcePick pick = PickCArray(QString::fromUtf8(source.readAll()), {});
         if (pick.outcome != CSourcePick::Outcome::Read)
             return std::nullopt;
-        const std::int64_t own = LayoutByteCount(p.choice.layout, p.width, p.height);
+        const std::int64_t own = DescribedByteCount(p.layout, p.width, p.height);
         // A table's C source holds each glyph with the bytes up to the next.
         const std::int64_t most = p.glyphs ? p.glyphs->count * std::max(p.glyphs->stride,
-                                                                        LayoutByteCount(p.choice.layout, p.glyphs->width,
+                                                                        DescribedByteCount(p.layout, p.glyphs->width,
                                                                                         p.glyphs->height))
                                            : own;
         if (p.glyphs ? pick.bytes.size() > most : pick.bytes.size() != own)

@@ -2,7 +2,7 @@
 
 #include "dump/dumpfile.h"
 #include "fileio/filehandle.h"
-#include "graph/layouts.h"
+#include "graph/layoutgrid.h"
 #include "map/mapgeometry.h"
 #include "text/buffertext.h"
 #include "text/numbers.h"
@@ -307,9 +307,9 @@ void Document::resizeGraph(std::int64_t width, std::optional<std::int64_t> heigh
     setGraphSizeTexts(texts);
 }
 
-void Document::setLayout(const LayoutChoice &choice)
+void Document::setLayout(const LayoutDescription &layout)
 {
-    layout_ = choice;
+    layout_ = layout;
     graphHoldsBuffer_ = false;
     emit layoutChanged();
 }

@@ -11,7 +11,7 @@
 #include "graph/glyphtable.h"
 #include "graph/graphsize.h"
 #include "graph/gridhistory.h"
-#include "graph/layouts.h"
+#include "graph/layoutdescription.h"
 #include "document/picturebook.h"
 #include "fileio/fileops.h"
 #include "text/textmodel.h"
@@ -131,9 +131,13 @@ public:
     void resizeGraph(std::int64_t width, std::optional<std::int64_t> height);
 
     // ------------------------------------------------------------ layout
-    const LayoutChoice &layout() const { return layout_; }
+    // Any described layout; the five old ones are descriptions too.
+    const LayoutDescription &layout() const { return layout_; }
+    // The old layout it is, for what knows only those; none for any other.
+    std::optional<LayoutChoice> oldLayout() const { return OldLayoutOf(layout_); }
     // Chooses a layout; the "View:" items show it.
-    void setLayout(const LayoutChoice &choice);
+    void setLayout(const LayoutDescription &layout);
+    void setLayout(const LayoutChoice &choice) { setLayout(DescriptionOf(choice)); }
 
     // ------------------------------------------------------------ glyph table
     // The dump map's glyph mode: the table it draws, glyph 0 at glyphStart();
@@ -231,7 +235,7 @@ private:
     const FileSystemOps *fs_ = &RealFileSystem();
     std::array<QString, 3> sizeTexts_;
     GraphSize graphSize_;
-    LayoutChoice layout_;
+    LayoutDescription layout_;
     std::optional<GlyphTable> glyphTable_;
     std::int64_t glyphStart_ = 0;
     CellGrid grid_;

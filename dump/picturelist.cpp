@@ -1,6 +1,7 @@
 #include "dump/picturelist.h"
 
 #include "fileio/filehandle.h"
+#include "graph/layoutcodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -125,14 +126,19 @@ std::optional<NamedPicture> readEntry(const QJsonValue &value, QString &problem)
     }
     picture.width = int(width);
     picture.height = int(height);
+    // A layout description; the five old names read as they always did.
     const QJsonValue layout = object.value(QLatin1String("layout"));
     if (!layout.isUndefined()) {
-        const std::optional<Layout> known = layout.isString() ? LayoutNamed(layout.toString()) : std::nullopt;
-        if (!known) {
-            problem = QStringLiteral("\"layout\" must be pages, pages-msb, rows, rows-lsb or columns");
+        if (!layout.isString()) {
+            problem = QStringLiteral("\"layout\" must be a layout's description, such as pages or st7920");
             return std::nullopt;
         }
-        picture.choice.layout = *known;
+        const LayoutParse parse = ParseLayoutDescription(layout.toString());
+        if (!parse.description) {
+            problem = QStringLiteral("\"layout\": ") + parse.error;
+            return std::nullopt;
+        }
+        picture.layout = *parse.description;
     }
     const QJsonValue inverted = object.value(QLatin1String("inverted"));
     if (!inverted.isUndefined()) {
@@ -140,7 +146,7 @@ std::optional<NamedPicture> readEntry(const QJsonValue &value, QString &problem)
             problem = QStringLiteral("\"inverted\" must be true or false");
             return std::nullopt;
         }
-        picture.choice.inverted = inverted.toBool();
+        picture.layout.invert = picture.layout.invert || inverted.toBool();
     }
     const QJsonValue glyphs = object.value(QLatin1String("glyphs"));
     if (!glyphs.isUndefined()) {
@@ -203,11 +209,11 @@ QString hexOf(std::int64_t v)
 
 std::int64_t PictureExtent(const NamedPicture &picture)
 {
-    const std::int64_t own = LayoutByteCount(picture.choice.layout, picture.width, picture.height);
+    const std::int64_t own = DescribedByteCount(picture.layout, picture.width, picture.height);
     if (!picture.glyphs)
         return own;
     const GlyphTable &g = *picture.glyphs;
-    const std::int64_t glyph = LayoutByteCount(picture.choice.layout, g.width, g.height);
+    const std::int64_t glyph = DescribedByteCount(picture.layout, g.width, g.height);
     const std::int64_t step = g.stride > 0 ? g.stride : glyph;
     // Counts and strides are below 2^33 and glyphs below 2^21 bytes: no overflow.
     return std::max(own, (g.count - 1) * step + glyph);
@@ -220,8 +226,7 @@ std::optional<QString> SetListedGlyphs(NamedPicture &picture, const GlyphTable &
         return QStringLiteral("a listed glyph table has glyphs of at most %1 x %1 pixels and at most %1 a row")
             .arg(MaxListedSide);
     GlyphTable t = table;
-    const Layout layout = picture.choice.layout;
-    const std::int64_t fit = GlyphsThatFit(t, layout, start, dumpSize);
+    const std::int64_t fit = GlyphsThatFit(t, picture.layout, start, dumpSize);
     if (t.count <= 0)
         t.count = fit;
     if (t.count <= 0)
@@ -366,8 +371,12 @@ QByteArray PictureListJson(const PictureList &list)
         entry.insert(QStringLiteral("start"), qint64(p.start));
         entry.insert(QStringLiteral("width"), p.width);
         entry.insert(QStringLiteral("height"), p.height);
-        entry.insert(QStringLiteral("layout"), LayoutName(p.choice.layout));
-        entry.insert(QStringLiteral("inverted"), p.choice.inverted);
+        // Ink stays in "inverted", as the old names had it: a list of the
+        // five old layouts reads as before in any version.
+        LayoutDescription plain = p.layout;
+        plain.invert = false;
+        entry.insert(QStringLiteral("layout"), LayoutDescriptionText(plain));
+        entry.insert(QStringLiteral("inverted"), p.layout.invert);
         if (p.glyphs) {
             QJsonObject glyphs = p.glyphsUnknown;
             glyphs.insert(QStringLiteral("width"), p.glyphs->width);
@@ -411,5 +420,5 @@ QString PictureListLine(const NamedPicture &p)
         .arg(p.name, hexOf(p.start))
         .arg(p.width)
         .arg(p.height)
-        .arg(LayoutChoiceText(p.choice), glyphs);
+        .arg(LayoutCommentText(p.layout), glyphs);
 }

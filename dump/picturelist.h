@@ -6,7 +6,7 @@
 
 #include "fileio/fileops.h"
 #include "graph/glyphtable.h"
-#include "graph/layouts.h"
+#include "graph/layoutdescription.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -28,7 +28,7 @@ struct NamedPicture {
     // sheet's size, as older ones did, reads as the glyph's).
     int width = 0;
     int height = 0;
-    LayoutChoice choice;
+    LayoutDescription layout; // stored as its text, ink as "inverted"
     std::optional<GlyphTable> glyphs;
     QJsonObject unknown;       // fields of the entry this version does not read
     QJsonObject glyphsUnknown; // and of its "glyphs" object

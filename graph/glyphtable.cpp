@@ -273,3 +273,30 @@ QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &tab
     }
     return out;
 }
+
+std::int64_t GlyphOffset(const GlyphTable &table, const LayoutDescription &layout, std::int64_t index)
+{
+    const std::int64_t stride = GlyphStride(table, layout);
+    if (index > 0 && stride > MaxInt64 / index)
+        return MaxInt64;
+    return index * stride;
+}
+
+GlyphBitPixels GlyphBitPlaces(const GlyphTable &table, const LayoutDescription &layout)
+{
+    if (const std::optional<LayoutChoice> old = OldLayoutOf(layout))
+        return GlyphBitPlaces(table, old->layout);
+    const LayoutPlan plan(layout, table.width, table.height);
+    const std::int64_t bytes = plan.byteCount();
+    GlyphBitPixels bits;
+    bits.x.assign(std::size_t(8 * bytes), -1);
+    bits.y.assign(std::size_t(8 * bytes), 0);
+    for (int y = 0; y < table.height && bytes > 0; ++y)
+        for (int x = 0; x < table.width; ++x) {
+            const BitPlace p = plan.bitOf(x, y);
+            const std::size_t i = std::size_t(8 * p.byte + p.bit);
+            bits.x[i] = x;
+            bits.y[i] = y;
+        }
+    return bits;
+}

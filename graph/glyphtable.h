@@ -84,6 +84,10 @@ std::int64_t GlyphStride(const GlyphTable &table, const LayoutDescription &layou
 std::int64_t GlyphTableSpan(const GlyphTable &table, const LayoutDescription &layout);
 std::int64_t GlyphsThatFit(const GlyphTable &table, const LayoutDescription &layout, std::int64_t start,
                            std::int64_t dumpSize);
+std::int64_t GlyphOffset(const GlyphTable &table, const LayoutDescription &layout, std::int64_t index);
+// The five old layouts' own places; any other layout's from its plan, its
+// fold, mirrors and turns included (a glyph is a whole picture).
+GlyphBitPixels GlyphBitPlaces(const GlyphTable &table, const LayoutDescription &layout);
 BitPicture GlyphTableToBits(QByteArrayView bytes, const GlyphTable &table, const LayoutDescription &layout);
 QByteArray PictureToGlyphTable(const QByteArray &oldBytes, const GlyphTable &table, const LayoutDescription &layout,
                                const BitPicture &sheet);

@@ -4,6 +4,12 @@
 
 GlyphMapGeometry::GlyphMapGeometry(std::int64_t fileSize, std::int64_t start, const GlyphTable &table, Layout layout,
                                    int scale)
+    : GlyphMapGeometry(fileSize, start, table, DescriptionOf(layout), scale)
+{
+}
+
+GlyphMapGeometry::GlyphMapGeometry(std::int64_t fileSize, std::int64_t start, const GlyphTable &table,
+                                   const LayoutDescription &layout, int scale)
     : size_(std::max<std::int64_t>(fileSize, 0)), start_(std::max<std::int64_t>(start, 0)), table_(table),
       layout_(layout), scale_(std::clamp(scale, 1, 16))
 {

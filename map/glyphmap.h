@@ -6,6 +6,7 @@
 // and 64-bit glyph rows: a large file holds more rows than an int counts.
 
 #include "graph/glyphtable.h"
+#include "graph/layoutdescription.h"
 #include "map/mapdecode.h"
 #include "map/mapflow.h"
 
@@ -21,9 +22,12 @@ public:
     // The table's count is ignored: the table runs to the end of the file.
     // Sides held to 1..MaxSide, glyphs a row to 1..MaxPerRow, the scale to 1..16.
     GlyphMapGeometry(std::int64_t fileSize, std::int64_t start, const GlyphTable &table, Layout layout, int scale);
+    // Glyphs in any described layout (its ink aside, which the colours carry).
+    GlyphMapGeometry(std::int64_t fileSize, std::int64_t start, const GlyphTable &table,
+                     const LayoutDescription &layout, int scale);
 
     const GlyphTable &table() const { return table_; }
-    Layout layout() const { return layout_; }
+    const LayoutDescription &layout() const { return layout_; }
     std::int64_t fileSize() const { return size_; }
     std::int64_t start() const { return start_; }
     int scale() const { return scale_; }
@@ -54,7 +58,7 @@ private:
     std::int64_t size_ = 0;
     std::int64_t start_ = 0;
     GlyphTable table_;
-    Layout layout_ = Layout::Pages;
+    LayoutDescription layout_;
     int scale_ = 1;
 };
 

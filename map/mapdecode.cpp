@@ -1,27 +1,142 @@
 #include "map/mapdecode.h"
 
+#include "graph/layoutcodec.h"
+
 #include <algorithm>
+#include <numeric>
 #include <optional>
+
+// A described band, compiled once for a shape: its plan, and the pixels
+// each of its bytes covers.
+struct DescribedBand {
+    DescribedBand(const LayoutDescription &layout, int width, int rows)
+        : layout(layout), plan(layout, width, rows), rows(rows)
+    {
+        if (!plan.isValid() || plan.byteCount() > std::numeric_limits<int>::max() / 2)
+            return;
+        bytes = int(plan.byteCount());
+        boxes.assign(std::size_t(bytes), MapBox{});
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::int64_t k = plan.bitOf(x, y).byte;
+                if (k < 0 || k >= bytes)
+                    continue;
+                MapBox &box = boxes[std::size_t(k)];
+                if (box.width == 0) {
+                    box = {x, y, 1, 1};
+                    continue;
+                }
+                const int right = std::max(box.x + box.width, x + 1);
+                const int bottom = std::max(box.y + box.height, y + 1);
+                box.x = std::min(box.x, x);
+                box.y = std::min(box.y, y);
+                box.width = right - box.x;
+                box.height = bottom - box.y;
+            }
+    }
+
+    LayoutDescription layout;
+    LayoutPlan plan;
+    int rows = 8;
+    int bytes = 0;
+    std::vector<MapBox> boxes; // a byte without a pixel (pre, post, padding) has an empty one
+};
+
+namespace {
+
+MapLayout nearestOld(const LayoutDescription &d)
+{
+    switch (d.base) {
+    case LayoutBase::Pages:
+        return d.msb ? MapLayout::PagesMsb : MapLayout::Pages;
+    case LayoutBase::Rows:
+        return d.msb ? MapLayout::Rows : MapLayout::RowsLsb;
+    case LayoutBase::Columns:
+        break;
+    }
+    return MapLayout::Columns;
+}
+
+// Rows a described band takes: eight rows, one band of pages, or columns
+// at least 8 x columnBytes rows tall, in whole words; and as many lines
+// more as make the band end on a whole word, so that the next band starts
+// where the layout's next line does.
+int describedRows(const LayoutDescription &d, int width, int columnBytes)
+{
+    const int u = std::clamp(d.bits, 1, 8) * std::max(1, d.wordBytes); // rows (slots) of a word
+    if (d.base == LayoutBase::Columns)
+        return (8 * columnBytes + u - 1) / u * u;
+    const int lineRows = d.base == LayoutBase::Pages ? u : 1;
+    const int lines = d.base == LayoutBase::Pages ? 1 : 8;
+    const LayoutPlan one(d, width, lineRows);
+    if (!one.isValid())
+        return lines * lineRows;
+    const std::int64_t r0 = u / std::gcd(one.lineSlots(), std::int64_t(u));
+    return int((lines + r0 - 1) / r0 * r0) * lineRows;
+}
+
+} // namespace
 
 MapShape::MapShape(MapLayout layout, int width, int columnBytes)
     : layout_(layout), width_(std::clamp(width, 1, MaxWidth)), columnBytes_(std::clamp(columnBytes, 1, MaxColumnBytes))
 {
 }
 
+MapShape::MapShape(const LayoutDescription &layout, int width, int columnBytes)
+    : MapShape(OldLayoutOf(layout) ? OldLayoutOf(layout)->layout : nearestOld(layout), width, columnBytes)
+{
+    if (OldLayoutOf(layout))
+        return;
+    described_ = layout;
+    // A band is memory as it holds the picture: the whole picture's fold,
+    // mirrors and turns, and the ink, are not the band's.
+    LayoutDescription band = layout;
+    band.invert = false;
+    band.fold = 1;
+    band.flipX = band.flipY = false;
+    band.rot = 0;
+    if (const std::optional<LayoutChoice> old = OldLayoutOf(band)) {
+        layout_ = old->layout;
+        return;
+    }
+    auto compiled = std::make_shared<DescribedBand>(band, width_, describedRows(band, width_, columnBytes_));
+    // A band too large to draw is drawn as the old layout of its base.
+    if (compiled->bytes > 0)
+        band_ = std::move(compiled);
+}
+
+MapShape MapShape::resized(int width, int columnBytes) const
+{
+    return described_ ? MapShape(*described_, width, columnBytes) : MapShape(layout_, width, columnBytes);
+}
+
+std::optional<LayoutDescription> MapShape::bandLayout() const
+{
+    if (band_)
+        return band_->layout;
+    return std::nullopt;
+}
+
 // A band is a whole width() x bandRows() picture in the layout: its bytes
 // and their pixels are the layout table's.
 int MapShape::bandBytes() const
 {
+    if (band_)
+        return band_->bytes;
     return int(LayoutByteCount(layout_, width_, bandRows()));
 }
 
 int MapShape::bandRows() const
 {
+    if (band_)
+        return band_->rows;
     return layout_ == MapLayout::Columns ? 8 * columnBytes_ : 8;
 }
 
 MapBox MapShape::byteBox(int i) const
 {
+    if (band_)
+        return i >= 0 && i < band_->bytes ? band_->boxes[std::size_t(i)] : MapBox{};
     const std::int64_t n = LayoutLineBytes(layout_, width_, bandRows());
     const PixelPlace corner = LayoutByteCorner(layout_, i / n, i % n);
     const int x = int(corner.x);
@@ -33,6 +148,8 @@ MapBox MapShape::byteBox(int i) const
 
 int MapShape::byteAt(int x, int y) const
 {
+    if (band_)
+        return int(band_->plan.bitOf(std::clamp(x, 0, width_ - 1), std::clamp(y, 0, band_->rows - 1)).byte);
     return int(LayoutBitOfPixel(layout_, LayoutLineBytes(layout_, width_, bandRows()), x, y).byte);
 }
 
@@ -40,6 +157,28 @@ std::vector<MapBox> MapShape::spanBoxes(int first, int last) const
 {
     if (first > last)
         return {};
+    if (band_) {
+        // The bytes' boxes, joined where they run on across or down.
+        std::vector<MapBox> boxes;
+        for (int i = std::max(first, 0); i <= std::min(last, band_->bytes - 1); ++i) {
+            const MapBox &b = band_->boxes[std::size_t(i)];
+            if (b.width == 0)
+                continue;
+            if (!boxes.empty()) {
+                MapBox &p = boxes.back();
+                if (p.y == b.y && p.height == b.height && p.x + p.width == b.x) {
+                    p.width += b.width;
+                    continue;
+                }
+                if (p.x == b.x && p.width == b.width && p.y + p.height == b.y) {
+                    p.height += b.height;
+                    continue;
+                }
+            }
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
     const MapBox a = byteBox(first);
     const MapBox b = byteBox(last);
     switch (layout_) {
@@ -171,11 +310,50 @@ void decodeColumns(const Painter &band, const MapShape &shape, std::uint32_t *pi
     }
 }
 
+// A described band through the codec: bits of the band's picture to
+// pixels, then the pixels of bytes that are not there marked outside.
+void decodeDescribed(const MapShape &shape, const std::uint8_t *bytes, std::int64_t count, int lead, int bands,
+                     std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
+{
+    const DescribedBand &d = *shape.band();
+    const int width = shape.width();
+    std::vector<std::uint8_t> gathered;
+    for (int b = 0; b < bands; ++b) {
+        const std::int64_t first = std::int64_t(b) * d.bytes - lead; // index of the band's byte 0
+        const bool whole = first >= 0 && first + d.bytes <= count;
+        const std::uint8_t *source = bytes + (whole ? first : 0);
+        if (!whole) {
+            gathered.assign(std::size_t(d.bytes), 0);
+            for (int j = 0; j < d.bytes; ++j)
+                if (first + j >= 0 && first + j < count)
+                    gathered[std::size_t(j)] = bytes[first + j];
+            source = gathered.data();
+        }
+        const BitPicture picture = d.plan.decode(source, d.bytes);
+        std::uint32_t *top = pixels + std::int64_t(b) * d.rows * stride;
+        for (int y = 0; y < d.rows; ++y) {
+            const std::uint8_t *row = picture.row(y);
+            std::uint32_t *p = top + y * stride;
+            for (int x = 0; x < width; ++x)
+                p[x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? colors.set : colors.clear;
+            if (whole)
+                continue;
+            for (int x = 0; x < width; ++x) {
+                const std::int64_t at = first + d.plan.bitOf(x, y).byte;
+                if (at < 0 || at >= count)
+                    p[x] = colors.outside;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void DecodeMapBands(const MapShape &shape, const std::uint8_t *bytes, std::int64_t count, int lead, int bands,
                     std::uint32_t *pixels, std::int64_t stride, const MapColors &colors)
 {
+    if (shape.band())
+        return decodeDescribed(shape, bytes, count, lead, bands, pixels, stride, colors);
     // The bit on each pixel of a byte's run, the top or left one first.
     int bits[8];
     for (int i = 0; i < 8; ++i)

@@ -12,10 +12,21 @@
 // where W is the map's width in pixels. Every band is a whole picture in its
 // layout, so the bands of a block are exactly what the graph shows of it.
 
-#include "graph/layouts.h"
+//
+// Any other layout description is drawn as memory holds it: bands of whole
+// rows (8 of them), whole bands of pages, or columns as tall as the columns
+// layout's, each band a picture of the description without its fold,
+// mirrors and turns (those apply to a whole picture, not to a band), so
+// that the bands follow one another in the file as the layout's lines do.
+
+#include "graph/layoutdescription.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
+
+struct DescribedBand;
 
 // The graph's layouts, nothing of the map's own.
 using MapLayout = Layout;
@@ -36,8 +47,19 @@ struct MapShape {
     // Width held to 1..MaxWidth, column bytes to 1..MaxColumnBytes (used
     // only by the columns layout).
     MapShape(MapLayout layout, int width, int columnBytes = 1);
+    // One of the five old descriptions is that layout's shape (its ink
+    // apart, which the colours carry); any other is drawn as said above.
+    MapShape(const LayoutDescription &layout, int width, int columnBytes = 1);
+    // The same layout at another width or column height.
+    MapShape resized(int width, int columnBytes) const;
 
+    // For a described shape, the old layout of its base and bit order:
+    // what bands lie side by side (columns) or one under the other.
     MapLayout layout() const { return layout_; }
+    // The description drawn when it is none of the five old layouts.
+    const std::optional<LayoutDescription> &described() const { return described_; }
+    // The description's band as drawn: without ink, fold, mirrors and turns.
+    std::optional<LayoutDescription> bandLayout() const;
     int width() const { return width_; }
     int columnBytes() const { return layout_ == MapLayout::Columns ? columnBytes_ : 1; }
     int rowBytes() const { return (width_ + 7) / 8; }
@@ -52,12 +74,21 @@ struct MapShape {
     // order of the layout (at most three).
     std::vector<MapBox> spanBoxes(int first, int last) const;
 
-    bool operator==(const MapShape &) const = default;
+    bool operator==(const MapShape &other) const
+    {
+        return layout_ == other.layout_ && width_ == other.width_ && columnBytes_ == other.columnBytes_
+               && described_ == other.described_;
+    }
+
+    // The compiled band of a described shape; none for the five.
+    const DescribedBand *band() const { return band_.get(); }
 
 private:
     MapLayout layout_ = MapLayout::Pages;
     int width_ = 32;
     int columnBytes_ = 1;
+    std::optional<LayoutDescription> described_;
+    std::shared_ptr<const DescribedBand> band_; // follows from the above
 };
 
 struct MapColors {

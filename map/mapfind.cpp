@@ -1,6 +1,7 @@
 #include "map/mapfind.h"
 
 #include "map/mapfile.h"
+#include "graph/layoutgrid.h"
 #include "text/buffertext.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ FindBytesReading ReadFindBytes(const QString &text)
     return out;
 }
 
-QByteArray GraphFindBytes(const GraphSize &size, const LayoutChoice &layout, const CellGrid &grid)
+QByteArray GraphFindBytes(const GraphSize &size, const LayoutDescription &layout, const CellGrid &grid)
 {
     const CoveredCharacters covered = LayoutCoveredBytes(size, layout);
     const std::int64_t bytes = (covered.selectFrom + 1) / 2;

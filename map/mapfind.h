@@ -6,7 +6,7 @@
 // such without touching the disk.
 
 #include "graph/graphsize.h"
-#include "graph/layouts.h"
+#include "graph/layoutdescription.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +28,7 @@ FindBytesReading ReadFindBytes(const QString &text);
 
 // The graph's bytes as "<" writes them in the layout, into 00 bytes: bits
 // outside the picture are 0. Empty when the graph's size covers no byte.
-QByteArray GraphFindBytes(const GraphSize &size, const LayoutChoice &layout, const CellGrid &grid);
+QByteArray GraphFindBytes(const GraphSize &size, const LayoutDescription &layout, const CellGrid &grid);
 
 // Keeps the places of a stream of bytes fed in order, block by block.
 class ByteFinder {

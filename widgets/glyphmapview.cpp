@@ -66,10 +66,17 @@ void GlyphMapView::setStart(std::int64_t start)
 
 void GlyphMapView::setLayout(Layout layout, bool inverted)
 {
-    if (layout == layout_ && inverted == inverted_)
+    setLayout(DescriptionOf(layout, inverted));
+}
+
+void GlyphMapView::setLayout(const LayoutDescription &layout)
+{
+    LayoutDescription plain = layout;
+    plain.invert = false;
+    if (plain == layout_ && layout.invert == inverted_)
         return;
-    layout_ = layout;
-    inverted_ = inverted;
+    layout_ = plain;
+    inverted_ = layout.invert;
     relayOut(true);
     update();
     emit topChanged(top_);

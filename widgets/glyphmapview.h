@@ -26,6 +26,8 @@ public:
     // The offset of glyph 0.
     void setStart(std::int64_t start);
     void setLayout(Layout layout, bool inverted);
+    // Any described layout, its ink included.
+    void setLayout(const LayoutDescription &layout);
     const GlyphMapGeometry &glyphGeometry() const { return geometry_; }
     const GlyphFlow &glyphFlow() const { return flow_; }
     const MapFlow &rowFlow() const override { return flow_.flow(); }
@@ -77,7 +79,7 @@ private:
 
     GlyphTable table_;
     std::int64_t start_ = 0;
-    Layout layout_ = Layout::Pages;
+    LayoutDescription layout_; // without its ink, which inverted_ holds
     bool inverted_ = false;
     GlyphMapGeometry geometry_;
     GlyphFlow flow_;

@@ -60,12 +60,12 @@ void MapView::changeShape(const MapShape &shape)
 
 void MapView::setMapWidth(int width)
 {
-    changeShape(MapShape(shape_.layout(), width, shape_.columnBytes()));
+    changeShape(shape_.resized(width, shape_.columnBytes()));
 }
 
 void MapView::setColumnBytes(int bytes)
 {
-    changeShape(MapShape(shape_.layout(), shape_.width(), bytes));
+    changeShape(shape_.resized(shape_.width(), bytes));
 }
 
 void MapView::setPhase(int phase)
@@ -81,6 +81,13 @@ void MapView::setPhase(int phase)
 void MapView::setLayout(MapLayout layout, bool inverted)
 {
     inverted_ = inverted;
+    changeShape(MapShape(layout, shape_.width(), shape_.columnBytes()));
+    update();
+}
+
+void MapView::setLayout(const LayoutDescription &layout)
+{
+    inverted_ = layout.invert;
     changeShape(MapShape(layout, shape_.width(), shape_.columnBytes()));
     update();
 }

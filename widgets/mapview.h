@@ -28,6 +28,8 @@ public:
     void setMapWidth(int width);
     void setPhase(int phase);
     void setLayout(MapLayout layout, bool inverted);
+    // Any described layout, its ink included (see MapShape).
+    void setLayout(const LayoutDescription &layout);
     // Bytes per pixel column of the columns layout.
     void setColumnBytes(int bytes);
     MapShape shape() const { return shape_; }

@@ -5,6 +5,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSize>
@@ -23,7 +24,7 @@ NamedPicture picture(const char *name, std::int64_t start, int width, int height
     p.start = start;
     p.width = width;
     p.height = height;
-    p.choice.layout = layout;
+    p.layout = DescriptionOf(layout);
     return p;
 }
 
@@ -50,13 +51,13 @@ TEST(PictureListFile, RoundTripKeepsEveryFieldItDoesNotKnow)
     ASSERT_EQ(first.status, PictureListReading::Status::Read) << first.problems.join(u'\n').toStdString();
     ASSERT_EQ(first.list.pictures.size(), 3u);
     const NamedPicture &font = first.list.pictures[1];
-    EXPECT_EQ(font.choice, (LayoutChoice{Layout::RowsLsb, true}));
+    EXPECT_EQ(font.layout, DescriptionOf(Layout::RowsLsb, true));
     ASSERT_TRUE(font.glyphs);
     EXPECT_EQ(*font.glyphs, (GlyphTable{5, 8, 256, 16, 5, 32}));
     // The sheet's size of an older list reads as the glyph's.
     EXPECT_EQ(QSize(font.width, font.height), QSize(5, 8));
     // Missing layout and inverted read as the defaults.
-    EXPECT_EQ(first.list.pictures[2].choice, LayoutChoice{});
+    EXPECT_EQ(first.list.pictures[2].layout, LayoutDescription{});
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dump.fls.quillbit"));
@@ -113,6 +114,7 @@ TEST(PictureListFile, EveryBadFileIsReportedAndKept)
         {"a negative start", head + R"({"name": "s", "start": -1, "width": 8, "height": 8}]})", Status::Partial, "\"start\"", 0},
         {"start as text", head + R"({"name": "s", "start": "0", "width": 8, "height": 8}]})", Status::Partial, "\"start\"", 0},
         {"an unknown layout", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "tiles"}]})", Status::Partial, "\"layout\"", 0},
+        {"a description that cannot be read", head + R"({"name": "l", "start": 0, "width": 8, "height": 8, "layout": "rows,word=3le"}]})", Status::Partial, "\"word=3le\"", 0},
         {"inverted as text", head + R"({"name": "i", "start": 0, "width": 8, "height": 8, "inverted": "no"}]})", Status::Partial, "\"inverted\"", 0},
         {"a table's size neither a glyph's nor a sheet's", head + good + R"(, {"name": "g", "start": 0, "width": 10, "height": 8,
           "glyphs": {"width": 4, "height": 8, "count": 1}}]})", Status::Partial, "\"g\": 10 x 8 is neither the glyph's size, 4 x 8, nor a sheet of whole glyphs", 1},
@@ -146,6 +148,49 @@ TEST(PictureListFile, EveryBadFileIsReportedAndKept)
         EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(contents(dir.filePath(QStringLiteral("dump.fls.quillbit"))), row.json);
     }
+}
+
+// A layout is kept as its description's text; the five old names read and
+// are written as before, ink apart in "inverted".
+TEST(PictureListFile, LayoutsAreStoredAsTheirDescriptions)
+{
+    const QByteArray json = R"({"format": "quillbit-pictures", "version": 1, "pictures": [
+        {"name": "lcd", "start": 0, "width": 128, "height": 64, "layout": "st7920", "inverted": true},
+        {"name": "sharp", "start": 0, "width": 16, "height": 4, "layout": "Sharp-Memory, pre=2"},
+        {"name": "old", "start": 0, "width": 8, "height": 8, "layout": "pages-msb", "inverted": true},
+        {"name": "ink twice", "start": 0, "width": 8, "height": 8, "layout": "rows,invert", "inverted": false},
+        {"name": "cgram", "start": 100, "width": 5, "height": 8, "layout": "hd44780",
+         "glyphs": {"width": 5, "height": 8, "count": 8, "per_row": 8, "stride": 0}}
+    ]})";
+    const PictureListReading first = ParsePictureList(json, 4096);
+    ASSERT_EQ(first.status, PictureListReading::Status::Read) << first.problems.join(u'\n').toStdString();
+    ASSERT_EQ(first.list.pictures.size(), 5u);
+    LayoutDescription st7920 = *ParseLayoutDescription(u"st7920").description;
+    st7920.invert = true;
+    EXPECT_EQ(first.list.pictures[0].layout, st7920);
+    EXPECT_EQ(first.list.pictures[1].layout, *ParseLayoutDescription(u"rows,lsb,pre=2,post=1").description);
+    EXPECT_EQ(first.list.pictures[2].layout, DescriptionOf(Layout::PagesMsb, true));
+    EXPECT_EQ(first.list.pictures[3].layout, DescriptionOf(Layout::Rows, true));
+    // The extent counts the described bytes: a row of sharp-memory is two
+    // bytes of pixels and three around them.
+    EXPECT_EQ(PictureExtent(first.list.pictures[1]), 4 * (2 + 2 + 1));
+    // A glyph table in a described layout: eight glyphs of a byte a row.
+    EXPECT_EQ(first.list.pictures[4].layout, *ParseLayoutDescription(u"hd44780").description);
+    EXPECT_EQ(PictureExtent(first.list.pictures[4]), 8 * 8);
+
+    const QJsonArray written = QJsonDocument::fromJson(PictureListJson(first.list)).object().value("pictures").toArray();
+    ASSERT_EQ(written.size(), 5);
+    const char *layouts[] = {"st7920", "rows,lsb,pre=2,post=1", "pages-msb", "rows", "hd44780"};
+    const bool inverted[] = {true, false, true, true, false};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(written[i].toObject().value("layout").toString(), QString::fromLatin1(layouts[i])) << i;
+        EXPECT_EQ(written[i].toObject().value("inverted").toBool(), inverted[i]) << i;
+    }
+    const PictureListReading second = ParsePictureList(PictureListJson(first.list), 4096);
+    EXPECT_EQ(second.list, first.list);
+    // `quillbit list` names them as C output's comment does.
+    EXPECT_EQ(PictureListLine(first.list.pictures[0]).section(u'\t', 3, 3), "st7920,invert");
+    EXPECT_EQ(PictureListLine(first.list.pictures[2]).section(u'\t', 3, 3), "pages-msb, inverted");
 }
 
 TEST(PictureListFile, ReadingTheFile)

@@ -7,6 +7,8 @@
 #include "map/mapgeometry.h"
 #include "support/cells.h"
 #include "support/files.h"
+#include "graph/layoutcodec.h"
+#include "graph/layoutguess.h"
 #include "graph/layouts.h"
 #include "widgets/bufferedit.h"
 #include "widgets/mapstrip.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -1271,4 +1274,153 @@ TEST_F(DumpMapTest, StopEndsTheSearch)
         << state.toStdString();
     EXPECT_EQ(map->foundPlaces(), state.endsWith(QLatin1String("1 of 1")) ? std::vector<std::int64_t>{5}
                                                                           : std::vector<std::int64_t>{});
+}
+
+// A described layout: the map's bands are the codec's pictures of their
+// bytes (sharp-memory: an address byte, two bytes of pixels and a trailer
+// a row), and a drag over two bands loads them as the graph shows them.
+TEST_F(DumpMapTest, DescribedLayoutShowsAndLoadsWhatTheGraphShows)
+{
+    const QByteArray bytes = pattern(2048);
+    const QString path = write("dump.fls", bytes);
+    prepare(*window, *dialogs, path, true, 2);
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+    MapView *view = map->view();
+    map->MapWidth->setValue(16);
+    map->MapColumns->setValue(1);
+    const LayoutDescription sharp = *ParseLayoutDescription(u"sharp-memory").description;
+    window->setLayoutDescription(sharp);
+    EXPECT_EQ(view->shape().bandRows(), 8);
+    EXPECT_EQ(view->shape().bandBytes(), 32);
+    EXPECT_TRUE(map->MapStatus->text().endsWith(QStringLiteral("(sharp-memory, 8 rows a band)")))
+        << map->MapStatus->text().toStdString();
+    EXPECT_EQ(map->MapPhase->maximum(), 31);
+
+    const auto mapCells = [&](int bands) {
+        view->setRange(std::nullopt, 0);
+        const QImage shot = view->grab().toImage();
+        const int s = view->scale();
+        Cells cells;
+        for (int y = 0; y < 8 * bands; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (shot.pixel(x * s + s / 2, y * s + s / 2) == Black)
+                    cells.insert({x, y});
+        return cells;
+    };
+    const BitPicture expected = DescribedBytesToBits(bytes.first(64), sharp, 16, 16);
+    Cells codec;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (expected.at(x, y))
+                codec.insert({x, y});
+    ASSERT_FALSE(codec.empty());
+    EXPECT_EQ(mapCells(2), codec);
+    // The byte under a pixel: row 1's address byte is byte 4, its pixels 5 and 6.
+    EXPECT_EQ(view->byteRect(5), QRect(0, view->scale(), 8 * view->scale(), view->scale()));
+    EXPECT_TRUE(view->byteRect(4).isEmpty());
+
+    QTest::mousePress(view, Qt::LeftButton, {}, view->byteRect(32 + 5).center());
+    QTest::mouseMove(view, view->byteRect(64 + 30).center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->byteRect(64 + 30).center());
+    EXPECT_EQ(offsetTexts(*window), (std::array<QString, 3>{"20", "60", "40"}));
+    EXPECT_EQ(window->GSize[0]->text(), QStringLiteral("16"));
+    EXPECT_EQ(window->GSize[1]->text(), QStringLiteral("16"));
+    view->setTop(1);
+    EXPECT_EQ(setCells(window->pixelGrid()), mapCells(2));
+    EXPECT_FALSE(setCells(window->pixelGrid()).empty());
+    EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// "Guess..." proposes what the project's guess makes of the loaded range,
+// best first, and one click applies a proposal: the layout, and its width
+// to the graph's fields and the map.
+TEST_F(DumpMapTest, GuessOffersTheGuessesOfTheLoadedRangeAndAppliesOne)
+{
+    // A 64 x 32 picture of a ring kept as rows, planted in random bytes.
+    BitPicture ring(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int dx = x - 32, dy = 2 * (y - 16);
+            const int r2 = dx * dx + dy * dy;
+            ring.set(x, y, r2 < 28 * 28 && r2 > 16 * 16);
+        }
+    const LayoutDescription rows = DescriptionOf(Layout::Rows);
+    QByteArray bytes(0x4000, '\0');
+    QRandomGenerator g(11);
+    for (char &b : bytes)
+        b = char(g.bounded(256));
+    bytes.replace(0x300, 256, BitsToDescribedBytes(QByteArray(256, '\0'), rows, ring));
+    const QString path = write("dump.fls", bytes);
+    const auto openedMenu = [] {
+        QMenu *menu = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        return menu;
+    };
+    const auto proposals = [](const QMenu *menu) {
+        QStringList texts;
+        for (const QAction *a : menu->actions())
+            texts << a->text();
+        return texts;
+    };
+    const auto proposalTexts = [](const std::vector<LayoutGuess> &guesses) {
+        QStringList texts;
+        for (const LayoutGuess &guess : guesses)
+            texts << QStringLiteral("%1, %2 x %3 (score %4)")
+                         .arg(LayoutDescriptionText(guess.layout))
+                         .arg(guess.width)
+                         .arg(guess.height)
+                         .arg(guess.score, 0, 'f', 2);
+        return texts;
+    };
+
+    // Nothing loaded yet: the 4 KiB around the byte under the pointer.
+    {
+        dialogs->fileAnswers.push_back({path, {}});
+        window->o_file[0]->trigger();
+        DumpMap *map = openMap();
+        ASSERT_NE(map, nullptr);
+        map->view()->showOffset(0x2300);
+        QApplication::processEvents(); // the view's scroll and the status it shows
+        const QPoint at = map->view()->byteRect(0x2300).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), map->view()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, {});
+        QCoreApplication::sendEvent(map->view(), &move);
+        ASSERT_TRUE(map->MapStatus->text().contains(QStringLiteral("0x2300"))) << map->MapStatus->text().toStdString();
+        QTest::mouseClick(map->MapGuess, Qt::LeftButton);
+        QMenu *menu = openedMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), "Layouts of the bytes around 0x2300");
+        EXPECT_EQ(proposals(menu), proposalTexts(GuessLayouts(bytes.mid(0x2300 - 2048, 4096), 5)));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        map->close();
+    }
+
+    prepare(*window, *dialogs, path, true, 0); // Start fixed: Length can be typed
+    typeInto(window->Offset[2], QStringLiteral("100"));
+    QTest::keyClick(window->Offset[2], Qt::Key_Return);
+    QTest::mouseClick(window->FileC[0], Qt::LeftButton);
+    ASSERT_EQ(window->bufferText(), QString::fromLatin1(bytes.mid(0x300, 256).toHex().toUpper()));
+    DumpMap *map = openMap();
+    ASSERT_NE(map, nullptr);
+
+    const std::vector<LayoutGuess> guesses = GuessLayouts(bytes.mid(0x300, 256), 5);
+    ASSERT_GE(guesses.size(), 2u);
+    QTest::mouseClick(map->MapGuess, Qt::LeftButton);
+    QMenu *menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "MapGuessMenu");
+    EXPECT_EQ(menu->title(), "Layouts of the loaded range");
+    EXPECT_EQ(proposals(menu), proposalTexts(guesses));
+
+    const LayoutGuess &second = guesses[1];
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+    QApplication::processEvents();
+    EXPECT_EQ(window->layoutDescription(), second.layout);
+    EXPECT_EQ(window->GSize[0]->text(), QString::number(std::min(second.width, 96)));
+    EXPECT_EQ(map->MapWidth->value(), second.width);
+    EXPECT_TRUE(dialogs->messages.empty());
 }

@@ -3,6 +3,7 @@
 #include "a11ylistener.h"
 
 #include "app/dumpmap.h"
+#include "graph/layoutcodec.h"
 #include "support/files.h"
 #include "text/buffertext.h"
 #include "widgets/glyphmapview.h"
@@ -367,4 +368,30 @@ TEST_F(GlyphMapTest, KeyboardCursorNamesItsGlyphAndEnterLoadsIt)
     ASSERT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(window->Offset[0]->text(), QString::number(FontAt + 33 * Stride, 16).toUpper());
     EXPECT_EQ(window->bufferText(), BytesToBufferText(GlyphA));
+}
+
+// In a described layout every glyph is a picture in it: turned half round,
+// 'A' shows upside down in the map, and a click loads it so in the graph.
+TEST_F(GlyphMapTest, GlyphsFollowADescribedLayout)
+{
+    const LayoutDescription turned = *ParseLayoutDescription(u"rows,rot=180").description;
+    window->setLayoutDescription(turned);
+    EXPECT_EQ(view->glyphGeometry().layout(), turned);
+    EXPECT_EQ(view->glyphGeometry().stride(), Stride);
+    const BitPicture a = DescribedBytesToBits(GlyphA, turned, 8, 8);
+    int ink = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(qGray(pixelOf(33, x, y)) < 128, a.at(x, y)) << x << ", " << y;
+            ink += a.at(x, y);
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_NE(a, DescribedBytesToBits(GlyphA, DescriptionOf(Layout::Rows), 8, 8)) << "the turn shows";
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->glyphRect(33).center());
+    ASSERT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(window->bufferText(), BytesToBufferText(GlyphA));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(window->pixelGrid().at(x, y), a.at(x, y)) << x << ", " << y;
 }

@@ -79,14 +79,15 @@ TEST_F(Layouts, ViewMenuOffersTheLayoutsThenInverted)
     for (QAction *a : menu("o_viewm")->actions()) {
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         names << a->objectName();
-        EXPECT_EQ(a->isCheckable(), !a->isSeparator() && a != window->o_dumpmap && a != window->o_pictures &&
-                                    a != window->o_font);
+        EXPECT_EQ(a->isCheckable(), !a->isSeparator() && a != window->o_dumpmap && a != window->o_pictures
+                                        && a != window->o_layoutdialog && a != window->o_font);
     }
     EXPECT_EQ(captions, QStringList({"Pages, bit 0 on top", "Pages, bit 7 on top", "Rows, bit 7 on the left",
-                                     "Rows, bit 0 on the left", "Columns, bit 0 on top", "-", "Inverted", "-",
-                                     "Dump map", "Pictures", "Font..."}));
-    EXPECT_EQ(names, QStringList({"o_layout(0)", "o_layout(1)", "o_layout(2)", "o_layout(3)", "o_layout(4)", "o_viewsep",
-                                  "o_inverted", "o_mapsep", "o_dumpmap", "o_pictures", "o_font"}));
+                                     "Rows, bit 0 on the left", "Columns, bit 0 on top", "Layout...", "-", "Inverted",
+                                     "-", "Dump map", "Pictures", "Font..."}));
+    EXPECT_EQ(names, QStringList({"o_layout(0)", "o_layout(1)", "o_layout(2)", "o_layout(3)", "o_layout(4)",
+                                  "o_layoutdialog", "o_viewsep", "o_inverted", "o_mapsep", "o_dumpmap", "o_pictures",
+                                  "o_font"}));
     // Pages and not inverted at first; the layouts exclude each other.
     EXPECT_TRUE(window->o_layout[0]->isChecked());
     EXPECT_FALSE(window->o_inverted->isChecked());

@@ -128,8 +128,8 @@ TEST_F(PicturesTest, AddRenameMoveRemoveAndLoad)
     EXPECT_EQ(list.pictures[0].start, 0x10);
     EXPECT_EQ(list.pictures[0].width, 16);
     EXPECT_EQ(list.pictures[0].height, 8);
-    EXPECT_EQ(list.pictures[0].choice.layout, Layout::Rows);
-    EXPECT_EQ(list.pictures[1].choice.layout, Layout::Pages);
+    EXPECT_EQ(list.pictures[0].layout, DescriptionOf(Layout::Rows));
+    EXPECT_EQ(list.pictures[1].layout, DescriptionOf(Layout::Pages));
 
     // Refused names change nothing and say why.
     for (const char *bad : {"a/b", "..", "", "logo"}) {
@@ -341,7 +341,7 @@ TEST_F(PicturesTest, AGlyphTableIsAddedFromTheMapAndLoadsBackIntoGlyphMode)
     EXPECT_EQ(font.start, 0x20);
     EXPECT_EQ(font.width, 8);
     EXPECT_EQ(font.height, 8);
-    EXPECT_EQ(font.choice.layout, Layout::Rows);
+    EXPECT_EQ(font.layout, DescriptionOf(Layout::Rows));
     ASSERT_TRUE(font.glyphs);
     GlyphTable expected;
     expected.count = 20;
