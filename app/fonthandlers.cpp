@@ -19,7 +19,7 @@ void MainWindow::openFont()
             if (!mark || !DumpMapWindow->glyphMode() || !doc_->glyphTable())
                 return mark;
             // In glyph mode the cursor is a glyph: the font starts at its first byte.
-            return doc_->glyphStart() + GlyphOffset(*doc_->glyphTable(), doc_->layout().layout, *mark);
+            return doc_->glyphStart() + GlyphOffset(*doc_->glyphTable(), doc_->layout(), *mark);
         };
         host.showGraph = [this] {
             // Unticked as after a picture import: the graph shows the glyph, not the buffer.

@@ -415,7 +415,7 @@ FontPlaceFields FontWindow::placeFields() const
     f.stride = FontTableStride->text();
     f.firstChar = FontTableFirst->text();
     if (doc_)
-        f.choice = doc_->layout();
+        f.choice = doc_->oldLayout();
     return f;
 }
 
@@ -830,8 +830,14 @@ bool FontWindow::FontSaveAs_Click()
     const FontSaveType &type = types[std::size_t(std::clamp<int>(chosen.filterIndex, 0, int(types.size()) - 1))];
     if (!type.format.isEmpty())
         options.format = type.format;
-    if (doc_)
-        options.choice = doc_->layout();
+    if (doc_ && options.format == QLatin1String("table")) {
+        if (!doc_->oldLayout()) {
+            tell(QStringLiteral("Cannot save the font as a glyph table: fonts are written as tables in one of the five "
+                                "layouts of the View menu only."));
+            return false;
+        }
+        options.choice = *doc_->oldLayout();
+    }
     const FontBytes bytes = EncodeFontFile(editor_->font(), *chosen.path, options);
     const QString shown = QDir::toNativeSeparators(*chosen.path);
     if (!bytes.ok()) {

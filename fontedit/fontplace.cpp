@@ -43,6 +43,10 @@ FontPlaceRead ReadFontPlace(const FontPlaceFields &f)
     if (!(p = number(f.offset, "Offset", 0, INT64_MAX, o.at)).isEmpty())
         return out;
     o.atGiven = true;
+    if (f.format == QLatin1String("table") && !f.choice)
+        return p = QStringLiteral("A glyph table is read as a font in one of the five layouts of the View menu only; "
+                                  "choose one there."),
+               out;
     if (f.format == QLatin1String("gfx")) {
         o.gfx.structure = !f.gfxRecords;
         if (f.gfxRecords) {
@@ -87,7 +91,7 @@ FontPlaceRead ReadFontPlace(const FontPlaceFields &f)
                 return out;
             o.table.firstChar = int(v);
         }
-        o.choice = f.choice;
+        o.choice = f.choice.value_or(LayoutChoice{});
     } else if (f.format != QLatin1String("u8g2") && f.format != QLatin1String("u8x8")) {
         return p = QStringLiteral("unknown font format \"%1\" (gfx, u8g2, u8x8, table)").arg(f.format), out;
     }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The "Open" fields as typed. Numbers are decimal or hexadecimal after 0x.
@@ -19,9 +20,10 @@ struct FontPlaceFields {
     bool gfxRecords = false;
     QString base, pointer = QStringLiteral("4");
     QString glyphs, bitmaps, first, last, yAdvance;
-    // A glyph table, in the layout of the main window.
+    // A glyph table, in the layout of the main window: one of the five, since
+    // fonts read tables only in those.
     QString glyphWidth, glyphHeight, count, stride, firstChar;
-    LayoutChoice choice;
+    std::optional<LayoutChoice> choice = LayoutChoice{};
 };
 
 struct FontPlaceRead {

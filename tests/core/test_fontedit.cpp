@@ -271,6 +271,10 @@ TEST(FontEdit, OpenFieldsRead)
     f = u8g2;
     f.path.clear();
     refused(f, "file");
+    // A table in a described layout (none of the five) is not read as a font.
+    f = table;
+    f.choice.reset();
+    refused(f, "five layouts");
 }
 
 TEST(FontEdit, PatchesAsOneRange)
