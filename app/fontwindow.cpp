@@ -1,5 +1,7 @@
 #include "app/fontwindow.h"
 
+#include "app/windowplacement.h"
+
 #include "dialogs/filedialogsettings.h"
 #include "dialogs/fontfromfiledialog.h"
 #include "document/document.h"
@@ -911,15 +913,6 @@ void FontWindow::closeEvent(QCloseEvent *event)
 
 void FontWindow::placeBeside(const QWidget *window)
 {
-    const QScreen *screen = window ? window->screen() : this->screen();
-    if (!screen || !window)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect main = window->frameGeometry();
-    constexpr int gap = 8;
     // Right of the window where there is room, else at the screen's right edge.
-    QPoint at(main.right() + 1 + gap, main.top());
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frameGeometry().width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameGeometry().height())));
-    move(at);
+    PlaceNextTo(*this, window, WindowSide::Right);
 }

@@ -1,5 +1,7 @@
 #include "app/picturepanel.h"
 
+#include "app/windowplacement.h"
+
 #include "document/document.h"
 #include "fileio/filehandle.h"
 #include "graph/graphsize.h"
@@ -305,17 +307,8 @@ void PicturePanel::loadChosen()
 
 void PicturePanel::placeBeside(const QWidget *window)
 {
-    const QScreen *screen = window ? window->screen() : this->screen();
-    if (!screen || !window)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect main = window->frameGeometry();
-    constexpr int gap = 8;
     // Below the window where there is room, else at the screen's bottom.
-    QPoint at(main.left(), main.bottom() + 1 + gap);
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frameGeometry().width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameGeometry().height())));
-    move(at);
+    PlaceNextTo(*this, window, WindowSide::Below);
 }
 
 void PicturePanel::tell(const QString &text)
