@@ -68,7 +68,15 @@ FontWindow::FontWindow(Document *document, std::shared_ptr<UserDialogs> dialogs,
     resize(720, 640);
 }
 
-FontWindow::~FontWindow() = default;
+FontWindow::~FontWindow()
+{
+    // The widgets go before the editor (QWidget deletes its children first),
+    // and the editor's undo stack still signals as it is cleared: nothing of
+    // it may reach this window's handlers by then.
+    editor_->undoStack()->disconnect(this);
+    editor_->disconnect(this);
+    model_->disconnect(this);
+}
 
 void FontWindow::buildControls()
 {
