@@ -16,7 +16,7 @@ struct FormItem {
     bool isOption = false;
 };
 
-FormItem formItem(const CommandSpec &command, QString word)
+FormItem formItem(const CommandDecl &command, QString word)
 {
     FormItem item;
     if (word.startsWith(u'[')) {
@@ -27,7 +27,7 @@ FormItem formItem(const CommandSpec &command, QString word)
     item.isOption = item.name.startsWith(u'-');
     if (item.isOption) {
         // A form may name the value its own way: "-o DIR".
-        const OptionSpec *option = command.option(item.name);
+        const OptionDecl *option = command.option(item.name);
         item.value = word.contains(u' ') ? word.section(u' ', 1) : (option ? option->value : QString());
     }
     return item;
@@ -62,14 +62,14 @@ QString wrapped(const QStringList &words, const QString &first, const QString &m
 }
 
 // The option's help with its values where they are a fixed set.
-QString fullHelp(const OptionSpec &option)
+QString fullHelp(const OptionDecl &option)
 {
     if (option.choices.isEmpty())
         return option.help;
     return QStringLiteral("%1; %2: %3").arg(option.help, option.value, option.choices.join(QStringLiteral(", ")));
 }
 
-QString optionLabel(const OptionSpec &option)
+QString optionLabel(const OptionDecl &option)
 {
     QString label = option.alias.isEmpty() ? option.name : option.alias + QStringLiteral(", ") + option.name;
     if (option.takesValue())
@@ -78,22 +78,22 @@ QString optionLabel(const OptionSpec &option)
 }
 
 // The options --help shows for a command: its own and -h, --help.
-std::vector<OptionSpec> shownOptions(const CommandSpec &command)
+std::vector<OptionDecl> shownOptions(const CommandDecl &command)
 {
-    std::vector<OptionSpec> options = command.options;
+    std::vector<OptionDecl> options = command.options;
     options.push_back({"--help", {}, "print this help and exit", {}, {}, Completion::Nothing, "-h"});
     return options;
 }
 
-QString optionLines(const std::vector<OptionSpec> &options)
+QString optionLines(const std::vector<OptionDecl> &options)
 {
     constexpr qsizetype MostLabel = 20;
     qsizetype column = 0;
-    for (const OptionSpec &o : options)
+    for (const OptionDecl &o : options)
         column = std::max(column, std::min(optionLabel(o).size(), MostLabel));
     column += 4; // two before the label, two after
     QString text;
-    for (const OptionSpec &o : options) {
+    for (const OptionDecl &o : options) {
         const QString label = QStringLiteral("  ") + optionLabel(o);
         const QString indent(column, u' ');
         if (label.size() + 2 > column)
@@ -120,7 +120,7 @@ QString roff(const QString &text)
     return out;
 }
 
-QString manUsage(const CommandSpec &command, const UsageForm &form)
+QString manUsage(const CommandDecl &command, const UsageForm &form)
 {
     QString text = QStringLiteral(".B %1\n").arg(roff(CommandTitle(command)));
     if (command.name.isEmpty())
@@ -140,10 +140,10 @@ QString manUsage(const CommandSpec &command, const UsageForm &form)
     return text;
 }
 
-QString manOptions(const CommandSpec &command)
+QString manOptions(const CommandDecl &command)
 {
     QString text;
-    for (const OptionSpec &o : shownOptions(command)) {
+    for (const OptionDecl &o : shownOptions(command)) {
         text += QStringLiteral(".TP\n");
         if (!o.alias.isEmpty())
             text += QStringLiteral(".BR %1 \", \" %2\n").arg(roff(o.alias), roff(o.name));
@@ -162,10 +162,10 @@ QString shellWords(const QStringList &words)
     return words.join(u' ');
 }
 
-QStringList optionWords(const CommandSpec &command)
+QStringList optionWords(const CommandDecl &command)
 {
     QStringList words;
-    for (const OptionSpec &o : shownOptions(command)) {
+    for (const OptionDecl &o : shownOptions(command)) {
         if (!o.alias.isEmpty())
             words << o.alias;
         words << o.name;
@@ -174,11 +174,11 @@ QStringList optionWords(const CommandSpec &command)
 }
 
 // The shell's case for the word after an option of `command`.
-QString valueCases(const CommandSpec &command)
+QString valueCases(const CommandDecl &command)
 {
     QString text;
     QStringList plain;
-    for (const OptionSpec &o : command.options) {
+    for (const OptionDecl &o : command.options) {
         if (!o.takesValue())
             continue;
         switch (o.completion) {
@@ -204,7 +204,7 @@ QString valueCases(const CommandSpec &command)
 
 } // namespace
 
-QString CommandTitle(const CommandSpec &command)
+QString CommandTitle(const CommandDecl &command)
 {
     return command.name.isEmpty() ? QStringLiteral("quillbit") : QStringLiteral("quillbit ") + command.name;
 }
@@ -212,7 +212,7 @@ QString CommandTitle(const CommandSpec &command)
 namespace {
 
 // The usage line's items: "quillbit export", "DUMP", "--start N", "[--invert]".
-QStringList usageItems(const CommandSpec &command, const UsageForm &form)
+QStringList usageItems(const CommandDecl &command, const UsageForm &form)
 {
     QStringList items{CommandTitle(command)};
     if (command.name.isEmpty())
@@ -224,12 +224,12 @@ QStringList usageItems(const CommandSpec &command, const UsageForm &form)
 
 } // namespace
 
-QString UsageLine(const CommandSpec &command, const UsageForm &form)
+QString UsageLine(const CommandDecl &command, const UsageForm &form)
 {
     return usageItems(command, form).join(u' ');
 }
 
-QString CommandHelp(const CommandSpec &command)
+QString CommandHelp(const CommandDecl &command)
 {
     QString text = QStringLiteral("Usage:\n");
     for (const UsageForm &form : command.forms)
@@ -243,16 +243,16 @@ QString CommandHelp(const CommandSpec &command)
 
 QString ProgramHelp(const CommandSet &program)
 {
-    const CommandSpec &window = program.window;
+    const CommandDecl &window = program.window;
     QString text = QStringLiteral("Usage: ") + UsageLine(window, window.forms.front()) + u'\n';
     text += sentence(window.summary) + u'\n';
     text += u'\n' + optionLines(shownOptions(window));
     text += u'\n' + window.notes.join(u'\n') + u'\n';
     text += QStringLiteral("\nCommands for scripts:\n");
     qsizetype column = 0;
-    for (const CommandSpec &c : program.commands)
+    for (const CommandDecl &c : program.commands)
         column = std::max(column, CommandTitle(c).size() + 4);
-    for (const CommandSpec &c : program.commands)
+    for (const CommandDecl &c : program.commands)
         text += wrapped(c.summary.split(u' '), (QStringLiteral("  ") + CommandTitle(c)).leftJustified(column),
                         QString(column, u' '));
     text += QStringLiteral("\"quillbit COMMAND --help\" prints a command's usage and options.\n");
@@ -263,7 +263,7 @@ QString FamilyHelp(const CommandSet &program, const QString &family)
 {
     QString text = QStringLiteral("Usage:\n");
     QString summaries;
-    for (const CommandSpec &c : program.commands) {
+    for (const CommandDecl &c : program.commands) {
         if (!c.name.startsWith(family + u' '))
             continue;
         for (const UsageForm &form : c.forms)
@@ -275,7 +275,7 @@ QString FamilyHelp(const CommandSet &program, const QString &family)
     return text + ExitStatusLine + u'\n';
 }
 
-QString UsageErrorText(const CommandSpec &command, const QString &problem)
+QString UsageErrorText(const CommandDecl &command, const QString &problem)
 {
     const QString title = CommandTitle(command);
     return QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(title, problem);
@@ -302,9 +302,9 @@ ManualPage MakeManualPage(const QString &source, const CommandSet &program)
         const QString name = m.captured(2);
         if (kind == QLatin1String("synopsis")) {
             // Options are never hyphenated nor spread apart.
-            const CommandSpec &window = program.window;
+            const CommandDecl &window = program.window;
             text += QStringLiteral(".nh\n.ad l\n") + manUsage(window, window.forms.front());
-            for (const CommandSpec &c : program.commands)
+            for (const CommandDecl &c : program.commands)
                 for (const UsageForm &form : c.forms)
                     text += QStringLiteral(".br\n") + manUsage(c, form);
             text += QStringLiteral(".ad\n.hy\n");
@@ -312,15 +312,15 @@ ManualPage MakeManualPage(const QString &source, const CommandSet &program)
             text += manOptions(program.window);
         } else if (kind == QLatin1String("options")) {
             const FoundCommand found = FindCommandIn(program.commands, name.split(u' '));
-            if (!found.spec || found.spec->name != name) {
+            if (!found.decl || found.decl->name != name) {
                 page.problem = QStringLiteral("line %1: no command \"%2\"").arg(i + 1).arg(name);
                 return page;
             }
-            text += manOptions(*found.spec);
+            text += manOptions(*found.decl);
             marked << name;
         } else if (kind == QLatin1String("options-rest")) {
             restDone = true;
-            for (const CommandSpec &c : program.commands) {
+            for (const CommandDecl &c : program.commands) {
                 if (source.contains(QStringLiteral(".\\\" quillbit-options %1\n").arg(c.name)))
                     continue;
                 text += QStringLiteral(".SS \"%1\"\n%2\n").arg(roff(CommandTitle(c)), roff(sentence(c.summary)));
@@ -347,15 +347,15 @@ QString BashCompletionScript(const CommandSet &program)
     QString perCommand; // what each command completes
     QStringList firstWords;
     // Longer names first: "font info" before a "font" of its own.
-    std::vector<const CommandSpec *> byLength;
-    for (const CommandSpec &c : program.commands)
+    std::vector<const CommandDecl *> byLength;
+    for (const CommandDecl &c : program.commands)
         byLength.push_back(&c);
-    std::stable_sort(byLength.begin(), byLength.end(), [](const CommandSpec *a, const CommandSpec *b) {
+    std::stable_sort(byLength.begin(), byLength.end(), [](const CommandDecl *a, const CommandDecl *b) {
         return a->name.count(u' ') > b->name.count(u' ');
     });
     QStringList families; // "font" of "font info": its second words
     QString familyCases;
-    for (const CommandSpec *c : byLength) {
+    for (const CommandDecl *c : byLength) {
         const QStringList name = c->name.split(u' ');
         if (!firstWords.contains(name[0]))
             firstWords << name[0];
@@ -369,12 +369,12 @@ QString BashCompletionScript(const CommandSet &program)
                                      "            opts=\"%3\" ;;\n")
                           .arg(c->name, valueCases(*c), shellWords(optionWords(*c)));
     }
-    for (const CommandSpec &c : program.commands) {
+    for (const CommandDecl &c : program.commands) {
         const QStringList name = c.name.split(u' ');
         if (name.size() > 1 && !families.contains(name[0])) {
             families << name[0];
             QStringList seconds;
-            for (const CommandSpec &d : program.commands)
+            for (const CommandDecl &d : program.commands)
                 if (d.name.startsWith(name[0] + u' '))
                     seconds << d.name.section(u' ', 1, 1);
             familyCases += QStringLiteral("                %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")

@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-CommandReport::CommandReport(const CommandSpec &command, QTextStream &out, QTextStream &err)
+CommandReport::CommandReport(const CommandDecl &command, QTextStream &out, QTextStream &err)
     : command_(command), out_(out), err_(err)
 {
 }
@@ -45,7 +45,7 @@ void CommandReport::note(const QString &text) const
     err_.flush();
 }
 
-int RunDeclared(const CommandSpec &command, const QStringList &args, QTextStream &out, QTextStream &err,
+int RunDeclared(const CommandDecl &command, const QStringList &args, QTextStream &out, QTextStream &err,
                 const CommandBody &body)
 {
     const CommandReport report(command, out, err);

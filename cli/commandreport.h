@@ -4,7 +4,7 @@
 // naming the file and the system's reason. The exit status goes with each.
 
 #include "cli/optionreader.h"
-#include "cli/optionspec.h"
+#include "cli/optiondecl.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,7 @@ inline constexpr int ExitUsage = 2;
 
 class CommandReport {
 public:
-    CommandReport(const CommandSpec &command, QTextStream &out, QTextStream &err);
+    CommandReport(const CommandDecl &command, QTextStream &out, QTextStream &err);
 
     // The command's --help; ExitDone.
     int help() const;
@@ -33,12 +33,12 @@ public:
     // problem ends the command: its exit status; none when it goes on.
     std::optional<int> read(const QStringList &args, OptionValues &values) const;
 
-    const CommandSpec &command() const { return command_; }
+    const CommandDecl &command() const { return command_; }
     QTextStream &out() const { return out_; }
     QTextStream &err() const { return err_; }
 
 private:
-    const CommandSpec &command_;
+    const CommandDecl &command_;
     QTextStream &out_;
     QTextStream &err_;
 };
@@ -48,5 +48,5 @@ using CommandBody = std::function<int(const OptionValues &values, const CommandR
 // Reads the words after the command's name by its declaration and runs
 // `body` on them: a help request or a usage problem in the words ends the
 // command first, with its exit status. Every command starts here.
-int RunDeclared(const CommandSpec &command, const QStringList &args, QTextStream &out, QTextStream &err,
+int RunDeclared(const CommandDecl &command, const QStringList &args, QTextStream &out, QTextStream &err,
                 const CommandBody &body);

@@ -47,7 +47,7 @@ QString OptionValues::outside(const UsageForm &form) const
     return {};
 }
 
-OptionValues ReadOptions(const CommandSpec &command, const QStringList &args)
+OptionValues ReadOptions(const CommandDecl &command, const QStringList &args)
 {
     OptionValues read;
     bool optionsEnded = false;
@@ -67,7 +67,7 @@ OptionValues ReadOptions(const CommandSpec &command, const QStringList &args)
         }
         const qsizetype equals = word.indexOf(u'=');
         const QString name = equals < 0 ? word : word.left(equals);
-        const OptionSpec *option = command.option(name);
+        const OptionDecl *option = command.option(name);
         if (!option) {
             read.problem = QStringLiteral("unknown option %1").arg(name);
             return read;

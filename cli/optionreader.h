@@ -1,9 +1,9 @@
 #pragma once
 // The one reader of every command's words, by the command's declaration
-// (cli/optionspec.h): "--name value", "--name=value", flags, operands, "--"
+// (cli/optiondecl.h): "--name value", "--name=value", flags, operands, "--"
 // and -h/--help, with the same refusals for every command.
 
-#include "cli/optionspec.h"
+#include "cli/optiondecl.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +32,7 @@ struct OptionValues {
 // Reads the words after the command's name, left to right. The first of a
 // problem or a help request ends the reading: an unknown option, one given
 // twice, a value missing or given to a flag, or a value outside a fixed set.
-OptionValues ReadOptions(const CommandSpec &command, const QStringList &args);
+OptionValues ReadOptions(const CommandDecl &command, const QStringList &args);
 
 // A number of the command line over the whole unsigned 64-bit range:
 // decimal digits, or hexadecimal ones after "0x". None, with the problem,

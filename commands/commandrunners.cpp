@@ -44,8 +44,8 @@ CommandRunner RunnerOf(const QString &command)
 
 int RunCommandWords(const QStringList &words, QTextStream &out, QTextStream &err)
 {
-    if (const FoundCommand found = FindCommand(words); found.spec)
-        return RunnerOf(found.spec->name)(words.mid(found.words), out, err);
+    if (const FoundCommand found = FindCommand(words); found.decl)
+        return RunnerOf(found.decl->name)(words.mid(found.words), out, err);
     // The first word of a family with no command of it after.
     const QString family = words.value(0);
     const QStringList members = FamilyMembers(Commands(), family);

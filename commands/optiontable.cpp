@@ -8,18 +8,18 @@
 namespace {
 
 // The kinds of option, as the table declares them.
-OptionSpec flag(const QString &name, const QString &help, const QString &alias = {})
+OptionDecl flag(const QString &name, const QString &help, const QString &alias = {})
 {
-    OptionSpec o;
+    OptionDecl o;
     o.name = name;
     o.help = help;
     o.alias = alias;
     return o;
 }
-OptionSpec valued(const QString &name, const QString &value, const QString &help,
+OptionDecl valued(const QString &name, const QString &value, const QString &help,
                   Completion completion = Completion::Nothing)
 {
-    OptionSpec o;
+    OptionDecl o;
     o.name = name;
     o.value = value;
     o.help = help;
@@ -27,21 +27,21 @@ OptionSpec valued(const QString &name, const QString &value, const QString &help
     return o;
 }
 // A value out of a fixed set; `noun` names a value outside it in a refusal.
-OptionSpec choice(const QString &name, const QString &value, const QString &help, const QStringList &choices,
+OptionDecl choice(const QString &name, const QString &value, const QString &help, const QStringList &choices,
                   const QString &noun)
 {
-    OptionSpec o = valued(name, value, help, Completion::Choices);
+    OptionDecl o = valued(name, value, help, Completion::Choices);
     o.choices = choices;
     o.choiceNoun = noun;
     return o;
 }
 // A value the command reads itself, with names a shell offers for it.
-OptionSpec suggested(const QString &name, const QString &value, const QString &help, const QStringList &names)
+OptionDecl suggested(const QString &name, const QString &value, const QString &help, const QStringList &names)
 {
     return choice(name, value, help, names, {});
 }
 
-std::vector<CommandSpec> declareCommands()
+std::vector<CommandDecl> declareCommands()
 {
     // To add a command: declare it here (its forms, its options, a line or
     // two of notes), give it a runner in commands/commandrunners.cpp (one
@@ -52,27 +52,27 @@ std::vector<CommandSpec> declareCommands()
     // ("font info", "font convert") is declared as one command a name.
 
     // Options several commands take with the same meaning, declared once.
-    const OptionSpec start = valued("--start", "N", "the range's first byte in DUMP: decimal, or hexadecimal after 0x");
-    const OptionSpec layout = suggested("--layout", "L",
+    const OptionDecl start = valued("--start", "N", "the range's first byte in DUMP: decimal, or hexadecimal after 0x");
+    const OptionDecl layout = suggested("--layout", "L",
                                         "how the bytes hold the pixels, pages by default; a layout or preset, "
                                         "parts may follow (below)",
                                         LayoutNames());
-    const OptionSpec invert = flag("--invert", "ink is a 0 bit");
-    const OptionSpec format = choice("--format", "F", "the output's format whatever its name; -o - needs it",
+    const OptionDecl invert = flag("--invert", "ink is a 0 bit");
+    const OptionDecl format = choice("--format", "F", "the output's format whatever its name; -o - needs it",
                                      OutputFormatNames(), "format");
-    const OptionSpec plain = flag("--plain", "a PBM output as digits (P1) instead of bits (P4)");
-    const OptionSpec output = valued("-o", "OUT", "the file to write, - for standard output; a device or FIFO is "
+    const OptionDecl plain = flag("--plain", "a PBM output as digits (P1) instead of bits (P4)");
+    const OptionDecl output = valued("-o", "OUT", "the file to write, - for standard output; a device or FIFO is "
                                      "written in place", Completion::Files);
-    const OptionSpec cStyle = choice("--c-style", "S", "C output: unsigned char (plain, the default) or uint8_t in "
+    const OptionDecl cStyle = choice("--c-style", "S", "C output: unsigned char (plain, the default) or uint8_t in "
                                      "program memory (arduino)", CStyleNames(), "C style");
-    const OptionSpec cName = valued("--name", "NAME", "C output: the array's name (else made from OUT's name)");
-    const OptionSpec perLine = valued("--per-line", "K", "C output: numbers a line, 1 to 1024 (16)");
-    const OptionSpec glyph = valued("--glyph", "WxH", "a glyph table of glyphs of W x H pixels, glyph i at N + i x S");
-    const OptionSpec perRow = valued("--per-row", "K", "the sheet's glyph cells a row (16; import: from the sheet's width)");
-    const OptionSpec stride = valued("--stride", "S", "bytes from one glyph to the next (the glyph's own bytes)");
-    const OptionSpec threshold = valued("--threshold", "P", "pixels darker than P percent are ink, 0 to 100 (50)");
-    const OptionSpec dither = choice("--dither", "D", "dithering to one bit", DitheringNames(), "dithering");
-    const OptionSpec fit = valued("--fit", "WxH", "scale the picture smoothly into W x H, keeping its aspect");
+    const OptionDecl cName = valued("--name", "NAME", "C output: the array's name (else made from OUT's name)");
+    const OptionDecl perLine = valued("--per-line", "K", "C output: numbers a line, 1 to 1024 (16)");
+    const OptionDecl glyph = valued("--glyph", "WxH", "a glyph table of glyphs of W x H pixels, glyph i at N + i x S");
+    const OptionDecl perRow = valued("--per-row", "K", "the sheet's glyph cells a row (16; import: from the sheet's width)");
+    const OptionDecl stride = valued("--stride", "S", "bytes from one glyph to the next (the glyph's own bytes)");
+    const OptionDecl threshold = valued("--threshold", "P", "pixels darker than P percent are ink, 0 to 100 (50)");
+    const OptionDecl dither = choice("--dither", "D", "dithering to one bit", DitheringNames(), "dithering");
+    const OptionDecl fit = valued("--fit", "WxH", "scale the picture smoothly into W x H, keeping its aspect");
     const QStringList layoutNotes{
         "A layout is pages, pages-msb, rows, rows-lsb or columns; a preset (st7920,",
         "hd44780, t6963-6, sharp-memory, packed, sh1106); or a description: a base",
@@ -80,7 +80,7 @@ std::vector<CommandSpec> declareCommands()
         "word=2le|2be|4le|4be, bits=N, pad=0|1|2|4, pre=N, post=N, ram=W, col=K,",
         "fold=2, flipx, flipy, rot=90|180|270, invert)."};
 
-    std::vector<CommandSpec> commands;
+    std::vector<CommandDecl> commands;
     commands.push_back(
         {"export",
          "write the bytes of a range of a dump as a one-bit picture or a C array",
@@ -159,7 +159,7 @@ std::vector<CommandSpec> declareCommands()
     QStringList oldLayouts;
     for (const Layout l : AllLayouts)
         oldLayouts << LayoutName(l);
-    const std::vector<OptionSpec> fontPlace{
+    const std::vector<OptionDecl> fontPlace{
         valued("--at", "N", "the font's offset in the dump (GFX: its structure's)"),
         valued("--array", "NAME", "C source: the array among several"),
         valued("--base", "ADDR", "GFX in a dump: the address the structure's pointers count from"),
@@ -175,14 +175,14 @@ std::vector<CommandSpec> declareCommands()
         valued("--first-char", "F", "a glyph table in a dump: the character of glyph 0"),
         choice("--layout", "L", "a glyph table in a dump: how its bytes hold the pixels (pages)", oldLayouts, "layout"),
         flag("--invert", "a glyph table in a dump: ink is a 0 bit")};
-    const std::vector<OptionSpec> fontRender{
+    const std::vector<OptionDecl> fontRender{
         valued("--size", "S", "a TrueType, OpenType or PCF font: render at S pixels (16), or points (9pt)"),
         valued("--dpi", "D", "the dots an inch of a size in points (72)"),
         suggested("--hinting", "H", "none, light or full (font: the font's own, the default)",
                   {"none", "light", "full", "font"}),
         valued("--threshold", "P", "anti-aliased: a pixel is inked from P percent covered, 1 to 100"),
         flag("--monospace", "every glyph the widest advance")};
-    const OptionSpec formatIn = choice("--format-in", "F", "the font is in a dump, in this format, at --at",
+    const OptionDecl formatIn = choice("--format-in", "F", "the font is in a dump, in this format, at --at",
                                        fontFormats, "--format-in");
     const QString placeWords = "[--at] [--array] [--base] [--pointer] [--glyphs] [--bitmaps] [--first] [--last] "
                                "[--y-advance] [--glyph] [--count] [--stride] [--first-char] [--layout] [--invert]";
@@ -194,15 +194,15 @@ std::vector<CommandSpec> declareCommands()
         "GFX in a dump: --base with --at on the GFXfont structure, or --glyphs,",
         "--bitmaps, --first and --last."};
 
-    std::vector<OptionSpec> infoOptions = fontPlace;
+    std::vector<OptionDecl> infoOptions = fontPlace;
     infoOptions.insert(infoOptions.begin() + 1, formatIn);
     infoOptions.insert(infoOptions.end(), fontRender.begin(), fontRender.end());
     commands.push_back({"font info", "print what a font holds: format, size, glyphs and codes",
                         {{"info", QStringList{"SOURCE", "[--format-in]"} + (placeWords + u' ' + renderWords).split(u' ')}},
                         infoOptions, sourceNotes});
 
-    std::vector<OptionSpec> convertOptions = infoOptions;
-    for (const OptionSpec &o :
+    std::vector<OptionDecl> convertOptions = infoOptions;
+    for (const OptionDecl &o :
          {output, choice("--format", "F", "C output: the font's format (gfx)", fontFormats, "--format"),
           valued("--range", "R", "the glyphs to take, such as 32-126,0xB0"),
           valued("--chars", "TEXT", "the glyphs to take: those of the characters of TEXT"),
@@ -219,7 +219,7 @@ std::vector<CommandSpec> declareCommands()
              + QStringList{"OUT by its extension: .bdf, .psf, .psf.gz, .png/.pbm (a sheet), .h/.c.",
                            "Characters a rendered font lacks are skipped and listed."}});
 
-    std::vector<OptionSpec> importOptions = fontPlace;
+    std::vector<OptionDecl> importOptions = fontPlace;
     importOptions.insert(importOptions.begin() + 1,
                          choice("--format", "F", "the dump's font format at --at", fontFormats, "--format"));
     importOptions.insert(importOptions.end(), fontRender.begin(), fontRender.end());
@@ -236,9 +236,9 @@ std::vector<CommandSpec> declareCommands()
 
 } // namespace
 
-const CommandSpec &WindowCommand()
+const CommandDecl &WindowCommand()
 {
-    static const CommandSpec window{
+    static const CommandDecl window{
         {},
         "edit monochrome pictures stored as raw bytes in a binary dump file",
         {{"window", {"[DUMP]"}}},
@@ -249,9 +249,9 @@ const CommandSpec &WindowCommand()
     return window;
 }
 
-const std::vector<CommandSpec> &Commands()
+const std::vector<CommandDecl> &Commands()
 {
-    static const std::vector<CommandSpec> commands = declareCommands();
+    static const std::vector<CommandDecl> commands = declareCommands();
     return commands;
 }
 
@@ -265,12 +265,12 @@ FoundCommand FindCommand(const QStringList &words)
     return FindCommandIn(Commands(), words);
 }
 
-const CommandSpec &CommandNamed(const QString &name)
+const CommandDecl &CommandNamed(const QString &name)
 {
     const FoundCommand found = FindCommand(name.split(u' '));
-    if (!found.spec || found.spec->name != name)
+    if (!found.decl || found.decl->name != name)
         std::abort(); // a command that runs is declared: a fault of the program
-    return *found.spec;
+    return *found.decl;
 }
 
 const QStringList &OutputFormatNames()

@@ -271,14 +271,14 @@ namespace {
 // The words of one command read for the form `formId` alone.
 CommandArguments parseForm(const QString &command, const QString &formId, const QStringList &args)
 {
-    const CommandSpec &spec = CommandNamed(command);
-    const OptionValues values = ReadOptions(spec, args);
+    const CommandDecl &decl = CommandNamed(command);
+    const OptionValues values = ReadOptions(decl, args);
     CommandArguments a;
     a.help = values.help;
     a.problem = values.problem;
     if (a.help || !a.problem.isEmpty())
         return a;
-    if (const QString other = values.outside(*spec.form(formId)); !other.isEmpty()) {
+    if (const QString other = values.outside(*decl.form(formId)); !other.isEmpty()) {
         a.problem = QStringLiteral("unknown option %1 (with a picture)").arg(other);
         return a;
     }

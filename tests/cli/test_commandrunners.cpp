@@ -11,7 +11,7 @@
 
 TEST(CommandRunners, EachDeclaredCommandHasTheRunnerOfItsName)
 {
-    for (const CommandSpec &c : Commands()) {
+    for (const CommandDecl &c : Commands()) {
         SCOPED_TRACE(c.name.toStdString());
         const CommandRunner run = RunnerOf(c.name);
         ASSERT_NE(run, nullptr);

@@ -23,24 +23,24 @@ QString sentence(const QString &fragment)
 
 // A command of our own, so that the reader's rules are seen apart from any
 // real command's options.
-CommandSpec sample()
+CommandDecl sample()
 {
-    CommandSpec c;
+    CommandDecl c;
     c.name = QStringLiteral("sample");
     c.summary = QStringLiteral("a command for the reader's tests");
-    OptionSpec start;
+    OptionDecl start;
     start.name = QStringLiteral("--start");
     start.value = QStringLiteral("N");
-    OptionSpec output = start;
+    OptionDecl output = start;
     output.name = QStringLiteral("-o");
     output.value = QStringLiteral("OUT");
-    OptionSpec flag;
+    OptionDecl flag;
     flag.name = QStringLiteral("--invert");
-    OptionSpec layout = start;
+    OptionDecl layout = start;
     layout.name = QStringLiteral("--layout");
     layout.choices = QStringList{"pages", "rows"};
     layout.choiceNoun = QStringLiteral("layout");
-    OptionSpec quiet = flag;
+    OptionDecl quiet = flag;
     quiet.name = QStringLiteral("--quiet");
     quiet.alias = QStringLiteral("-q");
     c.options = {start, output, flag, layout, quiet};
@@ -81,7 +81,7 @@ TEST(OptionReader, ReadsEveryCommandsWordsTheSameWay)
         {"a value outside the set", {"--layout", "diagonal"}, {}, {}, false, "unknown layout \"diagonal\" (pages, rows)"},
         {"an empty value outside the set", {"--layout="}, {}, {}, false, "unknown layout \"\" (pages, rows)"},
     };
-    const CommandSpec c = sample();
+    const CommandDecl c = sample();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const OptionValues read = ReadOptions(c, row.args);
@@ -98,7 +98,7 @@ TEST(OptionReader, ReadsEveryCommandsWordsTheSameWay)
 
 TEST(OptionReader, TypedValuesAndTheFormsTheyBelongTo)
 {
-    const CommandSpec c = sample();
+    const CommandDecl c = sample();
     const OptionValues read = ReadOptions(c, {"f", "--start", "0x7FFFFFFFFFFFFFFF", "-o", "12x 7", "--invert"});
     ASSERT_EQ(read.problem, QString());
     std::int64_t offset = -1, number = -1, width = -1, height = -1;
@@ -162,16 +162,16 @@ TEST(OptionTable, EachCommandsHelpAndFormsNameExactlyTheOptionsItsReaderTakes)
     // Every option any command declares: a command's help must list those
     // of its own and no other, and its reader must take exactly those.
     QSet<QString> everyOption;
-    for (const CommandSpec &c : Commands())
-        for (const OptionSpec &o : c.options)
+    for (const CommandDecl &c : Commands())
+        for (const OptionDecl &o : c.options)
             everyOption << o.name;
     ASSERT_GT(everyOption.size(), 20);
 
-    for (const CommandSpec &c : Commands()) {
+    for (const CommandDecl &c : Commands()) {
         SCOPED_TRACE(c.name.toStdString());
         const QString help = CommandHelp(c);
         QSet<QString> own{"-h", "--help"};
-        for (const OptionSpec &o : c.options)
+        for (const OptionDecl &o : c.options)
             own << o.name;
         EXPECT_EQ(listedOptions(help), own) << help.toStdString();
         for (const QString &name : everyOption) {
@@ -194,13 +194,13 @@ TEST(OptionTable, EachCommandsHelpAndFormsNameExactlyTheOptionsItsReaderTakes)
                 }
             }
         }
-        for (const OptionSpec &o : c.options)
+        for (const OptionDecl &o : c.options)
             EXPECT_TRUE(inForms.contains(o.name)) << o.name.toStdString() << " is in no usage line";
         // Found by its name, and the name alone.
-        EXPECT_EQ(FindCommand(c.name.split(u' ') + QStringList{"x"}).spec, &c);
+        EXPECT_EQ(FindCommand(c.name.split(u' ') + QStringList{"x"}).decl, &c);
     }
-    EXPECT_EQ(FindCommand({"exports"}).spec, nullptr);
-    EXPECT_EQ(FindCommand({}).spec, nullptr);
+    EXPECT_EQ(FindCommand({"exports"}).decl, nullptr);
+    EXPECT_EQ(FindCommand({}).decl, nullptr);
 }
 
 TEST(OptionTable, FixedValuesAreThoseTheCommandsRead)
@@ -224,12 +224,12 @@ TEST(OptionTable, FixedValuesAreThoseTheCommandsRead)
 TEST(OptionTable, UsageErrorIsTwoLinesAndHelpEndsWithTheExitStatuses)
 {
     const FoundCommand exporting = FindCommand({"export"});
-    ASSERT_NE(exporting.spec, nullptr);
-    EXPECT_EQ(UsageErrorText(*exporting.spec, "unknown option --frobnicate"),
+    ASSERT_NE(exporting.decl, nullptr);
+    EXPECT_EQ(UsageErrorText(*exporting.decl, "unknown option --frobnicate"),
               "quillbit export: unknown option --frobnicate\nTry 'quillbit export --help'.\n");
     EXPECT_EQ(UsageErrorText(WindowCommand(), "unknown option \"-x\""),
               "quillbit: unknown option \"-x\"\nTry 'quillbit --help'.\n");
-    for (const CommandSpec &c : Commands()) {
+    for (const CommandDecl &c : Commands()) {
         const QString help = CommandHelp(c);
         EXPECT_TRUE(help.endsWith("Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n"));
         for (const QString &line : help.split(u'\n'))
@@ -237,7 +237,7 @@ TEST(OptionTable, UsageErrorIsTwoLinesAndHelpEndsWithTheExitStatuses)
     }
     const QString program = ProgramHelp(ProgramCommands());
     EXPECT_TRUE(program.startsWith("Usage: quillbit [OPTION]... [DUMP]\n")) << program.toStdString();
-    for (const CommandSpec &c : Commands())
+    for (const CommandDecl &c : Commands())
         EXPECT_TRUE(program.contains("  quillbit " + c.name + " ")) << c.name.toStdString();
 }
 
@@ -247,7 +247,7 @@ TEST(OptionTable, TheReadmeShowsEveryUsageLineAsHelpPrintsIt)
     QFile file(QStringLiteral(QUILLBIT_README));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString readme = QString::fromUtf8(file.readAll());
-    for (const CommandSpec &c : Commands()) {
+    for (const CommandDecl &c : Commands()) {
         // The lines between "Usage:" and the summary: a form's first line
         // starts "  quillbit", the lines that continue it are indented more.
         const QString usage = CommandHelp(c).section(QStringLiteral("Usage:\n"), 1).section(sentence(c.summary), 0, 0);

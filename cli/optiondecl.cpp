@@ -1,14 +1,14 @@
-#include "cli/optionspec.h"
+#include "cli/optiondecl.h"
 
-const OptionSpec *CommandSpec::option(const QString &name) const
+const OptionDecl *CommandDecl::option(const QString &name) const
 {
-    for (const OptionSpec &o : options)
+    for (const OptionDecl &o : options)
         if (o.name == name || (!o.alias.isEmpty() && o.alias == name))
             return &o;
     return nullptr;
 }
 
-const UsageForm *CommandSpec::form(const QString &id) const
+const UsageForm *CommandDecl::form(const QString &id) const
 {
     for (const UsageForm &f : forms)
         if (f.id == id)
@@ -16,23 +16,23 @@ const UsageForm *CommandSpec::form(const QString &id) const
     return nullptr;
 }
 
-FoundCommand FindCommandIn(const std::vector<CommandSpec> &commands, const QStringList &words)
+FoundCommand FindCommandIn(const std::vector<CommandDecl> &commands, const QStringList &words)
 {
     FoundCommand found;
-    for (const CommandSpec &c : commands) {
+    for (const CommandDecl &c : commands) {
         const QStringList name = c.name.split(u' ');
         if (name.size() > found.words && words.mid(0, name.size()) == name) {
-            found.spec = &c;
+            found.decl = &c;
             found.words = name.size();
         }
     }
     return found;
 }
 
-QStringList FamilyMembers(const std::vector<CommandSpec> &commands, const QString &word)
+QStringList FamilyMembers(const std::vector<CommandDecl> &commands, const QString &word)
 {
     QStringList members;
-    for (const CommandSpec &c : commands)
+    for (const CommandDecl &c : commands)
         if (c.name.startsWith(word + u' '))
             members << c.name.section(u' ', 1, 1);
     return members;

@@ -13,7 +13,7 @@
 // What the value of an option, or an operand, completes to in a shell.
 enum class Completion { Nothing, Files, Folders, Choices };
 
-struct OptionSpec {
+struct OptionDecl {
     QString name;          // "--start", "-o"
     QString value;         // "N": how help and usage name the value; empty for a flag
     QString help;          // one line for --help and the manual page
@@ -34,31 +34,31 @@ struct UsageForm {
     QStringList words;
 };
 
-struct CommandSpec {
+struct CommandDecl {
     QString name;    // "export"; two words for one of a family ("font info")
     QString summary; // one line: what it does
     std::vector<UsageForm> forms;
-    std::vector<OptionSpec> options; // -h/--help comes with every command
+    std::vector<OptionDecl> options; // -h/--help comes with every command
     QStringList notes;               // lines after the options in --help
 
-    const OptionSpec *option(const QString &name) const;
+    const OptionDecl *option(const QString &name) const;
     const UsageForm *form(const QString &id) const;
 };
 
 // Every command of a program: the window's own options as a command
 // without a name, and the commands in the order help lists them.
 struct CommandSet {
-    const CommandSpec &window;
-    const std::vector<CommandSpec> &commands;
+    const CommandDecl &window;
+    const std::vector<CommandDecl> &commands;
 };
 
 // The command the words start with ("export ...", "font info ..."), and how
 // many words name it; none when the first words name no command.
 struct FoundCommand {
-    const CommandSpec *spec = nullptr;
+    const CommandDecl *decl = nullptr;
     qsizetype words = 0;
 };
-FoundCommand FindCommandIn(const std::vector<CommandSpec> &commands, const QStringList &words);
+FoundCommand FindCommandIn(const std::vector<CommandDecl> &commands, const QStringList &words);
 // The second words of a family ("info", "convert" of "font"); empty when
 // `word` starts no command of two words.
-QStringList FamilyMembers(const std::vector<CommandSpec> &commands, const QString &word);
+QStringList FamilyMembers(const std::vector<CommandDecl> &commands, const QString &word);
